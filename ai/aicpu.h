@@ -1,0 +1,32 @@
+#ifndef AICPU_H
+#define AICPU_H
+
+#include <QObject>
+
+struct TargetObject;
+
+// The decision engine: seven steps, run in this order once per frame on the
+// current frame, that leave the buttons to hold in the key packet.
+class AICpu : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AICpu(QObject *parent = nullptr);
+
+    void classifyShots();
+    void updateVelocities();
+    void computeFiringSolutions();
+    void assessThreats();
+    void selectTarget();
+    void aimAndFire();
+    void escapeIfThreatened();
+
+    // The engine's belief of the ship's heading index: +1 per left step, -1 per
+    // right step, corrected from the drawn ship.
+    quint8 headingIndex = 0;
+    // headingIndex before the last turn the engine pressed.
+    quint8 previousHeadingIndex = 0;
+};
+
+#endif // AICPU_H

@@ -1,0 +1,3 @@
+#include "ai/aicpu.h"
+
+void AICpu::computeFiringSolutions() {}

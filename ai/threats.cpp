@@ -1,0 +1,5 @@
+#include "ai/aicpu.h"
+
+void AICpu::assessThreats() {}
+
+void AICpu::escapeIfThreatened() {}

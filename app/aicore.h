@@ -1,0 +1,84 @@
+#ifndef AICORE_H
+#define AICORE_H
+
+#include "ai/targetchoice.h"
+#include "app/headingtable.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class FrameState;
+class MainWindow;
+class MameScene;
+
+// The application object and the hub the other parts share state through: the two
+// frame buffers, the key packet, the heading tables and the emulator's address.
+class AICore : public QApplication
+{
+    Q_OBJECT
+
+public:
+    // Key bits of byte 6 of the key packet.
+    enum Key : quint8 {
+        KeyHyperspace = 0x01,
+        KeyFire = 0x02,
+        KeyThrust = 0x04,
+        KeyRight = 0x08,
+        KeyLeft = 0x10,
+        KeyBase = 0x40
+    };
+    static constexpr int keyByteOffset = 6;
+    static constexpr int sequenceByteOffset = 7;
+
+    AICore(int &argc, char **argv);
+    ~AICore() override;
+
+    FrameState *workFrame() const { return m_workFrame; }
+    FrameState *currentFrame() const { return m_currentFrame; }
+    void swapFrames();
+
+    QString serverAddress() const { return m_serverAddress; }
+    QByteArray &keyPacket() { return m_keyPacket; }
+    quint8 keyByte() const { return quint8(m_keyPacket.at(keyByteOffset)); }
+
+    void setMainWindow(MainWindow *window) { m_mainWindow = window; }
+    MainWindow *mainWindow() const { return m_mainWindow; }
+    void setScene(MameScene *scene) { m_scene = scene; }
+    MameScene *scene() const { return m_scene; }
+
+    void setTarget(const TargetChoice &choice) { m_target = choice; }
+    std::optional<TargetChoice> takeTarget();
+
+    void resetKeys();
+    void setHyperspace(bool pressed);
+    void setFire(bool pressed);
+    void setThrust(bool pressed);
+    void setRight(bool pressed);
+    void setLeft(bool pressed);
+
+    HeadingEntry headingEntry(quint8 index) const { return HeadingTable::entry(index); }
+    QList<quint8> headingsForDrawnAngle(int drawnAngle) const;
+
+private:
+    void setKey(quint8 bit, bool pressed);
+
+    FrameState *m_workFrame = nullptr;
+    FrameState *m_currentFrame = nullptr;
+    MainWindow *m_mainWindow = nullptr;
+    MameScene *m_scene = nullptr;
+    QByteArray m_keyPacket;
+    QString m_serverAddress;
+    std::optional<TargetChoice> m_target;
+};
+
+extern AICore *aiCore;
+
+// Selects Qt's offscreen platform when there is no display to connect to, so the
+// program runs on a server. Call before the application object is constructed.
+void selectHeadlessPlatform();
+
+#endif // AICORE_H

@@ -1,0 +1,53 @@
+#ifndef SOCKET_H
+#define SOCKET_H
+
+#include <QByteArray>
+#include <QUdpSocket>
+
+class AICpu;
+class FrameState;
+
+// The link to the emulator: sends the start packet, reads one frame datagram per
+// readyRead(), runs the per-frame cycle on it and answers with one key packet.
+class Socket : public QUdpSocket
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 emulatorPort = 1979;
+    static constexpr int datagramSize = 1026;
+    static constexpr int frameNumberOffset = 1024;
+    static constexpr int packetSize = 8;
+
+    Socket(const QString &host, QObject *parent = nullptr);
+
+    AICpu *cpu() const { return m_cpu; }
+    int fireFrames() const { return m_fireFrames; }
+
+    // The cycle on one accepted datagram of datagramSize bytes, from the frame
+    // number check to the key packet; receiveFrame() calls it, benchmarks too.
+    void processDatagram(const QByteArray &datagram);
+
+    // The game-state steps of the cycle, in the order the cycle runs them.
+    void decodeFrame(const QByteArray &datagram);
+    void toShipRelative();
+    void trackObjects();
+    FrameState *decodedFrame() const { return m_decodedFrame; }
+
+public slots:
+    void initialSend();
+
+private slots:
+    void receiveFrame();
+
+private:
+    void checkFrameNumber(quint8 received);
+    void sendKeyPacket();
+
+    AICpu *m_cpu = nullptr;
+    FrameState *m_decodedFrame = nullptr;
+    int m_fireFrames = 0;
+    QByteArray m_datagram;
+};
+
+#endif // SOCKET_H
