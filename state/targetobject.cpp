@@ -1,0 +1,3 @@
+#include "state/targetobject.h"
+
+void TargetObject::registerShot(int) {}
