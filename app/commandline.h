@@ -1,0 +1,34 @@
+#ifndef COMMANDLINE_H
+#define COMMANDLINE_H
+
+#include <QString>
+
+// The program's own options. They are taken out of argv before the application
+// object sees it, as Qt takes out its own, so that what is left keeps its meaning:
+// the emulator's address when exactly one argument remains.
+struct CommandLine
+{
+    bool monitor = false; // --monitor: show the window and keep it live
+    bool help = false; // --help
+    bool version = false; // --version
+    // --screenshot=FILE: save a picture of the live window after screenshotFrame
+    // frames and end; the README's screenshot is made this way.
+    QString screenshotFile;
+    int screenshotFrame = defaultScreenshotFrame; // --screenshot-frame=N
+    // An option of ours given a value it cannot take; empty when all is well.
+    QString error;
+
+    static constexpr int defaultScreenshotFrame = 600;
+};
+
+// Removes the program's options from argc/argv (keeping argv[argc] null) and
+// returns what they asked for. Anything else, Qt's options included, stays.
+CommandLine takeProgramOptions(int &argc, char **argv);
+
+// What --help prints.
+QString usageText(const QString &programName);
+
+// What --version prints.
+QString versionText();
+
+#endif // COMMANDLINE_H

@@ -1,0 +1,38 @@
+#include "gui/glyphpainting.h"
+
+#include "state/gameobject.h"
+
+#include <QPainter>
+#include <QPen>
+
+namespace Glyph {
+
+void addPolyline(QPainterPath &path, std::initializer_list<QPointF> points)
+{
+    auto point = points.begin();
+    if (point == points.end())
+        return;
+    path.moveTo(*point);
+    for (++point; point != points.end(); ++point)
+        path.lineTo(*point);
+}
+
+void setOutlinePen(QPainter *painter, const QColor &color)
+{
+    // A zero width is what makes a pen cosmetic.
+    painter->setPen(QPen(color, 0));
+}
+
+void drawVelocityLine(QPainter *painter, const GameObject &object)
+{
+    static constexpr double frames = 25.0;
+    static constexpr double width = 4.0;
+
+    QPen pen = painter->pen();
+    pen.setWidthF(width);
+    pen.setColor(Qt::red);
+    painter->setPen(pen);
+    painter->drawLine(QPointF(0, 0), object.direction * (frames * object.speed));
+}
+
+} // namespace Glyph

@@ -1,0 +1,53 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include <QMainWindow>
+
+class MameScene;
+class MameView;
+class Messanger;
+class QAction;
+class QMenu;
+class QToolBar;
+class Socket;
+
+// The program's window, "AI Test GUI". Building it brings up the emulator link;
+// it shows the playfield view and the "Debug Messages" console. The program
+// never shows it unless the live monitor is asked for.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    MameView *view() const { return m_view; }
+    MameScene *scene() const { return m_scene; }
+    Socket *socket() const { return m_socket; }
+
+    // Shows the window and keeps it live: after every frame the link takes in,
+    // the glyphs follow the current frame and the view repaints.
+    void startMonitor();
+
+public slots:
+    void refreshMonitor();
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    void createDockWindows();
+
+    QAction *m_startAct = nullptr;
+    QAction *m_exitAct = nullptr;
+    QMenu *m_fileMenu = nullptr;
+    QMenu *m_viewMenu = nullptr;
+    QToolBar *m_fileToolBar = nullptr;
+    Messanger *m_messanger = nullptr;
+    MameView *m_view = nullptr;
+    MameScene *m_scene = nullptr;
+    Socket *m_socket = nullptr;
+};
+
+#endif // MAINWINDOW_H

@@ -1,0 +1,124 @@
+#include "gui/mamescene.h"
+
+#include "app/aicore.h"
+#include "app/cyclestate.h"
+#include "gui/asteroid.h"
+#include "gui/asteroidoutlines.h"
+#include "gui/mameview.h"
+#include "gui/messanger.h"
+#include "gui/saucer.h"
+#include "gui/ship.h"
+#include "state/framestate.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+
+template <typename Item, typename Record> void bind(Item *item, Record *record)
+{
+    item->setRecord(record);
+    if (record)
+        item->setPos(record->position);
+    item->setVisible(record != nullptr);
+}
+
+// A button or the dump flag held while its key is; other keys mean nothing.
+void applyKey(int key, bool pressed)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        aiCore->setLeft(pressed);
+        break;
+    case Qt::Key_Right:
+        aiCore->setRight(pressed);
+        break;
+    case Qt::Key_Up:
+        aiCore->setThrust(pressed);
+        break;
+    case Qt::Key_Space:
+        aiCore->setHyperspace(pressed);
+        break;
+    case Qt::Key_Control:
+        aiCore->setFire(pressed);
+        break;
+    case Qt::Key_I:
+        dumpObjects = pressed;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+MameScene::MameScene(MameView *view) : QGraphicsScene(view), m_view(view)
+{
+    aiCore->setScene(this);
+    setSceneRect(playfield);
+    setBackgroundBrush(QBrush(Qt::black, Qt::SolidPattern));
+
+    m_shipItem = new Ship;
+    addItem(m_shipItem);
+    m_saucerItem = new Saucer;
+    addItem(m_saucerItem);
+
+    buildAsteroidOutlines();
+    m_asteroidItems.reserve(asteroidItemCount);
+    for (int i = 0; i < asteroidItemCount; ++i) {
+        auto *asteroid = new Asteroid;
+        m_asteroidItems.append(asteroid);
+        addItem(asteroid);
+        asteroid->setVisible(false);
+    }
+}
+
+MameScene::~MameScene() = default;
+
+void MameScene::bindFrame(FrameState *frame)
+{
+    bind(m_shipItem, frame->ship.present ? &frame->ship : nullptr);
+    bind(m_saucerItem, frame->saucer.present ? &frame->saucer : nullptr);
+    const qsizetype asteroidCount = frame->asteroids.size();
+    for (qsizetype i = 0; i < m_asteroidItems.size(); ++i)
+        bind(m_asteroidItems.at(i), i < asteroidCount ? frame->asteroids.at(i) : nullptr);
+}
+
+void MameScene::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_C)
+        Messanger::instance()->addValue(aiCore->currentFrame()->ship.heading);
+    else
+        applyKey(event->key(), true);
+}
+
+void MameScene::keyReleaseEvent(QKeyEvent *event)
+{
+    applyKey(event->key(), false);
+}
+
+void MameScene::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    static constexpr double shotDiameter = 16.0;
+    static constexpr QPointF shotCorner(shotDiameter / 2, shotDiameter / 2);
+
+    QGraphicsScene::drawBackground(painter, rect);
+
+    const FrameState *frame = aiCore->currentFrame();
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QBrush(QColor(255, 255, 255, 255), Qt::SolidPattern));
+    for (const ShotObject *shot : frame->shots) {
+        painter->save();
+        if (shot->tracked) {
+            if (shot->owner == ShotObject::OwnerShip)
+                painter->setBrush(QBrush(Qt::green, Qt::SolidPattern));
+            else if (shot->owner == ShotObject::OwnerSaucer)
+                painter->setBrush(QBrush(Qt::red, Qt::SolidPattern));
+        }
+        painter->drawEllipse(
+            QRectF(shot->position - shotCorner, QSizeF(shotDiameter, shotDiameter)));
+        painter->restore();
+    }
+    painter->restore();
+}

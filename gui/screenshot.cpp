@@ -1,0 +1,27 @@
+#include "gui/screenshot.h"
+
+#include "app/debugline.h"
+#include "app/socket.h"
+#include "gui/mainwindow.h"
+
+#include <QCoreApplication>
+#include <QPixmap>
+
+Screenshot::Screenshot(MainWindow *window, const QString &file, int frame)
+    : QObject(window), m_window(window), m_file(file), m_frame(frame)
+{
+    // After the monitor's own refresh, so the picture holds the frame just taken in.
+    connect(window->socket(), &QUdpSocket::readyRead, this, &Screenshot::frameShown);
+}
+
+void Screenshot::frameShown()
+{
+    if (++m_framesShown != m_frame)
+        return;
+    const bool saved = m_window->grab().save(m_file, "PNG");
+    if (saved)
+        DebugLine() << "Screenshot saved to " << m_file;
+    else
+        DebugLine() << "Screenshot not saved to " << m_file;
+    QCoreApplication::exit(saved ? 0 : 1);
+}

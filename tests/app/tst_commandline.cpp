@@ -1,0 +1,199 @@
+#include "app/commandline.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+
+#include <vector>
+
+// argv as main receives it: writable strings and a null after the last.
+class Arguments
+{
+public:
+    explicit Arguments(const QStringList &arguments)
+    {
+        for (const QString &argument : arguments)
+            m_storage.push_back(argument.toLocal8Bit());
+        for (QByteArray &argument : m_storage)
+            m_pointers.push_back(argument.data());
+        m_pointers.push_back(nullptr);
+        argc = int(m_storage.size());
+    }
+
+    char **argv() { return m_pointers.data(); }
+
+    QStringList remaining() const
+    {
+        QStringList list;
+        for (int i = 0; i < argc; ++i)
+            list.append(QString::fromLocal8Bit(m_pointers[size_t(i)]));
+        return list;
+    }
+    bool terminated() const { return m_pointers[size_t(argc)] == nullptr; }
+
+    int argc = 0;
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<char *> m_pointers;
+};
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void takesOwnOptions_data();
+    void takesOwnOptions();
+    void screenshotOptions_data();
+    void screenshotOptions();
+    void programPrintsAndExits_data();
+    void programPrintsAndExits();
+    void badOptionValueEndsProgram();
+};
+
+void TestCommandLine::takesOwnOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::addColumn<bool>("monitor");
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<bool>("version");
+
+    const QString program = QStringLiteral("autoplayer");
+    QTest::newRow("no argument") << QStringList { program } << QStringList { program } << false
+                                 << false << false;
+    QTest::newRow("address only") << QStringList { program, "10.0.0.7" }
+                                  << QStringList { program, "10.0.0.7" } << false << false << false;
+    QTest::newRow("monitor before the address") << QStringList { program, "--monitor", "10.0.0.7" }
+                                                << QStringList { program, "10.0.0.7" } << true
+                                                << false << false;
+    QTest::newRow("monitor after the address") << QStringList { program, "10.0.0.7", "--monitor" }
+                                               << QStringList { program, "10.0.0.7" } << true
+                                               << false << false;
+    QTest::newRow("Qt options stay for Qt")
+            << QStringList { program, "-platform", "offscreen", "--monitor", "10.0.0.7" }
+            << QStringList { program, "-platform", "offscreen", "10.0.0.7" } << true << false
+            << false;
+    QTest::newRow("monitor twice") << QStringList { program, "--monitor", "--monitor" }
+                                   << QStringList { program } << true << false << false;
+    QTest::newRow("help is not an address") << QStringList { program, "--help" }
+                                            << QStringList { program } << false << true << false;
+    QTest::newRow("version is not an address") << QStringList { program, "--version" }
+                                               << QStringList { program } << false << false << true;
+    QTest::newRow("all three") << QStringList { program, "--version", "a", "--help", "--monitor" }
+                               << QStringList { program, "a" } << true << true << true;
+    QTest::newRow("look-alikes are left alone")
+            << QStringList { program, "--monitors", "-monitor", "--Monitor", "--help=x" }
+            << QStringList { program, "--monitors", "-monitor", "--Monitor", "--help=x" } << false
+            << false << false;
+    QTest::newRow("program name that looks like an option")
+            << QStringList { "--monitor" } << QStringList { "--monitor" } << false << false << false;
+    QTest::newRow("no program name") << QStringList {} << QStringList {} << false << false << false;
+}
+
+void TestCommandLine::takesOwnOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, remaining);
+    QFETCH(bool, monitor);
+    QFETCH(bool, help);
+    QFETCH(bool, version);
+
+    Arguments args(arguments);
+    const CommandLine line = takeProgramOptions(args.argc, args.argv());
+
+    QCOMPARE(args.remaining(), remaining);
+    QVERIFY(args.terminated());
+    QCOMPARE(line.monitor, monitor);
+    QCOMPARE(line.help, help);
+    QCOMPARE(line.version, version);
+    QVERIFY(line.screenshotFile.isEmpty());
+    QVERIFY(line.error.isEmpty());
+}
+
+void TestCommandLine::screenshotOptions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<bool>("monitor");
+    QTest::addColumn<bool>("error");
+
+    const int defaultFrame = CommandLine::defaultScreenshotFrame;
+    QTest::newRow("file, default frame") << QStringList { "--screenshot=shot.png" } << "shot.png"
+                                         << defaultFrame << true << false;
+    QTest::newRow("file and frame") << QStringList { "--screenshot-frame=90", "--screenshot=a.png" }
+                                    << "a.png" << 90 << true << false;
+    QTest::newRow("frame alone shows nothing") << QStringList { "--screenshot-frame=90" } << ""
+                                               << 90 << false << false;
+    QTest::newRow("empty file name") << QStringList { "--screenshot=" } << "" << defaultFrame
+                                     << false << true;
+    QTest::newRow("frame 0") << QStringList { "--screenshot-frame=0" } << "" << defaultFrame
+                             << false << true;
+    QTest::newRow("frame not a number") << QStringList { "--screenshot-frame=ten" } << ""
+                                        << defaultFrame << false << true;
+}
+
+void TestCommandLine::screenshotOptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, file);
+    QFETCH(int, frame);
+    QFETCH(bool, monitor);
+    QFETCH(bool, error);
+
+    Arguments args(QStringList { "autoplayer" } + options + QStringList { "10.0.0.7" });
+    const CommandLine line = takeProgramOptions(args.argc, args.argv());
+
+    QCOMPARE(args.remaining(), (QStringList { "autoplayer", "10.0.0.7" }));
+    QCOMPARE(line.screenshotFile, file);
+    QCOMPARE(line.screenshotFrame, frame);
+    QCOMPARE(line.monitor, monitor);
+    QCOMPARE(!line.error.isEmpty(), error);
+}
+
+void TestCommandLine::programPrintsAndExits_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList usage { "Usage:", "ADDRESS", "--monitor", "--help", "--version", "-platform" };
+    const QStringList version { QStringLiteral("autoplayer " AUTOPLAYER_VERSION "\n") };
+    QTest::newRow("help") << QStringList { "--help" } << usage;
+    QTest::newRow("help with an address") << QStringList { "10.0.0.7", "--help" } << usage;
+    QTest::newRow("help before version") << QStringList { "--version", "--help" } << usage;
+    QTest::newRow("version") << QStringList { "--version" } << version;
+}
+
+// The options take effect before anything else: no address chosen, no link.
+void TestCommandLine::programPrintsAndExits()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+
+    QProcess program;
+    program.start(QStringLiteral(AUTOPLAYER_BINARY), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+    for (const QString &text : expected)
+        QVERIFY2(output.contains(text), qPrintable(text));
+    QVERIFY(!output.contains("Using"));
+    QVERIFY(!output.contains("No address given"));
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+}
+
+void TestCommandLine::badOptionValueEndsProgram()
+{
+    QProcess program;
+    program.start(QStringLiteral(AUTOPLAYER_BINARY), { "--screenshot-frame=ten" });
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 2);
+    QVERIFY(program.readAllStandardError().contains("--screenshot-frame="));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
