@@ -65,30 +65,29 @@ void TestCommandLine::takesOwnOptions_data()
                                  << false << false;
     QTest::newRow("address only") << QStringList { program, "10.0.0.7" }
                                   << QStringList { program, "10.0.0.7" } << false << false << false;
-    QTest::newRow("monitor before the address") << QStringList { program, "--monitor", "10.0.0.7" }
-                                                << QStringList { program, "10.0.0.7" } << true
-                                                << false << false;
-    QTest::newRow("monitor after the address") << QStringList { program, "10.0.0.7", "--monitor" }
-                                               << QStringList { program, "10.0.0.7" } << true
-                                               << false << false;
+    QTest::newRow("monitor before the address")
+        << QStringList { program, "--monitor", "10.0.0.7" } << QStringList { program, "10.0.0.7" }
+        << true << false << false;
+    QTest::newRow("monitor after the address")
+        << QStringList { program, "10.0.0.7", "--monitor" } << QStringList { program, "10.0.0.7" }
+        << true << false << false;
     QTest::newRow("Qt options stay for Qt")
-            << QStringList { program, "-platform", "offscreen", "--monitor", "10.0.0.7" }
-            << QStringList { program, "-platform", "offscreen", "10.0.0.7" } << true << false
-            << false;
+        << QStringList { program, "-platform", "offscreen", "--monitor", "10.0.0.7" }
+        << QStringList { program, "-platform", "offscreen", "10.0.0.7" } << true << false << false;
     QTest::newRow("monitor twice") << QStringList { program, "--monitor", "--monitor" }
                                    << QStringList { program } << true << false << false;
-    QTest::newRow("help is not an address") << QStringList { program, "--help" }
-                                            << QStringList { program } << false << true << false;
+    QTest::newRow("help is not an address")
+        << QStringList { program, "--help" } << QStringList { program } << false << true << false;
     QTest::newRow("version is not an address") << QStringList { program, "--version" }
                                                << QStringList { program } << false << false << true;
     QTest::newRow("all three") << QStringList { program, "--version", "a", "--help", "--monitor" }
                                << QStringList { program, "a" } << true << true << true;
     QTest::newRow("look-alikes are left alone")
-            << QStringList { program, "--monitors", "-monitor", "--Monitor", "--help=x" }
-            << QStringList { program, "--monitors", "-monitor", "--Monitor", "--help=x" } << false
-            << false << false;
+        << QStringList { program, "--monitors", "-monitor", "--Monitor", "--help=x" }
+        << QStringList { program, "--monitors", "-monitor", "--Monitor", "--help=x" } << false
+        << false << false;
     QTest::newRow("program name that looks like an option")
-            << QStringList { "--monitor" } << QStringList { "--monitor" } << false << false << false;
+        << QStringList { "--monitor" } << QStringList { "--monitor" } << false << false << false;
     QTest::newRow("no program name") << QStringList {} << QStringList {} << false << false << false;
 }
 
@@ -121,18 +120,18 @@ void TestCommandLine::screenshotOptions_data()
     QTest::addColumn<bool>("error");
 
     const int defaultFrame = CommandLine::defaultScreenshotFrame;
-    QTest::newRow("file, default frame") << QStringList { "--screenshot=shot.png" } << "shot.png"
-                                         << defaultFrame << true << false;
+    QTest::newRow("file, default frame")
+        << QStringList { "--screenshot=shot.png" } << "shot.png" << defaultFrame << true << false;
     QTest::newRow("file and frame") << QStringList { "--screenshot-frame=90", "--screenshot=a.png" }
                                     << "a.png" << 90 << true << false;
-    QTest::newRow("frame alone shows nothing") << QStringList { "--screenshot-frame=90" } << ""
-                                               << 90 << false << false;
-    QTest::newRow("empty file name") << QStringList { "--screenshot=" } << "" << defaultFrame
-                                     << false << true;
+    QTest::newRow("frame alone shows nothing")
+        << QStringList { "--screenshot-frame=90" } << "" << 90 << false << false;
+    QTest::newRow("empty file name")
+        << QStringList { "--screenshot=" } << "" << defaultFrame << false << true;
     QTest::newRow("frame 0") << QStringList { "--screenshot-frame=0" } << "" << defaultFrame
                              << false << true;
-    QTest::newRow("frame not a number") << QStringList { "--screenshot-frame=ten" } << ""
-                                        << defaultFrame << false << true;
+    QTest::newRow("frame not a number")
+        << QStringList { "--screenshot-frame=ten" } << "" << defaultFrame << false << true;
 }
 
 void TestCommandLine::screenshotOptions()
@@ -158,7 +157,9 @@ void TestCommandLine::programPrintsAndExits_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList usage { "Usage:", "ADDRESS", "--monitor", "--help", "--version", "-platform" };
+    const QStringList usage {
+        "Usage:", "ADDRESS", "--monitor", "--help", "--version", "-platform"
+    };
     const QStringList version { QStringLiteral("autoplayer " AUTOPLAYER_VERSION "\n") };
     QTest::newRow("help") << QStringList { "--help" } << usage;
     QTest::newRow("help with an address") << QStringList { "10.0.0.7", "--help" } << usage;
@@ -173,7 +174,7 @@ void TestCommandLine::programPrintsAndExits()
     QFETCH(QStringList, expected);
 
     QProcess program;
-    program.start(QStringLiteral(AUTOPLAYER_BINARY), arguments);
+    program.start(QStringLiteral(AUTOPLAYER_PROGRAM), arguments);
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
@@ -189,7 +190,7 @@ void TestCommandLine::programPrintsAndExits()
 void TestCommandLine::badOptionValueEndsProgram()
 {
     QProcess program;
-    program.start(QStringLiteral(AUTOPLAYER_BINARY), { "--screenshot-frame=ten" });
+    program.start(QStringLiteral(AUTOPLAYER_PROGRAM), { "--screenshot-frame=ten" });
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), 2);
     QVERIFY(program.readAllStandardError().contains("--screenshot-frame="));

@@ -1,0 +1,299 @@
+#include "app/aicore.h"
+#include "app/socket.h"
+#include "glyphimage.h"
+#include "gui/asteroid.h"
+#include "gui/mainwindow.h"
+#include "gui/mamescene.h"
+#include "gui/mameview.h"
+#include "gui/messanger.h"
+#include "gui/saucer.h"
+#include "gui/ship.h"
+#include "state/framestate.h"
+#include "testsupport.h"
+
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QUdpSocket>
+
+#include <memory>
+
+using namespace GlyphImage;
+
+// The main window with its link to a fake emulator bound to the emulator's port.
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void buildsTheLinkAndTheStartPacketLeaves();
+    void menusToolBarAndDock();
+    void startSendsAnotherStartPacket();
+    void debugMessagesTogglesTheDock();
+    void exitEndsTheEventLoop();
+    void withoutMonitorNothingIsShownOrBound();
+    void monitorFollowsEveryFrame();
+    void monitorDrawsAsteroidOnCollisionCourseRed();
+
+private:
+    QByteArray readPacket(int timeoutMs = 2000);
+    // Sends one frame to the link and waits for the key packet that answers it.
+    void exchangeFrame();
+    QAction *action(int menu, int entry) const;
+    QDockWidget *dock() const { return m_window->findChild<QDockWidget *>(); }
+
+    std::unique_ptr<QUdpSocket> m_emulator;
+    std::unique_ptr<MainWindow> m_window;
+    quint8 m_frameNumber = 0; // the link's expectation lives for the whole process
+};
+
+void tst_MainWindow::init()
+{
+    m_emulator = std::make_unique<QUdpSocket>();
+    if (!m_emulator->bind(QHostAddress::LocalHost, Socket::emulatorPort))
+        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+    m_window = std::make_unique<MainWindow>();
+    QCOMPARE(readPacket(), QByteArray("zorbax@0"));
+    aiCore->currentFrame()->clear();
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_window.reset();
+    m_emulator.reset();
+}
+
+QByteArray tst_MainWindow::readPacket(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_emulator->hasPendingDatagrams() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!m_emulator->hasPendingDatagrams())
+        return {};
+    QByteArray packet(int(m_emulator->pendingDatagramSize()), '\0');
+    m_emulator->readDatagram(packet.data(), packet.size());
+    return packet;
+}
+
+void tst_MainWindow::exchangeFrame()
+{
+    m_emulator->writeDatagram(emptyFrame(++m_frameNumber), QHostAddress::LocalHost,
+                              m_window->socket()->localPort());
+    const QByteArray answer = readPacket();
+    QCOMPARE(answer.size(), 8);
+    QVERIFY(answer.startsWith("zorbax"));
+}
+
+QAction *tst_MainWindow::action(int menu, int entry) const
+{
+    return m_window->menuBar()->actions().at(menu)->menu()->actions().at(entry);
+}
+
+void tst_MainWindow::buildsTheLinkAndTheStartPacketLeaves()
+{
+    // init() read the start packet without the event loop having run in between.
+    QCOMPARE(m_window->metaObject()->className(), "MainWindow");
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("AI Test GUI"));
+    QCOMPARE(aiCore->mainWindow(), m_window.get());
+    QCOMPARE(aiCore->scene(), m_window->scene());
+    QCOMPARE(m_window->centralWidget(), m_window->view());
+    QCOMPARE(m_window->view()->scene(), m_window->scene());
+    QCOMPARE(m_window->socket()->parent(), m_window.get());
+    QCOMPARE(m_window->findChildren<Socket *>().size(), 1);
+    QVERIFY(Messanger::instance());
+    QVERIFY(!m_window->isVisible());
+}
+
+void tst_MainWindow::menusToolBarAndDock()
+{
+    const QList<QAction *> menus = m_window->menuBar()->actions();
+    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus.at(0)->text(), QStringLiteral("File"));
+    QCOMPARE(menus.at(1)->text(), QStringLiteral("View"));
+
+    const QList<QAction *> file = menus.at(0)->menu()->actions();
+    QCOMPARE(file.size(), 2);
+    QCOMPARE(file.at(0)->text(), QStringLiteral("Start"));
+    QCOMPARE(file.at(1)->text(), QStringLiteral("Exit"));
+    for (QAction *entry : file) {
+        QVERIFY(entry->shortcut().isEmpty());
+        QVERIFY(entry->icon().isNull());
+        QCOMPARE(entry->parent(), m_window.get());
+    }
+
+    const QList<QAction *> view = menus.at(1)->menu()->actions();
+    QCOMPARE(view.size(), 1);
+    QCOMPARE(view.at(0)->text(), QStringLiteral("Debug Messages"));
+    QVERIFY(view.at(0)->isCheckable());
+    QCOMPARE(view.at(0), dock()->toggleViewAction());
+
+    const QList<QToolBar *> toolBars = m_window->findChildren<QToolBar *>();
+    QCOMPARE(toolBars.size(), 1);
+    QCOMPARE(toolBars.at(0)->windowTitle(), QStringLiteral("File"));
+    QCOMPARE(toolBars.at(0)->actions(), (QList<QAction *> { file.at(0) }));
+
+    QCOMPARE(m_window->findChildren<QDockWidget *>().size(), 1);
+    QCOMPARE(dock()->windowTitle(), QStringLiteral("Debug Messages"));
+    QCOMPARE(dock()->allowedAreas(), Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    QVERIFY(!dock()->isAreaAllowed(Qt::LeftDockWidgetArea));
+    QVERIFY(!dock()->isAreaAllowed(Qt::RightDockWidgetArea));
+    QCOMPARE(m_window->dockWidgetArea(dock()), Qt::BottomDockWidgetArea);
+    QCOMPARE(dock()->widget(), Messanger::instance());
+}
+
+void tst_MainWindow::startSendsAnotherStartPacket()
+{
+    const quint16 linkPort = m_window->socket()->localPort();
+    QAction *start = action(0, 0);
+    start->trigger();
+    QCOMPARE(readPacket(), QByteArray("zorbax@0"));
+    start->trigger();
+    start->trigger();
+    QCOMPARE(readPacket(), QByteArray("zorbax@0"));
+    QCOMPARE(readPacket(), QByteArray("zorbax@0"));
+    QCOMPARE(readPacket(200), QByteArray());
+    // The same link: no new socket, the same local port.
+    QCOMPARE(m_window->findChildren<Socket *>().size(), 1);
+    QCOMPARE(m_window->socket()->localPort(), linkPort);
+}
+
+void tst_MainWindow::debugMessagesTogglesTheDock()
+{
+    m_window->startMonitor();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QAction *toggle = action(1, 0);
+    QVERIFY(dock()->isVisible());
+    QVERIFY(toggle->isChecked());
+
+    toggle->trigger();
+    QVERIFY(!dock()->isVisible());
+    QVERIFY(!toggle->isChecked());
+
+    toggle->trigger();
+    QVERIFY(dock()->isVisible());
+    QVERIFY(toggle->isChecked());
+    QCOMPARE(m_window->dockWidgetArea(dock()), Qt::BottomDockWidgetArea);
+}
+
+void tst_MainWindow::exitEndsTheEventLoop()
+{
+    m_window->startMonitor();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTimer::singleShot(0, action(0, 1), &QAction::trigger);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    watchdog.start(10000);
+
+    QCOMPARE(aiCore->exec(), 0);
+    QVERIFY(!m_window->isVisible());
+}
+
+void tst_MainWindow::withoutMonitorNothingIsShownOrBound()
+{
+    FrameState *frame = aiCore->currentFrame();
+    frame->addShip(0, 0, 1, 0);
+    frame->addAsteroid(100, 60, 1, 0);
+    exchangeFrame();
+
+    QVERIFY(!m_window->isVisible());
+    MameScene *scene = m_window->scene();
+    QVERIFY(!scene->ship()->record() && !scene->ship()->isVisible());
+    QVERIFY(!scene->saucer()->record() && !scene->saucer()->isVisible());
+    for (Asteroid *asteroid : scene->asteroids())
+        QVERIFY(!asteroid->record() && !asteroid->isVisible());
+}
+
+void tst_MainWindow::monitorFollowsEveryFrame()
+{
+    m_window->startMonitor();
+    QVERIFY(m_window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    MameScene *scene = m_window->scene();
+
+    // A frame the link has not taken in yet, and glyphs in a state no binding
+    // leaves them in: each frame the link takes in must set them right.
+    FrameState *frame = aiCore->currentFrame();
+    frame->addShip(0, 0, 1, 0);
+    frame->addAsteroid(100, 60, 1, 0);
+    frame->addAsteroid(-100, 60, 2, 15);
+    scene->saucer()->setVisible(true);
+    scene->asteroids().last()->setVisible(true);
+
+    for (int i = 0; i < 3; ++i) {
+        exchangeFrame();
+        // Bound after the cycle, to the frame it left current.
+        const FrameState *current = aiCore->currentFrame();
+        QCOMPARE(scene->ship()->record(), current->ship.present ? &current->ship : nullptr);
+        QCOMPARE(scene->ship()->isVisible(), current->ship.present);
+        QCOMPARE(scene->saucer()->isVisible(), current->saucer.present);
+        for (int a = 0; a < scene->asteroids().size(); ++a) {
+            Asteroid *item = scene->asteroids().at(a);
+            AsteroidObject *record
+                = a < current->asteroids.size() ? current->asteroids.at(a) : nullptr;
+            QCOMPARE(item->record(), record);
+            QCOMPARE(item->isVisible(), record != nullptr);
+            if (record)
+                QCOMPARE(item->pos(), record->position);
+        }
+    }
+}
+
+void tst_MainWindow::monitorDrawsAsteroidOnCollisionCourseRed()
+{
+    m_window->startMonitor();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    FrameState *frame = aiCore->currentFrame();
+    frame->addShip(0, 0, 0, 1);
+    frame->addAsteroid(100, 60, 1, 0);
+    frame->asteroids.last()->onCollisionCourse = true;
+    frame->addAsteroid(-200, -100, 3, 0);
+    m_window->refreshMonitor();
+
+    const QImage image = m_window->view()->viewport()->grab().toImage();
+    const QPoint threat = viewportPoint({ 100, 60 }).toPoint();
+    const QPoint other = viewportPoint({ -200, -100 }).toPoint();
+    const QRect threatArea(threat - QPoint(23, 23), QSize(47, 47));
+    const QRect otherArea(other - QPoint(23, 23), QSize(47, 47));
+    const QRect shipArea(QPoint(262, 186) - QPoint(12, 12), QSize(25, 25));
+
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (isBlack(pixel))
+                continue;
+            const QPoint at(x, y);
+            if (threatArea.contains(at)) {
+                // Shades of red only.
+                QCOMPARE(qGreen(pixel), 0);
+                QCOMPARE(qBlue(pixel), 0);
+                red += isRed(pixel) ? 1 : 0;
+            } else {
+                // The ship and the other asteroid are white.
+                QVERIFY2(otherArea.contains(at) || shipArea.contains(at),
+                         qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+                QCOMPARE(qRed(pixel), qGreen(pixel));
+                QCOMPARE(qGreen(pixel), qBlue(pixel));
+            }
+        }
+    }
+    QVERIFY(red > 40);
+    // The hit circle's rightmost point is 22 pixels right of the asteroid.
+    bool ringFound = false;
+    for (int dx = 20; dx <= 23; ++dx)
+        for (int dy = -1; dy <= 0; ++dy)
+            ringFound = ringFound || qRed(image.pixel(threat + QPoint(dx, dy))) > 100;
+    QVERIFY(ringFound);
+}
+
+AUTOPLAYER_TEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,513 @@
+#include "app/aicore.h"
+#include "app/cyclestate.h"
+#include "glyphimage.h"
+#include "gui/asteroid.h"
+#include "gui/asteroidoutlines.h"
+#include "gui/mamescene.h"
+#include "gui/mameview.h"
+#include "gui/messanger.h"
+#include "gui/saucer.h"
+#include "gui/ship.h"
+#include "state/framestate.h"
+#include "testsupport.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+using namespace GlyphImage;
+
+// The view, its scene and the glyphs, on a frame built by hand in the current
+// frame buffer, read back from the pixels the view paints.
+class tst_MameScene : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void viewShowsThePlayfieldAtHalfSize();
+    void sceneCornersMapToViewportCorners_data();
+    void sceneCornersMapToViewportCorners();
+    void sceneHoldsHiddenGlyphs();
+
+    void keys_data();
+    void keys();
+    void keyCPutsTheHeadingOnTheConsole();
+
+    void shotsAreDiscsColouredByOwner();
+    void frameWithoutShotsIsBlack();
+
+    void glyphWithoutRecordPaintsNothing();
+    void bindingFollowsTheFrame();
+    void asteroidSize_data();
+    void asteroidSize();
+    void asteroidColour_data();
+    void asteroidColour();
+    void asteroidOutlineByShape_data();
+    void asteroidOutlineByShape();
+    void shipNosePointsAlongHeading_data();
+    void shipNosePointsAlongHeading();
+    void saucerSize_data();
+    void saucerSize();
+    void velocityLineShowsMotionInSceneOrientation();
+    void clickMarksAsteroidGreen();
+
+private:
+    QImage paint() const { return m_view->viewport()->grab().toImage(); }
+    // The lit area's reach from the scene origin's pixel: left, up, right, down.
+    static QList<double> reach(const QRect &area);
+
+    FrameState *frame() const { return aiCore->currentFrame(); }
+
+    std::unique_ptr<Messanger> m_console;
+    std::unique_ptr<MameView> m_view;
+    MameScene *m_scene = nullptr;
+};
+
+void tst_MameScene::initTestCase()
+{
+    m_console = std::make_unique<Messanger>();
+    m_view = std::make_unique<MameView>();
+    m_scene = aiCore->scene();
+    QVERIFY(m_scene);
+    QCOMPARE(m_view->scene(), m_scene);
+    QCOMPARE(m_scene->view(), m_view.get());
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+}
+
+void tst_MameScene::init()
+{
+    frame()->clear();
+    m_scene->bindFrame(frame());
+    aiCore->resetKeys();
+    dumpObjects = false;
+}
+
+void tst_MameScene::cleanupTestCase()
+{
+    m_view.reset();
+    m_console.reset();
+}
+
+QList<double> tst_MameScene::reach(const QRect &area)
+{
+    const QPointF origin = viewportPoint({ 0, 0 });
+    return { origin.x() - area.left(), origin.y() - area.top(), area.right() + 1 - origin.x(),
+             area.bottom() + 1 - origin.y() };
+}
+
+void tst_MameScene::viewShowsThePlayfieldAtHalfSize()
+{
+    QCOMPARE(m_view->viewport()->size(), QSize(512, 384));
+    const int frameWidth = m_view->frameWidth();
+    QCOMPARE(m_view->size(), QSize(512 + 2 * frameWidth, 384 + 2 * frameWidth));
+    QCOMPARE(m_view->minimumSize(), m_view->maximumSize());
+    QVERIFY(!m_view->horizontalScrollBar()->isVisible());
+    QVERIFY(!m_view->verticalScrollBar()->isVisible());
+    QVERIFY(m_view->renderHints().testFlag(QPainter::Antialiasing));
+    QCOMPARE(m_view->viewportUpdateMode(), QGraphicsView::NoViewportUpdate);
+    QCOMPARE(m_scene->sceneRect(), QRectF(-524, -396, 1024, 768));
+    QCOMPARE(m_scene->backgroundBrush(), QBrush(Qt::black, Qt::SolidPattern));
+}
+
+void tst_MameScene::sceneCornersMapToViewportCorners_data()
+{
+    QTest::addColumn<QPointF>("scene");
+    QTest::addColumn<QPointF>("viewport");
+
+    QTest::newRow("top left corner") << QPointF(-524, 372) << QPointF(0, 0);
+    QTest::newRow("bottom right corner") << QPointF(500, -396) << QPointF(512, 384);
+    QTest::newRow("top right corner") << QPointF(500, 372) << QPointF(512, 0);
+    QTest::newRow("bottom left corner") << QPointF(-524, -396) << QPointF(0, 384);
+    QTest::newRow("centre") << QPointF(-12, -12) << QPointF(256, 192);
+    QTest::newRow("ship, right of and above the centre") << QPointF(0, 0) << QPointF(262, 186);
+}
+
+void tst_MameScene::sceneCornersMapToViewportCorners()
+{
+    QFETCH(QPointF, scene);
+    QFETCH(QPointF, viewport);
+    QCOMPARE(m_view->viewportTransform().map(scene), viewport);
+    QCOMPARE(viewportPoint(scene), viewport);
+}
+
+void tst_MameScene::sceneHoldsHiddenGlyphs()
+{
+    QCOMPARE(m_scene->asteroids().size(), 100);
+    QCOMPARE(m_scene->items().size(), 102);
+    QVERIFY(!m_scene->ship()->isVisible());
+    QVERIFY(!m_scene->saucer()->isVisible());
+    for (Asteroid *asteroid : m_scene->asteroids()) {
+        QVERIFY(!asteroid->isVisible());
+        QVERIFY(!asteroid->record());
+        QCOMPARE(asteroid->boundingRect(), QRectF(-50, -50, 100, 100));
+    }
+    QCOMPARE(m_scene->ship()->boundingRect(), QRectF(-50, -50, 100, 100));
+    QCOMPARE(m_scene->saucer()->boundingRect(), QRectF(-50, -50, 100, 100));
+}
+
+void tst_MameScene::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("pressedByte");
+    QTest::addColumn<bool>("dumping");
+
+    QTest::newRow("Left turns left") << int(Qt::Key_Left) << 0x50 << false;
+    QTest::newRow("Right turns right") << int(Qt::Key_Right) << 0x48 << false;
+    QTest::newRow("Up thrusts") << int(Qt::Key_Up) << 0x44 << false;
+    QTest::newRow("Space jumps") << int(Qt::Key_Space) << 0x41 << false;
+    QTest::newRow("Ctrl fires") << int(Qt::Key_Control) << 0x42 << false;
+    QTest::newRow("I dumps objects while held") << int(Qt::Key_I) << 0x40 << true;
+    QTest::newRow("Down means nothing") << int(Qt::Key_Down) << 0x40 << false;
+    QTest::newRow("Shift means nothing") << int(Qt::Key_Shift) << 0x40 << false;
+    QTest::newRow("A means nothing") << int(Qt::Key_A) << 0x40 << false;
+}
+
+void tst_MameScene::keys()
+{
+    QFETCH(int, key);
+    QFETCH(int, pressedByte);
+    QFETCH(bool, dumping);
+
+    const int consoleLines = m_console->count();
+    QTest::keyPress(m_view.get(), Qt::Key(key));
+    QCOMPARE(aiCore->keyByte(), quint8(pressedByte));
+    QCOMPARE(dumpObjects, dumping);
+    QTest::keyRelease(m_view.get(), Qt::Key(key));
+    QCOMPARE(aiCore->keyByte(), quint8(0x40));
+    QVERIFY(!dumpObjects);
+    QCOMPARE(m_console->count(), consoleLines);
+}
+
+void tst_MameScene::keyCPutsTheHeadingOnTheConsole()
+{
+    frame()->addShip(0, 0, 0, 1);
+    MessageCapture capture;
+    const int consoleLines = m_console->count();
+
+    QTest::keyPress(m_view.get(), Qt::Key_C);
+    QTest::keyRelease(m_view.get(), Qt::Key_C);
+    frame()->ship.heading = 12.3456789;
+    QTest::keyClick(m_view.get(), Qt::Key_C);
+
+    QCOMPARE(m_console->count(), consoleLines + 2);
+    QCOMPARE(m_console->item(consoleLines)->text(), QStringLiteral("90"));
+    QCOMPARE(m_console->item(consoleLines + 1)->text(), QStringLiteral("12.3457"));
+    QCOMPARE(capture.lines(), (QStringList { "90 ", "12.3457 " }));
+    QCOMPARE(aiCore->keyByte(), quint8(0x40));
+}
+
+void tst_MameScene::shotsAreDiscsColouredByOwner()
+{
+    struct Shot
+    {
+        QPointF at;
+        bool tracked;
+        int owner;
+        QRgb colour;
+    };
+    const Shot shots[] = {
+        { { 100, 60 }, true, ShotObject::OwnerShip, qRgb(0, 255, 0) },
+        { { -200, -100 }, true, ShotObject::OwnerSaucer, qRgb(255, 0, 0) },
+        { { 300, 200 }, false, ShotObject::OwnerShip, qRgb(255, 255, 255) },
+        { { -400, 300 }, true, ShotObject::OwnerUnknown, qRgb(255, 255, 255) },
+        { { 40, -300 }, true, 3, qRgb(255, 255, 255) },
+        // At the corners the disc is cut by the edge of the view.
+        { { -524, 372 }, true, ShotObject::OwnerShip, qRgb(0, 255, 0) },
+    };
+    for (const Shot &shot : shots) {
+        frame()->addShot(int(shot.at.x()), int(shot.at.y()));
+        frame()->shots.last()->tracked = shot.tracked;
+        frame()->shots.last()->owner = shot.owner;
+    }
+
+    const QImage image = paint();
+    QCOMPARE(image.size(), QSize(512, 384));
+    for (const Shot &shot : shots) {
+        const QPointF centre = viewportPoint(shot.at);
+        // Pixels wholly inside the disc of radius 4 have the colour, with no outline.
+        for (int dy = -2; dy <= 1; ++dy) {
+            for (int dx = -2; dx <= 1; ++dx) {
+                const QPoint pixel = centre.toPoint() + QPoint(dx, dy);
+                if (!image.rect().contains(pixel))
+                    continue;
+                QCOMPARE(QColor(image.pixel(pixel)), QColor(shot.colour));
+            }
+        }
+    }
+    // Everything farther than the disc's radius from every shot is black.
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QPointF pixelCentre(x + 0.5, y + 0.5);
+            bool nearShot = false;
+            for (const Shot &shot : shots) {
+                const QPointF offset = pixelCentre - viewportPoint(shot.at);
+                nearShot = nearShot || QPointF::dotProduct(offset, offset) < 5.0 * 5.0;
+            }
+            if (!nearShot && !isBlack(image.pixel(x, y)))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is lit").arg(x).arg(y)));
+        }
+    }
+}
+
+void tst_MameScene::frameWithoutShotsIsBlack()
+{
+    QVERIFY(litArea(paint()).isNull());
+}
+
+void tst_MameScene::glyphWithoutRecordPaintsNothing()
+{
+    // Shown and placed, but with nothing to draw.
+    Asteroid *asteroid = m_scene->asteroids().first();
+    asteroid->setPos(100, 60);
+    asteroid->setVisible(true);
+    m_scene->ship()->setVisible(true);
+    m_scene->saucer()->setPos(-100, 60);
+    m_scene->saucer()->setVisible(true);
+    QVERIFY(litArea(paint()).isNull());
+}
+
+void tst_MameScene::bindingFollowsTheFrame()
+{
+    frame()->addShip(0, 0, 1, 0);
+    frame()->addAsteroid(100, 60, 1, 0);
+    frame()->addAsteroid(-100, -60, 2, 15);
+    m_scene->bindFrame(frame());
+
+    QCOMPARE(m_scene->ship()->record(), &frame()->ship);
+    QVERIFY(m_scene->ship()->isVisible());
+    QVERIFY(!m_scene->saucer()->record());
+    QVERIFY(!m_scene->saucer()->isVisible());
+    for (int i = 0; i < 100; ++i) {
+        Asteroid *item = m_scene->asteroids().at(i);
+        QCOMPARE(item->isVisible(), i < 2);
+        QCOMPARE(item->record(), i < 2 ? frame()->asteroids.at(i) : nullptr);
+    }
+    QCOMPARE(m_scene->asteroids().at(1)->pos(), QPointF(-100, -60));
+
+    // The next frame has fewer objects: the glyphs left over are hidden again.
+    frame()->clear();
+    frame()->addSaucer(-300, 10, 14);
+    m_scene->bindFrame(frame());
+    QVERIFY(!m_scene->ship()->isVisible());
+    QVERIFY(!m_scene->ship()->record());
+    QVERIFY(m_scene->saucer()->isVisible());
+    QCOMPARE(m_scene->saucer()->pos(), QPointF(-300, 10));
+    for (Asteroid *item : m_scene->asteroids())
+        QVERIFY(!item->isVisible() && !item->record());
+
+    // More asteroids than glyphs: the first hundred are shown.
+    frame()->clear();
+    for (int i = 0; i < 120; ++i)
+        frame()->addAsteroid(i, 0, 1, 14);
+    m_scene->bindFrame(frame());
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(m_scene->asteroids().at(i)->record(), frame()->asteroids.at(i));
+}
+
+void tst_MameScene::asteroidSize_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<double>("radius"); // pixels
+
+    QTest::newRow("large, scale 0") << 0 << 22.0;
+    QTest::newRow("medium, scale 15") << 15 << 11.0;
+    QTest::newRow("small, scale 14") << 14 << 5.5;
+    QTest::newRow("any other scale is large") << 3 << 22.0;
+}
+
+void tst_MameScene::asteroidSize()
+{
+    QFETCH(int, scale);
+    QFETCH(double, radius);
+
+    frame()->addAsteroid(0, 0, 2, scale);
+    m_scene->bindFrame(frame());
+    // The circle of the hit radius is what reaches farthest on every side.
+    for (double side : reach(litArea(paint())))
+        QVERIFY2(qAbs(side - radius) <= 1.5, qPrintable(QString::number(side)));
+}
+
+void tst_MameScene::asteroidColour_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("onCollisionCourse");
+    QTest::addColumn<QColor>("drawn");
+
+    QTest::newRow("white") << QColor(Qt::white) << false << QColor(Qt::white);
+    QTest::newRow("yellow") << QColor(Qt::yellow) << false << QColor(Qt::yellow);
+    QTest::newRow("collision course is red") << QColor(Qt::white) << true << QColor(Qt::red);
+    QTest::newRow("red whatever its colour") << QColor(Qt::blue) << true << QColor(Qt::red);
+}
+
+void tst_MameScene::asteroidColour()
+{
+    QFETCH(QColor, colour);
+    QFETCH(bool, onCollisionCourse);
+    QFETCH(QColor, drawn);
+
+    frame()->addAsteroid(100, 60, 1, 0);
+    frame()->asteroids.last()->color = colour;
+    frame()->asteroids.last()->onCollisionCourse = onCollisionCourse;
+    m_scene->bindFrame(frame());
+    const QImage image = paint();
+
+    // Every lit pixel is a shade of the colour: the outline, antialiased.
+    int strong = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel(image.pixel(x, y));
+            if (pixel == QColor(Qt::black))
+                continue;
+            const int scaled = qMax(pixel.red(), qMax(pixel.green(), pixel.blue()));
+            const int expected[] = { drawn.red() * scaled / 255, drawn.green() * scaled / 255,
+                                     drawn.blue() * scaled / 255 };
+            QVERIFY(qAbs(pixel.red() - expected[0]) <= 2);
+            QVERIFY(qAbs(pixel.green() - expected[1]) <= 2);
+            QVERIFY(qAbs(pixel.blue() - expected[2]) <= 2);
+            strong += scaled >= 160 ? 1 : 0;
+        }
+    }
+    QVERIFY(strong > 20);
+    // Around its own position, 22 pixels across each way.
+    const QRect area = litArea(image);
+    QVERIFY(qAbs(area.center().x() - 312) <= 2);
+    QVERIFY(qAbs(area.center().y() - 156) <= 2);
+}
+
+void tst_MameScene::asteroidOutlineByShape_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("outline");
+
+    for (int shape = 1; shape <= 4; ++shape)
+        QTest::addRow("shape %d", shape) << shape << shape;
+    QTest::newRow("shape 0 draws the fourth") << 0 << 4;
+    QTest::newRow("shape 5 draws the fourth") << 5 << 4;
+    QTest::newRow("negative shape draws the fourth") << -1 << 4;
+}
+
+void tst_MameScene::asteroidOutlineByShape()
+{
+    QFETCH(int, shape);
+    QFETCH(int, outline);
+
+    // The first point of each outline tells them apart.
+    const QPointF firstPoints[] = { { 28, 1 }, { 2, -28 }, { -9, -42 }, { 7, -37 } };
+    const QPainterPath &path = asteroidOutline(shape);
+    QCOMPARE(path.elementAt(0).type, QPainterPath::MoveToElement);
+    QCOMPARE(QPointF(path.elementAt(0)), firstPoints[outline - 1]);
+    // Closed by repeating the first point, not by closing the path.
+    QCOMPARE(path.currentPosition(), firstPoints[outline - 1]);
+    for (int i = 1; i < path.elementCount(); ++i)
+        QCOMPARE(path.elementAt(i).type, QPainterPath::LineToElement);
+}
+
+void tst_MameScene::shipNosePointsAlongHeading_data()
+{
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<int>("dy");
+    QTest::addColumn<int>("noseSide"); // index into reach(): left, up, right, down
+
+    QTest::newRow("heading 0, to the right") << 1 << 0 << 2;
+    QTest::newRow("heading 90, up") << 0 << 1 << 1;
+    QTest::newRow("heading 180, to the left") << -1 << 0 << 0;
+    QTest::newRow("heading 270, down") << 0 << -1 << 3;
+}
+
+void tst_MameScene::shipNosePointsAlongHeading()
+{
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    QFETCH(int, noseSide);
+
+    frame()->addShip(0, 0, dx, dy);
+    m_scene->bindFrame(frame());
+    const QList<double> sides = reach(litArea(paint()));
+
+    // Nose 21 units out, tail 8 units back, wings 10 units to each side.
+    const int tailSide = (noseSide + 2) % 4;
+    QVERIFY2(qAbs(sides[noseSide] - 10.5) <= 1.5, qPrintable(QString::number(sides[noseSide])));
+    QVERIFY2(qAbs(sides[tailSide] - 4.0) <= 1.5, qPrintable(QString::number(sides[tailSide])));
+    QVERIFY(qAbs(sides[(noseSide + 1) % 4] - 5.0) <= 1.5);
+    QVERIFY(qAbs(sides[(noseSide + 3) % 4] - 5.0) <= 1.5);
+}
+
+void tst_MameScene::saucerSize_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<double>("halfWidth"); // pixels
+
+    QTest::newRow("small saucer, scale 14, half size") << 14 << 6.0;
+    QTest::newRow("large saucer, scale 15") << 15 << 12.0;
+    QTest::newRow("any other scale is full size") << 13 << 12.0;
+}
+
+void tst_MameScene::saucerSize()
+{
+    QFETCH(int, scale);
+    QFETCH(double, halfWidth);
+
+    frame()->addSaucer(0, 0, scale);
+    m_scene->bindFrame(frame());
+    const QList<double> sides = reach(litArea(paint()));
+    QVERIFY(qAbs(sides[0] - halfWidth) <= 1.5);
+    QVERIFY(qAbs(sides[2] - halfWidth) <= 1.5);
+    // The dome (y up to 14 units when drawn) is on top.
+    QVERIFY(qAbs(sides[1] - halfWidth * 14 / 24) <= 1.5);
+}
+
+void tst_MameScene::velocityLineShowsMotionInSceneOrientation()
+{
+    frame()->addShip(0, 0, 1, 0);
+    ShipObject &ship = frame()->ship;
+    ship.direction = QPointF(0, 1);
+    ship.speed = 2.0;
+    m_scene->bindFrame(frame());
+
+    // Not tracked yet: no line.
+    QCOMPARE(countPixels(paint(), isRed), 0);
+
+    // 25 frames at 2 units up is 50 units, 25 pixels up on screen, 2 pixels wide.
+    ship.tracked = true;
+    const QImage image = paint();
+    for (int up = 8; up < 24; ++up) {
+        QVERIFY(isRed(image.pixel(261, 186 - up)));
+        QVERIFY(isRed(image.pixel(262, 186 - up)));
+    }
+    QVERIFY(!isRed(image.pixel(261, 186 - 27)));
+    QVERIFY(!isRed(image.pixel(262, 186 + 8)));
+    QVERIFY(!isRed(image.pixel(264, 186 - 15)));
+
+    // Speed 0 draws a line of no length.
+    ship.speed = 0.0;
+    QVERIFY(countPixels(paint(), isRed) <= 4);
+}
+
+void tst_MameScene::clickMarksAsteroidGreen()
+{
+    frame()->addAsteroid(100, 60, 1, 0);
+    frame()->addAsteroid(-100, -60, 1, 0);
+    m_scene->bindFrame(frame());
+
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, QPoint(312 + 10, 156 - 10));
+    QCOMPARE(frame()->asteroids.at(0)->color, QColor(Qt::green));
+    QCOMPARE(frame()->asteroids.at(1)->color, QColor(Qt::white));
+
+    // A glyph without a record takes the click and changes nothing.
+    frame()->clear();
+    Asteroid *asteroid = m_scene->asteroids().first();
+    asteroid->setRecord(nullptr);
+    asteroid->setPos(100, 60);
+    asteroid->setVisible(true);
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, QPoint(312, 156));
+    QVERIFY(!asteroid->record());
+}
+
+AUTOPLAYER_TEST_MAIN(tst_MameScene)
+#include "tst_mamescene.moc"
