@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test test-sanitize clean format
+.PHONY: all deps configure build test test-sanitize clean format watch
 
 all: build
 
@@ -26,6 +26,14 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DAUTOPLAYER_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure
+
+# One game against the stand-in emulator in real time, shown in the live monitor.
+watch:
+	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	    echo "make watch: no display (DISPLAY and WAYLAND_DISPLAY are unset); 'make play' plays a game without one"; \
+	else \
+	    $(MAKE) --no-print-directory build && BUILD_DIR=$(BUILD_DIR) scripts/watch; \
+	fi
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
