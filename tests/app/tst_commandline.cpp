@@ -38,7 +38,7 @@ private:
     std::vector<char *> m_pointers;
 };
 
-class TestCommandLine : public QObject
+class tst_CommandLine : public QObject
 {
     Q_OBJECT
 
@@ -52,7 +52,7 @@ private slots:
     void badOptionValueEndsProgram();
 };
 
-void TestCommandLine::takesOwnOptions_data()
+void tst_CommandLine::takesOwnOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("remaining");
@@ -91,7 +91,7 @@ void TestCommandLine::takesOwnOptions_data()
     QTest::newRow("no program name") << QStringList {} << QStringList {} << false << false << false;
 }
 
-void TestCommandLine::takesOwnOptions()
+void tst_CommandLine::takesOwnOptions()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, remaining);
@@ -111,7 +111,7 @@ void TestCommandLine::takesOwnOptions()
     QVERIFY(line.error.isEmpty());
 }
 
-void TestCommandLine::screenshotOptions_data()
+void tst_CommandLine::screenshotOptions_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("file");
@@ -134,7 +134,7 @@ void TestCommandLine::screenshotOptions_data()
         << QStringList { "--screenshot-frame=ten" } << "" << defaultFrame << false << true;
 }
 
-void TestCommandLine::screenshotOptions()
+void tst_CommandLine::screenshotOptions()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, file);
@@ -152,7 +152,7 @@ void TestCommandLine::screenshotOptions()
     QCOMPARE(!line.error.isEmpty(), error);
 }
 
-void TestCommandLine::programPrintsAndExits_data()
+void tst_CommandLine::programPrintsAndExits_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("expected");
@@ -168,7 +168,7 @@ void TestCommandLine::programPrintsAndExits_data()
 }
 
 // The options take effect before anything else: no address chosen, no link.
-void TestCommandLine::programPrintsAndExits()
+void tst_CommandLine::programPrintsAndExits()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, expected);
@@ -187,7 +187,7 @@ void TestCommandLine::programPrintsAndExits()
     QCOMPARE(program.readAllStandardError(), QByteArray());
 }
 
-void TestCommandLine::badOptionValueEndsProgram()
+void tst_CommandLine::badOptionValueEndsProgram()
 {
     QProcess program;
     program.start(QStringLiteral(AUTOPLAYER_PROGRAM), { "--screenshot-frame=ten" });
@@ -196,5 +196,5 @@ void TestCommandLine::badOptionValueEndsProgram()
     QVERIFY(program.readAllStandardError().contains("--screenshot-frame="));
 }
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+QTEST_GUILESS_MAIN(tst_CommandLine)
 #include "tst_commandline.moc"
