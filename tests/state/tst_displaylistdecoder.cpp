@@ -202,6 +202,8 @@ void tst_DisplayListDecoder::decode()
     QCOMPARE(m_link->decodedFrame(), frame);
     QCOMPARE(describeObjects(*frame), objects);
     QVERIFY(listsAgree(*frame));
+    QVERIFY(frame->dangerousAsteroids.isEmpty());
+    QVERIFY(!frame->shotDanger);
     QCOMPARE(frame->ship.present, objects.join(QString()).contains(QStringLiteral("ship")));
     QCOMPARE(frame->saucer.present, objects.join(QString()).contains(QStringLiteral("saucer")));
     QVERIFY(capture.lines().isEmpty());
@@ -234,6 +236,8 @@ void tst_DisplayListDecoder::rejectedListLeavesAnEmptyFrame()
     QCOMPARE(m_link->decodedFrame(), frame);
     QVERIFY(frame->objects.isEmpty());
     QVERIFY(listsAgree(*frame));
+    QVERIFY(frame->dangerousAsteroids.isEmpty());
+    QVERIFY(!frame->shotDanger);
     QVERIFY(!frame->ship.present);
     QVERIFY(!frame->saucer.present);
 }

@@ -45,7 +45,7 @@ inline QStringList describeObjects(const FrameState &frame)
 }
 
 // Whether shots, asteroids and targets hold exactly the records of their kinds in
-// objects, in the same order, and the danger marks are clear.
+// objects, in the same order.
 inline bool listsAgree(const FrameState &frame)
 {
     QList<const GameObject *> shots, asteroids, targets;
