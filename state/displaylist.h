@@ -9,14 +9,17 @@ namespace DisplayList {
 
 inline constexpr int wordCount = 512;
 
+// Two-word instructions: OpVector (0x0 to 0x9, the opcode being the vector's scale)
+// with dy, then dx and brightness; OpPosition with beam y, then beam x and scale.
+// One word: OpCall and OpJump with an address, OpHalt, OpReturn, OpShortVector.
 enum Opcode {
-    OpVector = 0x0, // 0x0 to 0x9, two words: dy; dx and brightness. The opcode is the scale.
-    OpPosition = 0xA, // two words: beam y; beam x and scale
-    OpHalt = 0xB, // one word
-    OpCall = 0xC, // one word: subroutine address
-    OpReturn = 0xD, // one word
-    OpJump = 0xE, // one word: target address
-    OpShortVector = 0xF, // one word
+    OpVector = 0x0,
+    OpPosition = 0xA,
+    OpHalt = 0xB,
+    OpCall = 0xC,
+    OpReturn = 0xD,
+    OpJump = 0xE,
+    OpShortVector = 0xF,
 };
 
 inline constexpr int lastVectorScale = 0x9;
@@ -32,10 +35,12 @@ inline constexpr int lengthOf(Opcode opcode)
     return opcode == OpVector || opcode == OpPosition ? 2 : 1;
 }
 
-// Fields of the words.
-inline constexpr quint16 coordinateMask = 0x03FF; // beam coordinate, vector magnitude
-inline constexpr quint16 signBit = 0x0400; // vector components are sign and magnitude
-inline constexpr quint16 addressMask = 0x0FFF; // call and jump targets
+// Fields of the words: beam coordinates and vector magnitudes in the low ten bits,
+// the sign of a vector component (sign and magnitude, not two's complement) next,
+// addresses in the low twelve.
+inline constexpr quint16 coordinateMask = 0x03FF;
+inline constexpr quint16 signBit = 0x0400;
+inline constexpr quint16 addressMask = 0x0FFF;
 
 inline constexpr int topNibble(quint16 word)
 {

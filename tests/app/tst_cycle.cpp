@@ -400,14 +400,15 @@ void tst_Cycle::randomDatagramsAreEachAnswered()
     qInfo("random datagrams from seed %u", seed);
     QRandomGenerator random(seed);
 
-    // Opcodes the structured lists draw from: every kind, with object calls and
-    // ship vectors common enough to fill the frame, endings rare.
-    const auto structuredWord = [&random](bool end) -> std::vector<quint16> {
+    // The instructions of structured lists: every kind, with object calls, dots
+    // and ship vectors common enough to fill the frame, endings rare.
+    const auto structuredInstruction = [&random](bool end) -> std::vector<quint16> {
         static constexpr quint16 calls[] = { 0xC8F3, 0xC8FF, 0xC90D, 0xC91A, 0xC929 };
+        static constexpr quint16 endings[] = { 0xB000, 0xD000, 0xE000 };
         const auto any = [&random] { return quint16(random.bounded(0x10000)); };
         const auto coordinate = [&random] { return quint16(random.bounded(0x1000)); };
         if (end)
-            return { quint16(0xB000 + 0x1000 * random.bounded(3) + random.bounded(0x1000)) };
+            return { quint16(endings[random.bounded(3)] | random.bounded(0x1000)) };
         switch (random.bounded(8)) {
         case 0:
         case 1:
@@ -460,7 +461,7 @@ void tst_Cycle::randomDatagramsAreEachAnswered()
             listPositions.clear();
             while (list.size() < 512) {
                 const bool end = !endless && random.bounded(60) == 0;
-                const std::vector<quint16> instruction = structuredWord(end);
+                const std::vector<quint16> instruction = structuredInstruction(end);
                 if (instruction.size() == 2 && instruction[0] >> 12 == 0xA)
                     listPositions.push_back(list.size());
                 list.insert(list.end(), instruction.cbegin(), instruction.cend());
