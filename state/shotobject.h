@@ -5,7 +5,11 @@
 
 struct ShotObject : GameObject
 {
-    enum Owner { OwnerUnknown = 0, OwnerShip = 1, OwnerSaucer = 2 };
+    enum Owner {
+        OwnerUnknown = 0,
+        OwnerShip = 1,
+        OwnerSaucer = 2
+    };
 
     // A shot without a motion estimate is expected shotStep units from where it was,
     // give or take shotTolerance; one with an estimate near its predicted position.

@@ -217,7 +217,8 @@ void tst_Socket::burstOfFramesIsAnsweredOneByOne()
     QVERIFY(!exchange(emptyFrame(50)).isEmpty());
     m_capture->clear();
     for (int frame = 51; frame <= 55; ++frame)
-        m_emulator->writeDatagram(emptyFrame(quint8(frame)), QHostAddress::LocalHost, m_link->localPort());
+        m_emulator->writeDatagram(emptyFrame(quint8(frame)), QHostAddress::LocalHost,
+                                  m_link->localPort());
     int answers = 0;
     while (answers < 5 && !readAnswer(2000).isEmpty())
         ++answers;

@@ -20,12 +20,12 @@ void tst_Startup::addressArgument_data()
 
     QTest::newRow("no argument") << QStringList() << "No address given - using 127.0.0.1 ";
     QTest::newRow("one address") << QStringList { "127.0.0.7" } << "Using  \"127.0.0.7\" ";
-    QTest::newRow("two arguments") << QStringList { "127.0.0.7", "127.0.0.8" }
-                                   << "No address given - using 127.0.0.1 ";
+    QTest::newRow("two arguments")
+        << QStringList { "127.0.0.7", "127.0.0.8" } << "No address given - using 127.0.0.1 ";
     QTest::newRow("a Qt option and its value are taken first")
         << QStringList { "-platform", "offscreen", "127.0.0.7" } << "Using  \"127.0.0.7\" ";
-    QTest::newRow("a Qt style option") << QStringList { "-style", "fusion", "127.0.0.7" }
-                                       << "Using  \"127.0.0.7\" ";
+    QTest::newRow("a Qt style option")
+        << QStringList { "-style", "fusion", "127.0.0.7" } << "Using  \"127.0.0.7\" ";
 }
 
 void tst_Startup::addressArgument()
