@@ -435,7 +435,12 @@ void tst_Cycle::randomDatagramsAreEachAnswered()
     QByteArray datagram(Socket::datagramSize, '\0');
     // Four datagrams in turn: rejected, a structured list, the same list with its
     // objects moved a little (or random words behind a valid jump), rejected.
-    enum Kind { Rejected, Structured, Moved, RandomWords };
+    enum Kind {
+        Rejected,
+        Structured,
+        Moved,
+        RandomWords
+    };
     std::vector<quint16> list;
     std::vector<size_t> listPositions; // where its positioning instructions stand
     for (int n = 0; n < datagrams; ++n) {
