@@ -133,7 +133,7 @@ void tst_Tracking::asteroidNeedsSameShapeAndScale()
 
     // A failed test clears a link left by an earlier one.
     AsteroidObject far(QPointF(100, 100), 3, 0);
-    QVERIFY(same.trackFrom(&far) == false);
+    QVERIFY(!same.trackFrom(&far));
     QCOMPARE(same.last, nullptr);
 }
 
