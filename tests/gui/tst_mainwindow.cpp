@@ -44,7 +44,7 @@ private slots:
 private:
     QByteArray readPacket(int timeoutMs = 2000);
     // Sends one frame to the link and waits for the key packet that answers it.
-    void exchangeFrame();
+    void exchangeFrame(const std::vector<quint16> &displayList = { 0xE001, 0xB000 });
     QAction *action(int menu, int entry) const;
     QDockWidget *dock() const { return m_window->findChild<QDockWidget *>(); }
 
@@ -82,9 +82,9 @@ QByteArray tst_MainWindow::readPacket(int timeoutMs)
     return packet;
 }
 
-void tst_MainWindow::exchangeFrame()
+void tst_MainWindow::exchangeFrame(const std::vector<quint16> &displayList)
 {
-    m_emulator->writeDatagram(emptyFrame(++m_frameNumber), QHostAddress::LocalHost,
+    m_emulator->writeDatagram(frameDatagram(displayList, ++m_frameNumber), QHostAddress::LocalHost,
                               m_window->socket()->localPort());
     const QByteArray answer = readPacket();
     QCOMPARE(answer.size(), 8);
@@ -227,8 +227,18 @@ void tst_MainWindow::monitorFollowsEveryFrame()
     scene->saucer()->setVisible(true);
     scene->asteroids().last()->setVisible(true);
 
-    for (int i = 0; i < 3; ++i) {
-        exchangeFrame();
+    // Frames of none, one and two large asteroids (a position, then a call to an
+    // outline's subroutine), the last one twice.
+    const std::vector<quint16> lists[] = {
+        { 0xE001, 0xB000 },
+        { 0xE201, 0xA100, 0x0200, 0xC8F3, 0xB000 },
+        { 0xE001, 0xA100, 0x0204, 0xC8F3, 0xA180, 0x0300, 0xC8FF, 0xB000 },
+        { 0xE201, 0xA100, 0x0208, 0xC8F3, 0xA180, 0x0304, 0xC8FF, 0xB000 },
+    };
+    const int asteroidCounts[] = { 0, 1, 2, 2 };
+    for (int i = 0; i < 4; ++i) {
+        exchangeFrame(lists[i]);
+        QCOMPARE(aiCore->currentFrame()->asteroids.size(), asteroidCounts[i]);
         // Bound after the cycle, to the frame it left current.
         const FrameState *current = aiCore->currentFrame();
         QCOMPARE(scene->ship()->record(), current->ship.present ? &current->ship : nullptr);
