@@ -97,18 +97,4 @@ inline void endCycle()
 
 } // namespace EngineFixture
 
-// Like QTEST_MAIN, with the application object the steps reach through aiCore. It
-// is given the program name only: a second argument would be taken for the
-// emulator's address, while the test functions may be named on the command line.
-#define ENGINE_TEST_MAIN(TestClass)                                                                \
-    int main(int argc, char *argv[])                                                               \
-    {                                                                                              \
-        selectHeadlessPlatform();                                                                  \
-        int coreArgc = 1;                                                                          \
-        char *coreArgv[] = { argv[0], nullptr };                                                   \
-        AICore core(coreArgc, coreArgv);                                                           \
-        TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
-    }
-
 #endif // ENGINEFIXTURE_H

@@ -1,5 +1,6 @@
 #include "ai/aicpu.h"
 #include "enginefixture.h"
+#include "testsupport.h"
 
 #include <limits>
 
@@ -306,5 +307,5 @@ void tst_Aiming::registerShot()
     QTEST(target.hitCountdown, "hitCountdown");
 }
 
-ENGINE_TEST_MAIN(tst_Aiming)
+AUTOPLAYER_TEST_MAIN(tst_Aiming)
 #include "tst_aiming.moc"

@@ -1,5 +1,6 @@
 #include "ai/aicpu.h"
 #include "enginefixture.h"
+#include "testsupport.h"
 
 #include <limits>
 
@@ -239,5 +240,5 @@ void tst_FiringSolutions::aimCost()
              qPrintable(QString::number(target->aimCost, 'g', 17)));
 }
 
-ENGINE_TEST_MAIN(tst_FiringSolutions)
+AUTOPLAYER_TEST_MAIN(tst_FiringSolutions)
 #include "tst_firingsolutions.moc"

@@ -1,5 +1,6 @@
 #include "ai/aicpu.h"
 #include "enginefixture.h"
+#include "testsupport.h"
 
 #include <limits>
 
@@ -149,5 +150,5 @@ void tst_TargetSelection::leftoverChoiceIsDropped()
     QVERIFY(!aiCore->takeTarget());
 }
 
-ENGINE_TEST_MAIN(tst_TargetSelection)
+AUTOPLAYER_TEST_MAIN(tst_TargetSelection)
 #include "tst_targetselection.moc"

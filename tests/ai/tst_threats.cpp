@@ -1,5 +1,6 @@
 #include "ai/aicpu.h"
 #include "enginefixture.h"
+#include "testsupport.h"
 
 using namespace EngineFixture;
 
@@ -294,5 +295,5 @@ void tst_Threats::hyperspaceAloneUndoesTheTurn()
     QCOMPARE(cpu.headingIndex, quint8(0));
 }
 
-ENGINE_TEST_MAIN(tst_Threats)
+AUTOPLAYER_TEST_MAIN(tst_Threats)
 #include "tst_threats.moc"
