@@ -3,4 +3,4 @@
 // The steps live in files of their own: shotclassification.cpp, velocities.cpp,
 // firingsolutions.cpp, threats.cpp, targetselection.cpp, aiming.cpp.
 
-AICpu::AICpu(QObject *parent) : QObject(parent) { }
+AICpu::AICpu(QObject *parent) : QObject(parent) {}

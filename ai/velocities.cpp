@@ -1,3 +1,3 @@
 #include "ai/aicpu.h"
 
-void AICpu::updateVelocities() { }
+void AICpu::updateVelocities() {}
