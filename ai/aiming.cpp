@@ -4,6 +4,7 @@
 #include "app/cyclestate.h"
 #include "state/framestate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
