@@ -43,7 +43,8 @@ void AICpu::aimAndFire()
     if (!choice || !choice->object)
         return;
 
-    // With a threat about, every target the present heading lines up gets a shot.
+    // With the saucer or a threat as the choice, every target the present heading
+    // lines up gets a shot that serves it at once.
     if (choice->urgent) {
         const QList<TargetObject *> targets = aiCore->currentFrame()->targets;
         for (TargetObject *target : targets) {
