@@ -201,14 +201,15 @@ void Game::moveObjects()
 
 void Game::moveShots(std::vector<Shot> &shots)
 {
+    // A shot is on the screen for shotLifeFrames frames, the one it was fired in first.
+    shots.erase(std::remove_if(shots.begin(), shots.end(),
+                               [](const Shot &shot) { return shot.framesLeft <= 0; }),
+                shots.end());
     for (Shot &shot : shots) {
         shot.position
             = wrapped({ shot.position.x + shot.velocity.x, shot.position.y + shot.velocity.y });
         --shot.framesLeft;
     }
-    shots.erase(std::remove_if(shots.begin(), shots.end(),
-                               [](const Shot &shot) { return shot.framesLeft <= 0; }),
-                shots.end());
 }
 
 void Game::collide()
