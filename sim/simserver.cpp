@@ -32,7 +32,8 @@ bool SimServer::sendFrame(const QByteArray &datagram)
 
 void SimServer::readDatagrams()
 {
-    while (m_socket.hasPendingDatagrams()) {
+    // A game can end, and the socket close, while this runs.
+    while (m_socket.state() == QAbstractSocket::BoundState && m_socket.hasPendingDatagrams()) {
         const qint64 size = m_socket.pendingDatagramSize();
         // Reading into a packet-sized buffer discards the rest of a longer datagram.
         char data[packetSize] = {};
