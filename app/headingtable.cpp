@@ -4,6 +4,7 @@ namespace HeadingTable {
 
 // drawnAngle / exactAngle for heading indices 0 to 255; the angle falls back past 0
 // between 85 and 86, 170 and 171, and 255 and 0.
+// clang-format off
 const std::array<HeadingEntry, size> entries = {{
     {  0,   0.0}, {  0,   3.6}, {  5,   8.2}, { 11,  12.7}, // 0
     { 16,  16.5}, { 16,  21.2}, { 22,  25.2}, { 27,  29.5}, // 4
@@ -70,5 +71,6 @@ const std::array<HeadingEntry, size> entries = {{
     {326, 325.8}, {332, 329.8}, {337, 334.7}, {343, 338.8}, // 248
     {343, 342.7}, {348, 347.2}, {354, 351.1}, {  0, 355.5}, // 252
 }};
+// clang-format on
 
 } // namespace HeadingTable

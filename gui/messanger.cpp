@@ -18,6 +18,7 @@ Messanger::~Messanger()
 void Messanger::addValue(const double &value)
 {
     DebugLine() << value;
-    auto *item = new QListWidgetItem(QStringLiteral("%1").arg(value, 0, 'g', -1, QLatin1Char(' ')), this);
+    auto *item
+        = new QListWidgetItem(QStringLiteral("%1").arg(value, 0, 'g', -1, QLatin1Char(' ')), this);
     scrollToItem(item, QAbstractItemView::EnsureVisible);
 }

@@ -16,8 +16,7 @@ int shotsFor(int scale)
 
 } // namespace
 
-AsteroidObject::AsteroidObject(QPointF at, int shape, int scale)
-    : shape(shape), color(Qt::white)
+AsteroidObject::AsteroidObject(QPointF at, int shape, int scale) : shape(shape), color(Qt::white)
 {
     type = ObjAsteroid;
     position = at;

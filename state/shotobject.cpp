@@ -6,7 +6,8 @@ void ShotObject::dump() const
 {
     DebugLine() << "Tracked: " << tracked << "Speed: " << speed;
     if (last)
-        DebugLine() << "last: " << static_cast<const void *>(last) << "Position: " << last->position;
+        DebugLine() << "last: " << static_cast<const void *>(last)
+                    << "Position: " << last->position;
     DebugLine() << "this: " << static_cast<const void *>(this) << "Position: " << position;
     DebugLine() << "Eval: " << eval;
 }

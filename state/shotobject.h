@@ -5,7 +5,11 @@
 
 struct ShotObject : GameObject
 {
-    enum Owner { OwnerUnknown = 0, OwnerShip = 1, OwnerSaucer = 2 };
+    enum Owner {
+        OwnerUnknown = 0,
+        OwnerShip = 1,
+        OwnerSaucer = 2
+    };
 
     explicit ShotObject(QPointF at)
     {

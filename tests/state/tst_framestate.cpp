@@ -1,0 +1,236 @@
+#include "state/framestate.h"
+#include "testsupport.h"
+
+#include <QTest>
+
+class tst_FrameState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void constructedEmpty();
+    void addShip_data();
+    void addShip();
+    void addShipWithoutDirectionKeepsTheHeading();
+    void shipAndSaucerTwiceInOneFrame();
+    void asteroidShotsByScale_data();
+    void asteroidShotsByScale();
+    void addersKeepDecodeOrder();
+    void clearStartsANewFrame();
+    void dumpLines();
+};
+
+void tst_FrameState::constructedEmpty()
+{
+    FrameState frame;
+    QCOMPARE(frame.ship.type, int(ObjShip));
+    QCOMPARE(frame.saucer.type, int(ObjSaucer));
+    QCOMPARE(frame.saucer.scale, 13);
+    QCOMPARE(frame.saucer.shotsLeft, 1);
+    QVERIFY(!frame.ship.present);
+    QVERIFY(!frame.saucer.present);
+    QVERIFY(!frame.ship.last);
+    QCOMPARE(frame.ship.position, QPointF(0, 0));
+    QVERIFY(frame.objects.isEmpty());
+    QVERIFY(!frame.shotDanger);
+
+    const ShotObject shot(QPointF(3, 4));
+    QCOMPARE(shot.type, int(ObjShot));
+    QCOMPARE(shot.owner, 0);
+    QCOMPARE(shot.eval, 2.0);
+    QVERIFY(!shot.last);
+}
+
+void tst_FrameState::addShip_data()
+{
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<int>("dy");
+    QTest::addColumn<double>("heading");
+
+    QTest::newRow("+x") << 1 << 0 << 0.0;
+    QTest::newRow("+y") << 0 << 1 << 90.0;
+    QTest::newRow("-x") << -5 << 0 << 180.0;
+    QTest::newRow("-x -y") << -1 << -1 << 225.0;
+    QTest::newRow("-y") << 0 << -7 << 270.0;
+    QTest::newRow("long vector") << 40 << 15 << 20.556045219583467;
+}
+
+void tst_FrameState::addShip()
+{
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    QFETCH(double, heading);
+
+    FrameState frame;
+    frame.addShip(100, 200, dx, dy);
+    QVERIFY(frame.ship.present);
+    QCOMPARE(frame.ship.position, QPointF(100, 200));
+    QCOMPARE(frame.ship.heading, heading);
+    QVERIFY(frame.ship.heading >= 0.0 && frame.ship.heading < 360.0);
+    const double length = std::hypot(dx, dy);
+    QCOMPARE(frame.ship.headingVector, QPointF(dx / length, dy / length));
+    QCOMPARE(frame.objects, QList<GameObject *> { &frame.ship });
+    QVERIFY(frame.targets.isEmpty());
+}
+
+void tst_FrameState::addShipWithoutDirectionKeepsTheHeading()
+{
+    FrameState frame;
+    frame.addShip(10, 10, 0, 1);
+    frame.addShip(20, 30, 0, 0);
+    QCOMPARE(frame.ship.position, QPointF(20, 30));
+    QCOMPARE(frame.ship.heading, 90.0);
+    QCOMPARE(frame.ship.headingVector, QPointF(0, 1));
+
+    FrameState fresh;
+    fresh.addShip(1, 2, 0, 0);
+    QVERIFY(fresh.ship.present);
+    QCOMPARE(fresh.ship.heading, 0.0);
+    QVERIFY(qIsFinite(fresh.ship.headingVector.x()) && qIsFinite(fresh.ship.headingVector.y()));
+}
+
+void tst_FrameState::shipAndSaucerTwiceInOneFrame()
+{
+    FrameState frame;
+    frame.addShip(1, 1, 1, 0);
+    frame.addSaucer(5, 6, 15);
+    frame.addShip(2, 2, 0, 1);
+    frame.addSaucer(7, 8, 14);
+    QCOMPARE(frame.ship.position, QPointF(2, 2));
+    QCOMPARE(frame.ship.heading, 90.0);
+    QCOMPARE(frame.saucer.position, QPointF(7, 8));
+    QCOMPARE(frame.saucer.scale, 14);
+    QCOMPARE(frame.objects.count(&frame.ship), 2);
+    QCOMPARE(frame.objects.count(&frame.saucer), 2);
+    QCOMPARE(frame.targets.count(&frame.saucer), 2);
+}
+
+void tst_FrameState::asteroidShotsByScale_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("shotsLeft");
+
+    QTest::newRow("large") << 0 << 4;
+    QTest::newRow("medium") << 15 << 3;
+    QTest::newRow("small") << 14 << 1;
+    QTest::newRow("other") << 7 << 1;
+}
+
+void tst_FrameState::asteroidShotsByScale()
+{
+    QFETCH(int, scale);
+    QFETCH(int, shotsLeft);
+
+    const AsteroidObject asteroid(QPointF(5, 6), 3, scale);
+    QCOMPARE(asteroid.shotsLeft, shotsLeft);
+    QCOMPARE(asteroid.scale, scale);
+    QCOMPARE(asteroid.shape, 3);
+    QCOMPARE(asteroid.type, int(ObjAsteroid));
+    QCOMPARE(asteroid.color, QColor(Qt::white));
+    QVERIFY(!asteroid.reachable);
+    QCOMPARE(asteroid.interceptTime, 0.0);
+    QCOMPARE(asteroid.hitCountdown, 0);
+    QVERIFY(!asteroid.last);
+}
+
+void tst_FrameState::addersKeepDecodeOrder()
+{
+    FrameState frame;
+    frame.addAsteroid(1, 1, 1, 0);
+    frame.addShot(2, 2);
+    frame.addSaucer(3, 3, 15);
+    frame.addAsteroid(4, 4, 2, 14);
+    frame.addShip(5, 5, 1, 1);
+
+    QCOMPARE(frame.asteroids.size(), 2);
+    QCOMPARE(frame.shots.size(), 1);
+    QCOMPARE(frame.targets,
+             (QList<TargetObject *> { frame.asteroids[0], &frame.saucer, frame.asteroids[1] }));
+    QCOMPARE(frame.objects,
+             (QList<GameObject *> { frame.asteroids[0], frame.shots[0], &frame.saucer,
+                                    frame.asteroids[1], &frame.ship }));
+    QCOMPARE(frame.shots[0]->position, QPointF(2, 2));
+    QCOMPARE(frame.asteroids[1]->position, QPointF(4, 4));
+    QVERIFY(frame.dangerousAsteroids.isEmpty());
+}
+
+void tst_FrameState::clearStartsANewFrame()
+{
+    FrameState other;
+    FrameState frame;
+    frame.addShip(5, 6, 1, 0);
+    frame.addSaucer(7, 8, 14);
+    frame.addShot(1, 1);
+    frame.addAsteroid(2, 2, 1, 0);
+    frame.dangerousAsteroids.append(frame.asteroids[0]);
+    frame.shotDanger = true;
+    frame.ship.last = &other.ship;
+    frame.ship.tracked = true;
+    frame.ship.history.append(QPointF(0, 0));
+    frame.saucer.last = &other.saucer;
+    frame.saucer.tracked = true;
+    frame.saucer.shotsLeft = 0;
+    frame.saucer.missFlag = true;
+    frame.saucer.hitCountdown = 7;
+
+    frame.clear();
+
+    QVERIFY(!frame.ship.present);
+    QVERIFY(!frame.ship.last);
+    QVERIFY(!frame.saucer.present);
+    QVERIFY(!frame.saucer.last);
+    QVERIFY(!frame.saucer.tracked);
+    QCOMPARE(frame.saucer.shotsLeft, 1);
+    QVERIFY(!frame.saucer.missFlag);
+    QVERIFY(frame.shots.isEmpty());
+    QVERIFY(frame.asteroids.isEmpty());
+    QVERIFY(frame.targets.isEmpty());
+    QVERIFY(frame.objects.isEmpty());
+    QVERIFY(frame.dangerousAsteroids.isEmpty());
+    QVERIFY(!frame.shotDanger);
+
+    // What the next frame may overwrite is kept.
+    QCOMPARE(frame.ship.position, QPointF(5, 6));
+    QVERIFY(frame.ship.tracked);
+    QCOMPARE(frame.ship.history.size(), 1);
+    QCOMPARE(frame.saucer.position, QPointF(7, 8));
+    QCOMPARE(frame.saucer.scale, 14);
+    QCOMPARE(frame.saucer.hitCountdown, 7);
+}
+
+void tst_FrameState::dumpLines()
+{
+    ShotObject previous(QPointF(1, 2));
+    ShotObject shot(QPointF(9, 2.5));
+    shot.tracked = true;
+    shot.speed = 8;
+    shot.eval = 0.25;
+
+    const auto address = [](const void *pointer) {
+        QString text;
+        QDebug(&text).nospace() << pointer;
+        return text;
+    };
+
+    {
+        MessageCapture capture;
+        shot.dump();
+        QCOMPARE(capture.lines(),
+                 (QStringList { "Tracked:  true Speed:  8 ",
+                                "this:  " + address(&shot) + " Position:  QPointF(9,2.5) ",
+                                "Eval:  0.25 " }));
+    }
+
+    shot.last = &previous;
+    shot.tracked = false;
+    MessageCapture capture;
+    shot.dump();
+    QCOMPARE(capture.lines(),
+             (QStringList { "Tracked:  false Speed:  8 ",
+                            "last:  " + address(&previous) + " Position:  QPointF(1,2) ",
+                            "this:  " + address(&shot) + " Position:  QPointF(9,2.5) ",
+                            "Eval:  0.25 " }));
+}
+
+AUTOPLAYER_TEST_MAIN(tst_FrameState)
+#include "tst_framestate.moc"
