@@ -324,7 +324,11 @@ void tst_Game::collisions_data()
     QTest::addColumn<int>("what");
     QTest::addColumn<int>("cause");
 
-    enum { AsteroidOnShip, SaucerOnShip, SaucerShotOnShip };
+    enum {
+        AsteroidOnShip,
+        SaucerOnShip,
+        SaucerShotOnShip
+    };
     QTest::newRow("asteroid") << int(AsteroidOnShip) << int(Game::LostToAsteroid);
     QTest::newRow("saucer") << int(SaucerOnShip) << int(Game::LostToSaucer);
     QTest::newRow("saucer shot") << int(SaucerShotOnShip) << int(Game::LostToSaucerShot);
