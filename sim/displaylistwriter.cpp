@@ -18,6 +18,12 @@ constexpr double outlineLength = 320.0;
 constexpr double outlineSideRatio = 1.0 / 3;
 constexpr double drawnAngleMargin = 0.5;
 
+// Words each instruction takes.
+constexpr int positionWords = 2;
+constexpr int vectorWords = 2;
+constexpr int callWords = 1;
+constexpr int opcodeShift = 12;
+
 constexpr int scoreX = 100;
 constexpr int scoreY = 860;
 constexpr int livesX = 100;
@@ -29,6 +35,7 @@ constexpr int debrisMinLength = 8;
 constexpr int debrisGrowthPerFrame = 2;
 constexpr int shipDebrisSpokes = 6;
 constexpr int otherDebrisSpokes = 4;
+constexpr double debrisFirstSpoke = 20.0; // degrees
 
 int beam(double coordinate)
 {
@@ -65,7 +72,7 @@ bool DisplayListWriter::write(const Game &game, int frameNumber, std::uint8_t *o
     writeShip(game);
     for (const auto *shots : { &game.shipShots(), &game.saucerShots() }) {
         for (const Game::Shot &shot : *shots) {
-            if (!fits(4)) {
+            if (!fits(positionWords + vectorWords)) {
                 complete = false;
                 continue;
             }
@@ -74,7 +81,7 @@ bool DisplayListWriter::write(const Game &game, int frameNumber, std::uint8_t *o
         }
     }
     if (const auto &saucer = game.saucer()) {
-        if (fits(3)) {
+        if (fits(positionWords + callWords)) {
             position(saucer->position.x, saucer->position.y,
                      saucer->small ? smallSaucerScale : largeSaucerScale);
             put(opCall | saucerRoutine);
@@ -83,7 +90,7 @@ bool DisplayListWriter::write(const Game &game, int frameNumber, std::uint8_t *o
         }
     }
     for (const Game::Asteroid &asteroid : game.asteroids()) {
-        if (!fits(3)) {
+        if (!fits(positionWords + callWords)) {
             complete = false;
             continue;
         }
@@ -91,7 +98,8 @@ bool DisplayListWriter::write(const Game &game, int frameNumber, std::uint8_t *o
             : asteroid.size == Game::Medium            ? mediumAsteroidScale
                                                        : smallAsteroidScale;
         position(asteroid.position.x, asteroid.position.y, scale);
-        put(opCall | asteroidRoutines[std::clamp(asteroid.shape, 1, 4) - 1]);
+        put(opCall
+            | asteroidRoutines[std::clamp(asteroid.shape, 1, int(asteroidRoutines.size())) - 1]);
     }
 
     // Then what the player skips, in order of importance.
@@ -122,7 +130,7 @@ void DisplayListWriter::put(std::uint16_t word)
 void DisplayListWriter::position(double x, double y, int scale)
 {
     put(std::uint16_t(opPosition | beam(y)));
-    put(std::uint16_t((scale << 12) | beam(x)));
+    put(std::uint16_t((scale << opcodeShift) | beam(x)));
 }
 
 void DisplayListWriter::vector(int scale, int dx, int dy, int brightness)
@@ -130,8 +138,8 @@ void DisplayListWriter::vector(int scale, int dx, int dy, int brightness)
     const int limit = magnitudeMask;
     dx = std::clamp(dx, -limit, limit);
     dy = std::clamp(dy, -limit, limit);
-    put(std::uint16_t((scale << 12) | (dy < 0 ? signBit : 0) | std::abs(dy)));
-    put(std::uint16_t((brightness << 12) | (dx < 0 ? signBit : 0) | std::abs(dx)));
+    put(std::uint16_t((scale << opcodeShift) | (dy < 0 ? signBit : 0) | std::abs(dy)));
+    put(std::uint16_t((brightness << opcodeShift) | (dx < 0 ? signBit : 0) | std::abs(dx)));
 }
 
 void DisplayListWriter::writeShip(const Game &game)
@@ -148,7 +156,7 @@ void DisplayListWriter::writeShip(const Game &game)
 bool DisplayListWriter::writeScore(const Game &game)
 {
     const std::string digits = std::to_string(game.score());
-    if (!fits(2 + int(digits.size()) + scoreSeparatorVectors))
+    if (!fits(positionWords + callWords * int(digits.size()) + scoreSeparatorVectors))
         return false;
     position(scoreX, scoreY, objectScale);
     for (char digit : digits)
@@ -162,7 +170,7 @@ bool DisplayListWriter::writeLives(const Game &game)
 {
     if (game.lives() <= 0)
         return true;
-    if (!fits(2 + game.lives()))
+    if (!fits(positionWords + callWords * game.lives()))
         return false;
     position(livesX, livesY, objectScale);
     for (int i = 0; i < game.lives(); ++i)
@@ -176,7 +184,7 @@ bool DisplayListWriter::writeFlame(const Game &game, int frameNumber)
     // The flame flickers: it is drawn every other frame.
     if (ship.state != Game::Playing || !ship.thrusting || frameNumber % 2 == 0)
         return true;
-    if (!fits(6))
+    if (!fits(positionWords + 2 * vectorWords))
         return false;
     const double back = HeadingTable::entry(ship.headingIndex).exactAngle + 180.0;
     position(ship.position.x, ship.position.y, objectScale);
@@ -194,7 +202,7 @@ bool DisplayListWriter::writeDebris(const Game &game)
     for (const Game::Explosion &explosion : game.explosions()) {
         const int spokes
             = explosion.kind == Game::ExplodedShip ? shipDebrisSpokes : otherDebrisSpokes;
-        if (!fits(2 + 2 * spokes)) {
+        if (!fits(positionWords + vectorWords * spokes)) {
             complete = false;
             continue;
         }
@@ -202,7 +210,7 @@ bool DisplayListWriter::writeDebris(const Game &game)
             + debrisGrowthPerFrame * (Game::explosionFrames - explosion.framesLeft);
         position(explosion.position.x, explosion.position.y, objectScale);
         for (int spoke = 0; spoke < spokes; ++spoke) {
-            const double angle = (360.0 * spoke / spokes + 20.0) * degreesToRadians;
+            const double angle = (360.0 * spoke / spokes + debrisFirstSpoke) * degreesToRadians;
             vector(debrisVectorScale, int(std::lround(std::cos(angle) * length)),
                    int(std::lround(std::sin(angle) * length)), debrisBrightness);
         }

@@ -409,7 +409,7 @@ void Game::updateSaucer()
     Saucer &saucer = *m_saucer;
     if (--saucer.courseFrames <= 0) {
         saucer.courseFrames = saucerCourseFrames;
-        saucer.velocity.y = saucerClimbSpeed * (m_random.below(3) - 1);
+        saucer.velocity.y = randomClimb();
     }
     if (--saucer.fireFrames <= 0) {
         saucer.fireFrames = saucer.small ? smallSaucerFireFrames : largeSaucerFireFrames;
@@ -424,11 +424,11 @@ void Game::spawnSaucer()
         smallSaucerMaxChance, smallSaucerBaseChance + m_score * smallSaucerChancePerPoint);
     Saucer saucer;
     saucer.small = m_random.chance(smallChance);
-    const bool fromLeft = m_random.chance(0.5);
+    const bool fromLeft = m_random.chance(saucerFromLeftChance);
     const double speed = saucer.small ? smallSaucerSpeed : largeSaucerSpeed;
     saucer.position = { fromLeft ? fieldLeft : fieldLeft + fieldWidth - 1,
                         m_random.uniform(fieldBottom, fieldBottom + fieldHeight) };
-    saucer.velocity = { fromLeft ? speed : -speed, saucerClimbSpeed * (m_random.below(3) - 1) };
+    saucer.velocity = { fromLeft ? speed : -speed, randomClimb() };
     saucer.fireFrames = saucer.small ? smallSaucerFireFrames : largeSaucerFireFrames;
     m_saucer = saucer;
 }
@@ -493,6 +493,12 @@ Game::Vec Game::randomVelocity(Size size)
         : size == Medium                ? mediumAsteroidSpeed
                                         : smallAsteroidSpeed;
     return inDirection(m_random.uniform(0.0, 360.0), m_random.uniform(range[0], range[1]));
+}
+
+double Game::randomClimb()
+{
+    // Level, up or down, equally likely.
+    return saucerClimbSpeed * (m_random.below(3) - 1);
 }
 
 Game::Vec Game::randomPosition()

@@ -76,6 +76,7 @@ public:
     static constexpr double largeSaucerSpeed = 2.0; // crosses the screen in about 8.5 s
     static constexpr double smallSaucerSpeed = 3.0;
     static constexpr double saucerClimbSpeed = 1.5;
+    static constexpr double saucerFromLeftChance = 0.5;
     static constexpr int saucerCourseFrames = 90;
     static constexpr int largeSaucerFireFrames = 50;
     static constexpr int smallSaucerFireFrames = 40;
@@ -99,7 +100,11 @@ public:
         double y = 0.0;
     };
 
-    enum Size { Large = 0, Medium = 1, Small = 2 };
+    enum Size {
+        Large = 0,
+        Medium = 1,
+        Small = 2
+    };
     static constexpr int sizeCount = 3;
 
     struct Asteroid
@@ -126,7 +131,11 @@ public:
         int fireFrames = largeSaucerFireFrames;
     };
 
-    enum ShipState { Playing, InHyperspace, Respawning };
+    enum ShipState {
+        Playing,
+        InHyperspace,
+        Respawning
+    };
 
     struct Ship
     {
@@ -138,7 +147,11 @@ public:
         bool thrusting = false;
     };
 
-    enum ExplosionKind { ExplodedAsteroid, ExplodedSaucer, ExplodedShip };
+    enum ExplosionKind {
+        ExplodedAsteroid,
+        ExplodedSaucer,
+        ExplodedShip
+    };
 
     struct Explosion
     {
@@ -147,7 +160,12 @@ public:
         int framesLeft = explosionFrames;
     };
 
-    enum LossCause { LostToAsteroid, LostToSaucer, LostToSaucerShot, LostInHyperspace };
+    enum LossCause {
+        LostToAsteroid,
+        LostToSaucer,
+        LostToSaucerShot,
+        LostInHyperspace
+    };
     static constexpr int lossCauseCount = 4;
 
     struct Stats
@@ -220,6 +238,7 @@ private:
     bool centreIsClear() const;
     Vec randomVelocity(Size size);
     Vec randomPosition();
+    double randomClimb();
 
     static bool touches(Vec a, Vec b, double distance);
 

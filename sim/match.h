@@ -28,7 +28,10 @@ class Match : public QObject
     Q_OBJECT
 
 public:
-    enum Pacing { Lockstep, Realtime };
+    enum Pacing {
+        Lockstep,
+        Realtime
+    };
 
     static constexpr int framesPerSecond = 60;
     static constexpr int defaultFrames = 5 * 60 * framesPerSecond;

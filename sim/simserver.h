@@ -18,7 +18,11 @@ public:
     static constexpr int wordSize = 6;
     static constexpr int keyByteOffset = 6;
 
-    enum PacketKind { Ignored, StartPacket, KeyPacket };
+    enum PacketKind {
+        Ignored,
+        StartPacket,
+        KeyPacket
+    };
 
     // Every 8-byte packet beginning with the word is a start packet, except while a
     // game streams to its sender: then it is that game's key packet, even when it

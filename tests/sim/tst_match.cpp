@@ -94,6 +94,8 @@ private slots:
     void recordingReplaysTheGame();
     void damagedRecording_data();
     void damagedRecording();
+    void startFailures_data();
+    void startFailures();
     void playerProgramThatFails_data();
     void playerProgramThatFails();
 };
@@ -330,6 +332,35 @@ void tst_Match::damagedRecording()
         ++good;
     QCOMPARE(good, goodRecords);
     QCOMPARE(reader.error(), content.size() > 8);
+}
+
+void tst_Match::startFailures_data()
+{
+    QTest::addColumn<bool>("portTaken");
+    QTest::addColumn<QString>("recordPath");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("port taken") << true << QString() << QStringLiteral("cannot listen");
+    QTest::newRow("recording not writable")
+        << false << QStringLiteral("/nonexistent/dir/game.rec")
+        << QStringLiteral("cannot write the recording /nonexistent/dir/game.rec");
+}
+
+void tst_Match::startFailures()
+{
+    QFETCH(bool, portTaken);
+    QFETCH(QString, recordPath);
+    QFETCH(QString, error);
+
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::LocalHost, 0));
+    Match::Settings settings = onOwnPort(10);
+    if (portTaken)
+        settings.port = holder.localPort();
+    settings.recordPath = recordPath;
+    Match match(settings);
+    QVERIFY(!match.start());
+    QVERIFY2(match.errorString().startsWith(error), qPrintable(match.errorString()));
 }
 
 void tst_Match::playerProgramThatFails_data()
