@@ -118,10 +118,8 @@ void Match::beginGame()
     m_report.missingAnswers = 0;
     m_report.framesLeftOut = 0;
     m_streaming = true;
-    if (m_server) {
+    if (m_server)
         m_server->setStreaming(true);
-        m_server->resetIgnoredDatagrams();
-    }
     m_recording.startGame(m_settings.seed);
     m_gameClock.start();
     m_progressClock.start();

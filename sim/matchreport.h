@@ -22,7 +22,7 @@ struct MatchReport
     Game::Stats stats;
 
     int missingAnswers = 0; // lockstep: timeouts; realtime: frames without a fresh key packet
-    int ignoredDatagrams = 0;
+    int ignoredDatagrams = 0; // over the whole run
     int framesLeftOut = 0; // frames in which items were left out for size
     int restarts = 0;
     double seconds = 0.0; // wall-clock time of the game

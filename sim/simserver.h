@@ -43,7 +43,6 @@ public:
     QHostAddress peerAddress() const { return m_peerAddress; }
     quint16 peerPort() const { return m_peerPort; }
     int ignoredDatagrams() const { return m_ignored; }
-    void resetIgnoredDatagrams() { m_ignored = 0; }
 
 signals:
     // A start packet arrived; its sender is the peer from now on.
