@@ -2,7 +2,10 @@
 
 #include "ai/aicpu.h"
 #include "app/aicore.h"
+#include "app/cyclestate.h"
 #include "app/debugline.h"
+#include "gui/messanger.h"
+#include "state/framestate.h"
 
 namespace {
 
@@ -11,6 +14,9 @@ quint8 frameNumber = 0; // the frame number expected next, less one
 bool startedShown = false;
 
 const QByteArray startPacket = QByteArrayLiteral("zorbax@0");
+
+// Cycles between two values of the key statistics on the console.
+constexpr int statisticsInterval = 3600;
 
 } // namespace
 
@@ -50,9 +56,68 @@ void Socket::receiveFrame()
 
 void Socket::processDatagram(const QByteArray &datagram)
 {
+    if (datagram.size() != datagramSize)
+        return;
+
     checkFrameNumber(quint8(datagram.at(frameNumberOffset)));
+
+    // A rejected display list decodes as an empty frame; the cycle goes on.
+    decodeFrame(datagram);
+    toShipRelative();
+    trackObjects();
+
+    aiCore->swapFrames();
     aiCore->resetKeys();
+
+    m_cpu->classifyShots();
+    m_cpu->updateVelocities();
+    m_cpu->computeFiringSolutions();
+    m_cpu->assessThreats();
+    m_cpu->selectTarget();
+    m_cpu->aimAndFire();
+    m_cpu->escapeIfThreatened();
+
+    ++framesProcessed;
+    if (dumpObjects)
+        printObjectDump();
+    updateKeyHistory(aiCore->keyByte());
+    if (framesProcessed % statisticsInterval == 0)
+        reportTurnsPerShot();
+
     sendKeyPacket();
+}
+
+void Socket::printObjectDump() const
+{
+    static constexpr char rule[] = "XXXXXXXXXXXXXXXXXXXXXXXXX";
+
+    DebugLine() << rule;
+    DebugLine() << rule;
+    DebugLine() << "Frame No: " << framesProcessed;
+    for (const ShotObject *shot : std::as_const(aiCore->currentFrame()->shots))
+        shot->dump();
+    DebugLine() << rule;
+    DebugLine() << rule;
+    for (int i = 0; i < 3; ++i)
+        DebugLine() << " ";
+}
+
+void Socket::updateKeyHistory(quint8 keyByte)
+{
+    hyperspaceHeld = keyByte & AICore::KeyHyperspace;
+    fireHeld = keyByte & AICore::KeyFire;
+    if (fireHeld)
+        ++m_fireFrames;
+    if (keyByte & (AICore::KeyLeft | AICore::KeyRight))
+        ++turnFrames;
+}
+
+// Turning frames per firing frame since start; infinite, or not a number, before
+// the first shot.
+void Socket::reportTurnsPerShot() const
+{
+    if (Messanger *console = Messanger::instance())
+        console->addValue(double(turnFrames) / double(m_fireFrames));
 }
 
 void Socket::checkFrameNumber(quint8 received)

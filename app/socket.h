@@ -26,6 +26,7 @@ public:
 
     // The cycle on one accepted datagram of datagramSize bytes, from the frame
     // number check to the key packet; receiveFrame() calls it, benchmarks too.
+    // A datagram of any other size is ignored and gets no answer.
     void processDatagram(const QByteArray &datagram);
 
     // The game-state steps of the cycle, in the order the cycle runs them.
@@ -33,6 +34,10 @@ public:
     void toShipRelative();
     void trackObjects();
     FrameState *decodedFrame() const { return m_decodedFrame; }
+
+    // The key statistics of the cycle, from the key byte about to be sent: the
+    // held flags for the next cycle and the fire and turn counts.
+    void updateKeyHistory(quint8 keyByte);
 
 public slots:
     void initialSend();
@@ -42,6 +47,8 @@ private slots:
 
 private:
     void checkFrameNumber(quint8 received);
+    void printObjectDump() const;
+    void reportTurnsPerShot() const;
     void sendKeyPacket();
 
     AICpu *m_cpu = nullptr;

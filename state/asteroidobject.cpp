@@ -23,3 +23,29 @@ AsteroidObject::AsteroidObject(QPointF at, int shape, int scale) : shape(shape),
     this->scale = scale;
     shotsLeft = shotsFor(scale);
 }
+
+bool AsteroidObject::trackFrom(AsteroidObject *previous)
+{
+    // Grey while a shot is on its way, yellow when that shot was judged to miss.
+    static constexpr QColor shotOnItsWay(64, 64, 64);
+    static constexpr QColor shotWillMiss(255, 255, 0);
+    static constexpr QColor unmarked(255, 255, 255);
+
+    if (shape != previous->shape || scale != previous->scale || !isNearOrAcrossWrap(*previous)) {
+        last = nullptr;
+        return false;
+    }
+
+    last = previous;
+    takeHistory(previous);
+    shotsLeft = previous->shotsLeft;
+    if (previous->hitCountdown != 0) {
+        hitCountdown = previous->hitCountdown - 1;
+        missFlag = previous->missFlag;
+        color = missFlag ? shotWillMiss : shotOnItsWay;
+    } else {
+        hitCountdown = 0;
+        color = unmarked;
+    }
+    return true;
+}

@@ -5,6 +5,9 @@
 
 struct ShipObject : GameObject
 {
+    // Both offsets from the previous frame's ship must stay below this to link.
+    static constexpr double linkWindow = 8;
+
     ShipObject() { type = ObjShip; }
 
     ShipObject *last = nullptr;

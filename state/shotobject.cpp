@@ -2,6 +2,8 @@
 
 #include "app/debugline.h"
 
+#include <cmath>
+
 void ShotObject::dump() const
 {
     DebugLine() << "Tracked: " << tracked << "Speed: " << speed;
@@ -10,4 +12,33 @@ void ShotObject::dump() const
                     << "Position: " << last->position;
     DebugLine() << "this: " << static_cast<const void *>(this) << "Position: " << position;
     DebugLine() << "Eval: " << eval;
+}
+
+namespace {
+
+double distance(QPointF from, QPointF to)
+{
+    const QPointF d = to - from;
+    return std::hypot(d.x(), d.y());
+}
+
+} // namespace
+
+double ShotObject::matchCost(ShotObject *previous)
+{
+    if (previous->tracked) {
+        const QPointF predicted = previous->position + previous->speed * previous->direction;
+        eval = predictionWeight * distance(position, predicted);
+    } else {
+        eval = qAbs((distance(previous->position, position) - shotStep) / shotTolerance);
+    }
+    return eval;
+}
+
+bool ShotObject::trackFrom(ShotObject *previous)
+{
+    last = previous;
+    owner = previous->owner;
+    takeHistory(previous);
+    return true;
 }

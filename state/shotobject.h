@@ -11,6 +11,14 @@ struct ShotObject : GameObject
         OwnerSaucer = 2
     };
 
+    // A shot without a motion estimate is expected shotStep units from where it was,
+    // give or take shotTolerance; one with an estimate near its predicted position.
+    // A link needs a cost below matchCostLimit.
+    static constexpr double shotStep = 8;
+    static constexpr double shotTolerance = 5;
+    static constexpr double predictionWeight = 0.5;
+    static constexpr double matchCostLimit = 1.0;
+
     explicit ShotObject(QPointF at)
     {
         type = ObjShot;

@@ -7,6 +7,19 @@
 // firing solution and the shot counters that tracking carries from frame to frame.
 struct TargetObject : GameObject
 {
+    // Saucer and asteroids link to a record nearer than nearWindow on both axes, or
+    // farther than a wrap jump on one: the same object come round the wrap.
+    static constexpr double nearWindow = 5;
+    static constexpr double wrapJumpX = 1018;
+    static constexpr double wrapJumpY = 762;
+
+    bool isNearOrAcrossWrap(const TargetObject &previous) const
+    {
+        const QPointF d = position - previous.position;
+        return (qAbs(d.x()) < nearWindow && qAbs(d.y()) < nearWindow) || qAbs(d.x()) > wrapJumpX
+            || qAbs(d.y()) > wrapJumpY;
+    }
+
     int scale = 0;
     int shotsLeft = 0;
     double distance = 0.0;

@@ -1,0 +1,55 @@
+#include "app/socket.h"
+
+#include "app/aicore.h"
+#include "state/framestate.h"
+
+#include <QVarLengthArray>
+
+namespace {
+
+// Room for a full screen of asteroids or shots before a candidate list allocates.
+constexpr int candidatesOnTheStack = 64;
+
+} // namespace
+
+void Socket::trackObjects()
+{
+    FrameState &current = *aiCore->workFrame();
+    FrameState &previous = *aiCore->currentFrame();
+
+    current.ship.trackFrom(&previous.ship);
+    current.saucer.trackFrom(&previous.saucer);
+
+    // Previous asteroids in order, each taking the first unlinked current one that
+    // fits, not the nearest.
+    QVarLengthArray<AsteroidObject *, candidatesOnTheStack> asteroids(current.asteroids.cbegin(),
+                                                                      current.asteroids.cend());
+    for (AsteroidObject *before : std::as_const(previous.asteroids)) {
+        for (qsizetype i = 0; i < asteroids.size(); ++i) {
+            if (asteroids[i]->trackFrom(before)) {
+                asteroids.remove(i);
+                break;
+            }
+        }
+    }
+
+    // Current shots in order, each taking the cheapest previous shot still free;
+    // equal costs keep the earlier one.
+    QVarLengthArray<ShotObject *, candidatesOnTheStack> shots(previous.shots.cbegin(),
+                                                              previous.shots.cend());
+    for (ShotObject *shot : std::as_const(current.shots)) {
+        double best = ShotObject::matchCostLimit;
+        qsizetype chosen = -1;
+        for (qsizetype i = 0; i < shots.size(); ++i) {
+            const double cost = shot->matchCost(shots[i]);
+            if (cost < best) {
+                best = cost;
+                chosen = i;
+            }
+        }
+        if (chosen >= 0) {
+            shot->trackFrom(shots[chosen]);
+            shots.remove(chosen);
+        }
+    }
+}

@@ -1,0 +1,532 @@
+#include "app/aicore.h"
+#include "app/cyclestate.h"
+#include "app/socket.h"
+#include "framesummary.h"
+#include "gui/messanger.h"
+#include "state/framestate.h"
+#include "state/playfield.h"
+#include "testsupport.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTest>
+
+#include <memory>
+
+// The per-frame cycle on whole datagrams: its order, its counters, its console
+// output, and that every accepted datagram is answered whatever it holds.
+class tst_Cycle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void everyFrameIsAnsweredOnce();
+    void otherSizesAreIgnored();
+    void keysStartEveryCycleReleased();
+    void keyHistory_data();
+    void keyHistory();
+    void dumpShowsTheTrackedFrame();
+    void turnsPerShotEvery3600Cycles();
+    void turnsPerShotBeforeAnyShot();
+    void turnsPerShotWithoutConsole();
+    void rejectedFrameRunsAsAnEmptyFrame();
+    void randomDatagramsAreEachAnswered();
+
+private:
+    // Runs one cycle on a display list with the next frame number in order.
+    void run(const std::vector<quint16> &words);
+    void runDatagram(const QByteArray &datagram);
+    // Whether exactly one key packet answered the cycle just run.
+    bool answeredOnce();
+
+    EmulatorPeer m_peer;
+    std::unique_ptr<Socket> m_link;
+    quint8 m_frameNumber = 0;
+    quint8 m_sequence = 0; // before the cycle just run
+    QByteArray m_lastPacket;
+};
+
+namespace {
+
+constexpr quint16 start = 0xE001;
+constexpr quint16 halt = 0xB000;
+const QString rule = QStringLiteral("XXXXXXXXXXXXXXXXXXXXXXXXX ");
+
+void append(std::vector<quint16> &words, std::initializer_list<quint16> more)
+{
+    words.insert(words.end(), more);
+}
+
+void appendPosition(std::vector<quint16> &words, int x, int y)
+{
+    append(words, { quint16(0xA000 | y), quint16(x) });
+}
+
+// The ship at (500, 400), then the given shots and asteroids (shape 1, large).
+std::vector<quint16> shipFrame(const QList<QPoint> &shots, const QList<QPoint> &asteroids = {})
+{
+    std::vector<quint16> words { start };
+    appendPosition(words, 500, 400);
+    append(words, { 0x6014, 0xC00A, 0x6005, 0xC41E });
+    for (const QPoint &shot : shots) {
+        appendPosition(words, shot.x(), shot.y());
+        append(words, { 0x0000, 0xF000 });
+    }
+    for (const QPoint &asteroid : asteroids) {
+        appendPosition(words, asteroid.x(), asteroid.y());
+        words.push_back(0xC8F3);
+    }
+    words.push_back(halt);
+    return words;
+}
+
+QString address(const void *pointer)
+{
+    QString text;
+    QDebug(&text).nospace() << pointer;
+    return text;
+}
+
+// Every record of a frame links into the previous frame or nowhere.
+bool linksIntoPreviousFrame(const FrameState &frame, const FrameState &previous)
+{
+    const QSet<const void *> earlier(previous.objects.cbegin(), previous.objects.cend());
+    const auto valid = [&](const void *last) { return !last || earlier.contains(last); };
+    for (const AsteroidObject *asteroid : frame.asteroids)
+        if (!valid(asteroid->last))
+            return false;
+    for (const ShotObject *shot : frame.shots)
+        if (!valid(shot->last))
+            return false;
+    return (!frame.ship.last || frame.ship.last == &previous.ship)
+        && (!frame.saucer.last || frame.saucer.last == &previous.saucer);
+}
+
+} // namespace
+
+void tst_Cycle::initTestCase()
+{
+    if (!m_peer.bind())
+        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+    QCOMPARE(Messanger::instance(), nullptr);
+    QVERIFY(!fireHeld);
+    QVERIFY(!hyperspaceHeld);
+}
+
+void tst_Cycle::init()
+{
+    m_link = std::make_unique<Socket>(QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_peer.takePackets(), QList<QByteArray> { "zorbax@0" });
+    dumpObjects = false;
+}
+
+void tst_Cycle::cleanup()
+{
+    m_link.reset();
+    m_peer.takePackets();
+    dumpObjects = false;
+}
+
+void tst_Cycle::run(const std::vector<quint16> &words)
+{
+    runDatagram(frameDatagram(words, ++m_frameNumber));
+}
+
+void tst_Cycle::runDatagram(const QByteArray &datagram)
+{
+    m_sequence = quint8(aiCore->keyPacket().at(AICore::sequenceByteOffset));
+    m_link->processDatagram(datagram);
+}
+
+bool tst_Cycle::answeredOnce()
+{
+    const QList<QByteArray> packets = m_peer.takePackets();
+    if (packets.size() != 1 || packets.first().size() != 8 || !packets.first().startsWith("zorbax"))
+        return false;
+    m_lastPacket = packets.first();
+    return m_lastPacket == aiCore->keyPacket()
+        && quint8(m_lastPacket.at(7)) == quint8(m_sequence + 1);
+}
+
+void tst_Cycle::everyFrameIsAnsweredOnce()
+{
+    MessageCapture capture;
+    for (int i = 0; i < 300; ++i) {
+        const int before = framesProcessed;
+        run({ start, halt });
+        QVERIFY(answeredOnce());
+        QCOMPARE(m_lastPacket, QByteArray("zorbax@") + char(m_sequence + 1));
+        QCOMPARE(framesProcessed, before + 1);
+    }
+    QVERIFY(capture.lines().isEmpty());
+}
+
+void tst_Cycle::otherSizesAreIgnored()
+{
+    MessageCapture capture;
+    const int before = framesProcessed;
+    const QByteArray frame = frameDatagram({ start, halt }, quint8(m_frameNumber + 1));
+    runDatagram(frame.left(1025));
+    runDatagram(frame + '\0');
+    runDatagram(QByteArray());
+    QVERIFY(m_peer.takePackets().isEmpty());
+    QCOMPARE(framesProcessed, before);
+
+    // None of them used up the frame number.
+    run({ start, halt });
+    QVERIFY(answeredOnce());
+    QVERIFY(capture.lines().isEmpty());
+}
+
+// Buttons pressed between cycles, as the monitor's keys do, last until the next
+// cycle releases them; the held flags then describe the packet just sent.
+void tst_Cycle::keysStartEveryCycleReleased()
+{
+    aiCore->setFire(true);
+    aiCore->setHyperspace(true);
+    aiCore->setLeft(true);
+    fireHeld = true;
+    hyperspaceHeld = true;
+    const int turns = turnFrames;
+
+    run({ start, halt });
+    QVERIFY(answeredOnce());
+    QCOMPARE(quint8(m_lastPacket.at(6)), quint8(AICore::KeyBase));
+    QVERIFY(!fireHeld);
+    QVERIFY(!hyperspaceHeld);
+    QCOMPARE(m_link->fireFrames(), 0);
+    QCOMPARE(turnFrames, turns);
+}
+
+void tst_Cycle::keyHistory_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("fire");
+    QTest::addColumn<bool>("hyperspace");
+    QTest::addColumn<int>("fires");
+    QTest::addColumn<int>("turns");
+
+    QTest::newRow("nothing held") << 0x40 << false << false << 0 << 0;
+    QTest::newRow("fire and left") << 0x52 << true << false << 1 << 1;
+    QTest::newRow("right") << 0x48 << false << false << 0 << 1;
+    QTest::newRow("both turns count once") << 0x58 << false << false << 0 << 1;
+    QTest::newRow("hyperspace") << 0x41 << false << true << 0 << 0;
+    QTest::newRow("hyperspace and fire") << 0x43 << true << true << 1 << 0;
+    QTest::newRow("thrust") << 0x44 << false << false << 0 << 0;
+    QTest::newRow("everything") << 0x5F << true << true << 1 << 1;
+}
+
+void tst_Cycle::keyHistory()
+{
+    QFETCH(int, key);
+    QFETCH(bool, fire);
+    QFETCH(bool, hyperspace);
+    QFETCH(int, fires);
+    QFETCH(int, turns);
+
+    fireHeld = !fire;
+    hyperspaceHeld = !hyperspace;
+    const int turnsBefore = turnFrames;
+    m_link->updateKeyHistory(quint8(key));
+    QCOMPARE(fireHeld, fire);
+    QCOMPARE(hyperspaceHeld, hyperspace);
+    QCOMPARE(m_link->fireFrames(), fires);
+    QCOMPARE(turnFrames, turnsBefore + turns);
+    fireHeld = false;
+    hyperspaceHeld = false;
+}
+
+// A shot moving 8 to the right past a ship that stays put. By the third frame the
+// dump shows it ship-relative, linked to the previous frame's record and tracked
+// at speed 8: decoding, coordinates, tracking and the velocity pass have all run,
+// and the frame counter has already counted this cycle.
+void tst_Cycle::dumpShowsTheTrackedFrame()
+{
+    MessageCapture capture;
+    run({ start, halt });
+    run(shipFrame({ QPoint(520, 400) }));
+    run(shipFrame({ QPoint(528, 400) }));
+    QVERIFY(capture.lines().isEmpty());
+    m_peer.takePackets();
+
+    dumpObjects = true;
+    run(shipFrame({ QPoint(536, 400), QPoint(700, 400) }));
+    dumpObjects = false;
+    QVERIFY(answeredOnce());
+
+    const FrameState *frame = aiCore->currentFrame();
+    QCOMPARE(frame->shots.size(), 2);
+    const ShotObject *moving = frame->shots[0];
+    const ShotObject *newcomer = frame->shots[1];
+    QVERIFY(moving->last);
+    QCOMPARE(capture.lines(),
+             (QStringList { rule, rule, QStringLiteral("Frame No:  %1 ").arg(framesProcessed),
+                            "Tracked:  true Speed:  8 ",
+                            "last:  " + address(moving->last) + " Position:  QPointF(28,0) ",
+                            "this:  " + address(moving) + " Position:  QPointF(36,0) ", "Eval:  0 ",
+                            "Tracked:  false Speed:  0 ",
+                            "this:  " + address(newcomer) + " Position:  QPointF(200,0) ",
+                            // The only previous shot was taken by the first one.
+                            "Eval:  2 ", rule, rule, "  ", "  ", "  " }));
+
+    capture.clear();
+    run({ start, halt });
+    QVERIFY(capture.lines().isEmpty());
+}
+
+// The value is the quotient of all turning and firing frames counted so far,
+// shown after the 3600th and the 7200th cycle and at no other.
+void tst_Cycle::turnsPerShotEvery3600Cycles()
+{
+    Messanger console;
+    MessageCapture capture;
+    framesProcessed = 0;
+    turnFrames = 0;
+
+    for (int cycle = 1; cycle <= 7200; ++cycle) {
+        // The key statistics as if the engine had fired and turned in some cycles:
+        // 900 turning and 450 firing frames by the 3600th, 1800 and 450 by the 7200th.
+        if (cycle <= 450)
+            m_link->updateKeyHistory(AICore::KeyBase | AICore::KeyFire | AICore::KeyLeft);
+        else if (cycle <= 900 || (cycle > 3600 && cycle <= 4500))
+            m_link->updateKeyHistory(AICore::KeyBase | AICore::KeyRight);
+
+        run({ start, halt });
+        QVERIFY(answeredOnce());
+        QCOMPARE(framesProcessed, cycle);
+        if (cycle == 3599) {
+            QCOMPARE(console.count(), 0);
+            QVERIFY(capture.lines().isEmpty());
+        }
+        if (cycle == 3600) {
+            QCOMPARE(console.count(), 1);
+            QCOMPARE(capture.lines(), QStringList { "2 " });
+        }
+        if (cycle == 7199)
+            QCOMPARE(console.count(), 1);
+    }
+    QCOMPARE(console.count(), 2);
+    QCOMPARE(console.item(0)->text(), QStringLiteral("2"));
+    QCOMPARE(console.item(1)->text(), QStringLiteral("4"));
+    QCOMPARE(capture.lines(), (QStringList { "2 ", "4 " }));
+    fireHeld = false;
+}
+
+void tst_Cycle::turnsPerShotBeforeAnyShot()
+{
+    Messanger console;
+    MessageCapture capture;
+    framesProcessed = 3599;
+    turnFrames = 5;
+    run({ start, halt });
+    QVERIFY(answeredOnce());
+    QCOMPARE(console.count(), 1);
+    QCOMPARE(console.item(0)->text(), QStringLiteral("inf"));
+    QCOMPARE(capture.lines(), QStringList { "inf " });
+}
+
+// Tools and tests drive the cycle without a console; the value then goes nowhere.
+void tst_Cycle::turnsPerShotWithoutConsole()
+{
+    QCOMPARE(Messanger::instance(), nullptr);
+    MessageCapture capture;
+    framesProcessed = 3599;
+    run({ start, halt });
+    QVERIFY(answeredOnce());
+    QCOMPARE(framesProcessed, 3600);
+    QVERIFY(capture.lines().isEmpty());
+}
+
+// A rejected frame between good ones. The buffer it would have been decoded into
+// still holds the frame of two cycles ago, whose shots link to records deleted
+// since; left in place they would be tracked again and followed by the velocity
+// pass (caught by AddressSanitizer) and feed backward steps into the histories.
+void tst_Cycle::rejectedFrameRunsAsAnEmptyFrame()
+{
+    MessageCapture capture;
+    run({ start, halt });
+    QVERIFY(answeredOnce());
+    for (int step = 0; step < 3; ++step) {
+        run(shipFrame({ QPoint(520 + 8 * step, 300), QPoint(520 + 8 * step, 500) },
+                      { QPoint(100 + step, 100), QPoint(300 + step, 100) }));
+        QVERIFY(answeredOnce());
+    }
+    QVERIFY(capture.lines().isEmpty());
+
+    std::vector<quint16> rejected = shipFrame({ QPoint(544, 300) }, { QPoint(103, 100) });
+    rejected[0] = 0xE401;
+    run(rejected);
+    QVERIFY(answeredOnce());
+    QCOMPARE(capture.lines(), QStringList { "frame error " });
+    const FrameState *frame = aiCore->currentFrame();
+    QVERIFY(frame->objects.isEmpty());
+    QVERIFY(frame->shots.isEmpty() && frame->asteroids.isEmpty() && frame->targets.isEmpty());
+    QVERIFY(!frame->ship.present);
+    QVERIFY(!frame->saucer.present);
+
+    // The objects come back without a link to anything before the gap, and their
+    // motion builds up forwards again.
+    for (int step = 4; step < 8; ++step) {
+        run(shipFrame({ QPoint(520 + 8 * step, 300), QPoint(520 + 8 * step, 500) },
+                      { QPoint(100 + step, 100), QPoint(300 + step, 100) }));
+        QVERIFY(answeredOnce());
+        frame = aiCore->currentFrame();
+        QCOMPARE(frame->shots.size(), 2);
+        QCOMPARE(frame->asteroids.size(), 2);
+        QVERIFY(linksIntoPreviousFrame(*frame, *aiCore->workFrame()));
+        for (const GameObject *object : frame->objects) {
+            if (step == 4)
+                QVERIFY(object->type == ObjShip || object->history.isEmpty());
+            for (const QPointF &sample : object->history)
+                QVERIFY(sample.x() >= 0);
+        }
+    }
+    const ShotObject *shot = frame->shots.first();
+    QVERIFY(shot->tracked);
+    QCOMPARE(shot->direction, QPointF(1, 0));
+    QCOMPARE(shot->history.size(), 3);
+    QCOMPARE(frame->asteroids.first()->history.size(), 3);
+    QCOMPARE(capture.lines(), QStringList { "frame error " });
+}
+
+void tst_Cycle::randomDatagramsAreEachAnswered()
+{
+    static constexpr quint32 seed = 19790;
+    static constexpr int datagrams = 4000;
+    qInfo("random datagrams from seed %u", seed);
+    QRandomGenerator random(seed);
+
+    // The instructions of structured lists: every kind, with object calls, dots
+    // and ship vectors common enough to fill the frame, endings rare.
+    const auto structuredInstruction = [&random](bool end) -> std::vector<quint16> {
+        static constexpr quint16 calls[] = { 0xC8F3, 0xC8FF, 0xC90D, 0xC91A, 0xC929 };
+        static constexpr quint16 endings[] = { 0xB000, 0xD000, 0xE000 };
+        const auto any = [&random] { return quint16(random.bounded(0x10000)); };
+        const auto coordinate = [&random] { return quint16(random.bounded(0x1000)); };
+        if (end)
+            return { quint16(endings[random.bounded(3)] | random.bounded(0x1000)) };
+        switch (random.bounded(8)) {
+        case 0:
+        case 1:
+            return { quint16(0xA000 | coordinate()), any() };
+        case 2:
+            return { calls[random.bounded(5)] };
+        case 3:
+            return { quint16(0x6000 | coordinate()), quint16(0xC000 | coordinate()) };
+        case 4:
+            return { quint16(random.bounded(10) << 12 | (random.bounded(4) ? 0 : coordinate())),
+                     quint16(0xF000 | (random.bounded(4) ? 0 : coordinate())) };
+        case 5:
+            return { quint16(0xC000 | coordinate()) };
+        case 6:
+            return { quint16(0xF000 | coordinate()) };
+        default:
+            return { quint16(random.bounded(10) << 12 | coordinate()), any() };
+        }
+    };
+
+    // The lines they print are not the point here.
+    auto capture = std::make_unique<MessageCapture>();
+    int rejected = 0, withShip = 0, withSaucer = 0, asteroids = 0, shots = 0, linked = 0;
+    QByteArray datagram(Socket::datagramSize, '\0');
+    // Four datagrams in turn: rejected, a structured list, the same list with its
+    // objects moved a little (or random words behind a valid jump), rejected.
+    enum Kind {
+        Rejected,
+        Structured,
+        Moved,
+        RandomWords
+    };
+    std::vector<quint16> list;
+    std::vector<size_t> listPositions; // where its positioning instructions stand
+    for (int n = 0; n < datagrams; ++n) {
+        for (char &byte : datagram)
+            byte = char(random.bounded(256));
+        const int turn = n % 4;
+        const Kind kind = turn == 0 || turn == 3 ? Rejected
+            : turn == 1                          ? Structured
+            : random.bounded(2)                  ? Moved
+                                                 : RandomWords;
+        switch (kind) {
+        case Rejected:
+            if (quint8(datagram[1]) == 0xE0 || quint8(datagram[1]) == 0xE2)
+                datagram[1] = char(0xE1);
+            break;
+        case RandomWords:
+            datagram[1] = char(random.bounded(2) ? 0xE0 : 0xE2);
+            break;
+        case Structured: {
+            // A few of them without an ending instruction.
+            const bool endless = random.bounded(8) == 0;
+            list.assign(1, random.bounded(2) ? 0xE001 : 0xE201);
+            listPositions.clear();
+            while (list.size() < 512) {
+                const bool end = !endless && random.bounded(60) == 0;
+                const std::vector<quint16> instruction = structuredInstruction(end);
+                if (instruction.size() == 2 && instruction[0] >> 12 == 0xA)
+                    listPositions.push_back(list.size());
+                list.insert(list.end(), instruction.cbegin(), instruction.cend());
+                if (end)
+                    break;
+            }
+            break;
+        }
+        case Moved:
+            // Small enough moves for tracking to find links.
+            for (size_t place : listPositions) {
+                if (place + 1 >= list.size())
+                    continue;
+                const auto moved = [&random](quint16 word) {
+                    return quint16((word & ~0x3FF) | ((word + random.bounded(-4, 5)) & 0x3FF));
+                };
+                list[place] = moved(list[place]);
+                list[place + 1] = moved(list[place + 1]);
+            }
+            break;
+        }
+        if (kind == Structured || kind == Moved) {
+            for (size_t i = 0; i < list.size() && i < 512; ++i) {
+                datagram[int(2 * i)] = char(list[i] & 0xFF);
+                datagram[int(2 * i + 1)] = char(list[i] >> 8);
+            }
+        }
+
+        const int before = framesProcessed;
+        runDatagram(datagram);
+        QVERIFY2(answeredOnce(), qPrintable(QStringLiteral("datagram %1").arg(n)));
+        QCOMPARE(framesProcessed, before + 1);
+
+        const FrameState &frame = *aiCore->currentFrame();
+        QVERIFY(listsAgree(frame));
+        QVERIFY(linksIntoPreviousFrame(frame, *aiCore->workFrame()));
+        for (const GameObject *object : frame.objects) {
+            QVERIFY(object->position.x() >= Playfield::left
+                    && object->position.x() <= Playfield::right);
+            QVERIFY(qIsFinite(object->speed));
+            QVERIFY(object->history.size() <= maxHistory);
+        }
+        for (const AsteroidObject *asteroid : frame.asteroids)
+            linked += asteroid->last != nullptr;
+        for (const ShotObject *shot : frame.shots)
+            linked += shot->last != nullptr;
+        rejected += capture->lines().contains(QStringLiteral("frame error "));
+        withShip += frame.ship.present;
+        withSaucer += frame.saucer.present;
+        asteroids += int(frame.asteroids.size());
+        shots += int(frame.shots.size());
+        capture->clear();
+    }
+    capture.reset();
+    qInfo("%d rejected, %d with a ship, %d with a saucer, %d asteroids, %d shots, %d linked",
+          rejected, withShip, withSaucer, asteroids, shots, linked);
+    QCOMPARE(rejected, datagrams / 2);
+    QVERIFY(withShip > 0 && withSaucer > 0 && asteroids > 0 && shots > 0 && linked > 0);
+    m_frameNumber = quint8(datagram[Socket::frameNumberOffset]);
+}
+
+AUTOPLAYER_TEST_MAIN(tst_Cycle)
+#include "tst_cycle.moc"

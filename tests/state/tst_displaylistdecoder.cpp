@@ -1,0 +1,282 @@
+#include "app/aicore.h"
+#include "app/socket.h"
+#include "framesummary.h"
+#include "state/framestate.h"
+#include "testsupport.h"
+
+#include <QTest>
+
+#include <memory>
+
+// The display-list decoder, fed display lists word by word.
+class tst_DisplayListDecoder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void decode_data();
+    void decode();
+    void rejectedListLeavesAnEmptyFrame_data();
+    void rejectedListLeavesAnEmptyFrame();
+    void shortBufferIsReadOnlyAsFarAsItGoes_data();
+    void shortBufferIsReadOnlyAsFarAsItGoes();
+
+private:
+    void fillWithStaleRecords();
+
+    EmulatorPeer m_peer;
+    std::unique_ptr<Socket> m_link;
+};
+
+using Words = std::vector<quint16>;
+
+namespace {
+
+constexpr quint16 start = 0xE001;
+constexpr quint16 halt = 0xB000;
+constexpr quint16 shortVector = 0xF000;
+
+// A list of 512 words: the given ones, then short vectors to the end, no halt.
+QByteArray runningOffTheEnd(Words words, quint16 lastWord, char spareHigh = 0)
+{
+    words.resize(512, shortVector);
+    words[511] = lastWord;
+    QByteArray datagram = frameDatagram(words, 0);
+    // Bytes 1024 and 1025 read as a second word would make a dot: 0xF000.
+    datagram[1024] = 0;
+    datagram[1025] = spareHigh;
+    return datagram;
+}
+
+} // namespace
+
+void tst_DisplayListDecoder::initTestCase()
+{
+    if (!m_peer.bind())
+        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+    m_link = std::make_unique<Socket>(QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_link->decodedFrame(), nullptr);
+}
+
+void tst_DisplayListDecoder::cleanupTestCase()
+{
+    m_link.reset();
+}
+
+// What the buffer held two frames ago: none of it may survive a decode.
+void tst_DisplayListDecoder::fillWithStaleRecords()
+{
+    FrameState *frame = aiCore->workFrame();
+    frame->addAsteroid(1, 2, 3, 0);
+    frame->addShot(4, 5);
+    frame->addSaucer(6, 7, 14);
+    frame->addShip(8, 9, 1, 0);
+    frame->dangerousAsteroids.append(frame->asteroids.first());
+    frame->shotDanger = true;
+}
+
+void tst_DisplayListDecoder::decode_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QStringList>("objects");
+
+    const auto list = [](const Words &words) { return frameDatagram(words, 0); };
+    const QString ship = QStringLiteral("ship (500,400) heading 20.56"); // outline (40, 15)
+
+    QTest::newRow("halt right after word 0") << list({ start, halt }) << QStringList();
+    QTest::newRow("return ends the list")
+        << list({ start, 0xD000, 0xA100, 0x0200, 0xC8F3 }) << QStringList();
+    QTest::newRow("jump ends the list, not followed")
+        << list({ start, 0xE003, 0xA100, 0x0200, 0xC8F3 }) << QStringList();
+    QTest::newRow("halt after objects") << list({ start, 0xA100, 0x0200, 0xC8F3, halt, 0xC8FF })
+                                        << QStringList { "asteroid 1 (512,256) scale 0" };
+
+    // Word 0 is never executed: both buffers decode from word 1 alike.
+    QTest::newRow("word 0 jumping into 0x0xx") << list({ 0xE0FF, 0xA100, 0x0200, 0xC8F3, halt })
+                                               << QStringList { "asteroid 1 (512,256) scale 0" };
+    QTest::newRow("word 0 jumping into 0x2xx") << list({ 0xE201, 0xA100, 0x0200, 0xC8F3, halt })
+                                               << QStringList { "asteroid 1 (512,256) scale 0" };
+
+    QTest::newRow("large asteroid") << list({ start, 0xA100, 0x0200, 0xC8F3, halt })
+                                    << QStringList { "asteroid 1 (512,256) scale 0" };
+    QTest::newRow("medium asteroid") << list({ start, 0xA100, 0xF200, 0xC8F3, halt })
+                                     << QStringList { "asteroid 1 (512,256) scale 15" };
+    QTest::newRow("shape 2") << list({ start, 0xA100, 0xE200, 0xC8FF, halt })
+                             << QStringList { "asteroid 2 (512,256) scale 14" };
+    QTest::newRow("shape 3") << list({ start, 0xA100, 0xE200, 0xC90D, halt })
+                             << QStringList { "asteroid 3 (512,256) scale 14" };
+    QTest::newRow("shape 4") << list({ start, 0xA100, 0xE200, 0xC91A, halt })
+                             << QStringList { "asteroid 4 (512,256) scale 14" };
+    QTest::newRow("saucer") << list({ start, 0xA123, 0xE045, 0xC929, halt })
+                            << QStringList { "saucer (69,291) scale 14" };
+    QTest::newRow("other subroutines")
+        << list({ start, 0xA100, 0x0200, 0xC8F4, 0xC000, 0xCFFF, 0xC928, 0xC92A, halt })
+        << QStringList();
+    QTest::newRow("call before any position")
+        << list({ start, 0xC90D, halt }) << QStringList { "asteroid 3 (0,0) scale 0" };
+    QTest::newRow("position ignores bits 10 and 11")
+        << list({ start, 0xAEFF, 0x5C10, 0xC8F3, halt })
+        << QStringList { "asteroid 1 (16,767) scale 5" };
+    QTest::newRow("each call at the latest position")
+        << list({ start, 0xA100, 0x0200, 0xC8F3, 0xA064, 0xF0C8, 0xC929, 0xC91A, halt })
+        << QStringList { "asteroid 1 (512,256) scale 0", "saucer (200,100) scale 15",
+                         "asteroid 4 (200,100) scale 15" };
+
+    QTest::newRow("dot") << list({ start, 0xA064, 0x00C8, 0x0000, 0xF000, halt })
+                         << QStringList { "shot (200,100)" };
+    QTest::newRow("dot of scale 9") << list({ start, 0xA064, 0x00C8, 0x9000, 0xF000, halt })
+                                    << QStringList { "shot (200,100)" };
+    QTest::newRow("dot with signed zeros") << list({ start, 0xA064, 0x00C8, 0x0400, 0xF400, halt })
+                                           << QStringList { "shot (200,100)" };
+    QTest::newRow("dim dot") << list({ start, 0xA064, 0x00C8, 0x0000, 0xE000, halt })
+                             << QStringList();
+    QTest::newRow("bright line") << list({ start, 0xA064, 0x00C8, 0x0001, 0xF000, halt })
+                                 << QStringList();
+    QTest::newRow("short vectors skipped")
+        << list({ start, 0xA064, 0x00C8, 0xF000, 0xFFFF, 0x0000, 0xF000, halt })
+        << QStringList { "shot (200,100)" };
+
+    // Outline (10, 20) then (-30, 5): the ship points along (40, 15).
+    QTest::newRow("ship") << list({ start, 0xA190, 0x01F4, 0x6014, 0xC00A, 0x6005, 0xC41E, halt })
+                          << QStringList { ship };
+    QTest::newRow("ship vectors ignore bit 11")
+        << list({ start, 0xA190, 0x01F4, 0x6814, 0xC80A, 0x6805, 0xCC1E, halt })
+        << QStringList { ship };
+    // (-1023, 512) minus (1, 1) is (-1024, 511): sign and magnitude, not two's
+    // complement, which would give (-2, 511) and 90.22.
+    QTest::newRow("sign and magnitude")
+        << list({ start, 0xA190, 0x01F4, 0x6200, 0xC7FF, 0x6001, 0xC001, halt })
+        << QStringList { "ship (500,400) heading 153.48" };
+    QTest::newRow("ship pair across other instructions")
+        << list({ start,  0xA190, 0x01F4, 0x6014, 0xC00A, // first outline vector
+                  0xA064, 0x00C8, 0xC8F3, // position and asteroid
+                  0x6005, 0xC000, // dx 0: not an outline vector
+                  0x6000, 0xC005, // dy 0: neither
+                  0x5014, 0xC00A, // scale 5: neither
+                  0x6014, 0xB00A, // brightness 11: neither
+                  0x0000, 0xF000, // dot
+                  0xF123, // short vector
+                  0x6005, 0xC41E, // second outline vector
+                  halt })
+        << QStringList { "asteroid 1 (200,100) scale 0", "shot (200,100)",
+                         "ship (200,100) heading 20.56" };
+    QTest::newRow("unpaired outline vector dropped")
+        << list({ start, 0xA190, 0x01F4, 0x6014, 0xC00A, halt }) << QStringList();
+    QTest::newRow("three outline vectors make one ship")
+        << list({ start, 0xA190, 0x01F4, 0x6014, 0xC00A, 0x6005, 0xC41E, 0x6001, 0xC001, halt })
+        << QStringList { ship };
+    // The second ship overwrites the one record, which stands twice in objects.
+    QTest::newRow("four outline vectors make two ships")
+        << list({ start, 0xA190, 0x01F4, 0x6014, 0xC00A, 0x6005, 0xC41E, 0xA064, 0x00C8, 0x6001,
+                  0xC001, 0x6401, 0xC401, halt })
+        << QStringList { "ship (200,100) heading 45.00", "ship (200,100) heading 45.00" };
+
+    QTest::newRow("no ending instruction")
+        << runningOffTheEnd({ start, 0xA100, 0x0200, 0xC8F3 }, shortVector, char(0xF0))
+        << QStringList { "asteroid 1 (512,256) scale 0" };
+    QTest::newRow("call in word 511")
+        << runningOffTheEnd({ start, 0xA100, 0x0200 }, 0xC8F3, char(0xF0))
+        << QStringList { "asteroid 1 (512,256) scale 0" };
+    // A dot needs its second word; bytes 1024 and 1025 would supply one.
+    QTest::newRow("vector cut off at word 511")
+        << runningOffTheEnd({ start, 0xA100, 0x0200 }, 0x0000, char(0xF0)) << QStringList();
+    QTest::newRow("outline pair cut off at word 511")
+        << runningOffTheEnd({ start, 0xA190, 0x01F4, 0x6014, 0xC00A }, 0x6005, char(0xC4))
+        << QStringList();
+}
+
+void tst_DisplayListDecoder::decode()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QStringList, objects);
+
+    const QByteArray untouched = datagram;
+    fillWithStaleRecords();
+    MessageCapture capture;
+    m_link->decodeFrame(datagram);
+
+    FrameState *frame = aiCore->workFrame();
+    QCOMPARE(m_link->decodedFrame(), frame);
+    QCOMPARE(describeObjects(*frame), objects);
+    QVERIFY(listsAgree(*frame));
+    QVERIFY(frame->dangerousAsteroids.isEmpty());
+    QVERIFY(!frame->shotDanger);
+    QCOMPARE(frame->ship.present, objects.join(QString()).contains(QStringLiteral("ship")));
+    QCOMPARE(frame->saucer.present, objects.join(QString()).contains(QStringLiteral("saucer")));
+    QVERIFY(capture.lines().isEmpty());
+    QCOMPARE(datagram, untouched);
+}
+
+void tst_DisplayListDecoder::rejectedListLeavesAnEmptyFrame_data()
+{
+    QTest::addColumn<quint16>("word0");
+    QTest::newRow("jump into 0x4xx") << quint16(0xE401);
+    QTest::newRow("jump into 0x1xx") << quint16(0xE101);
+    QTest::newRow("jump into 0x3xx") << quint16(0xE3FF);
+    QTest::newRow("zero") << quint16(0x0000);
+    QTest::newRow("halt") << quint16(0xB000);
+    QTest::newRow("call") << quint16(0xC0E0);
+}
+
+// The records a rejected list would leave behind link into records deleted since;
+// the frame comes out empty instead.
+void tst_DisplayListDecoder::rejectedListLeavesAnEmptyFrame()
+{
+    QFETCH(quint16, word0);
+
+    fillWithStaleRecords();
+    MessageCapture capture;
+    m_link->decodeFrame(frameDatagram({ word0, 0xA100, 0x0200, 0xC8F3, 0x0000, 0xF000, halt }, 0));
+
+    QCOMPARE(capture.lines(), QStringList { "frame error " });
+    FrameState *frame = aiCore->workFrame();
+    QCOMPARE(m_link->decodedFrame(), frame);
+    QVERIFY(frame->objects.isEmpty());
+    QVERIFY(listsAgree(*frame));
+    QVERIFY(frame->dangerousAsteroids.isEmpty());
+    QVERIFY(!frame->shotDanger);
+    QVERIFY(!frame->ship.present);
+    QVERIFY(!frame->saucer.present);
+}
+
+void tst_DisplayListDecoder::shortBufferIsReadOnlyAsFarAsItGoes_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("objects");
+
+    const QByteArray asteroidThenDot
+        = frameDatagram({ start, 0xA100, 0x0200, 0xC8F3, 0x0000, 0xF000 }, 0);
+    QTest::newRow("empty") << QByteArray() << QStringList { "frame error " } << QStringList();
+    QTest::newRow("half a word") << asteroidThenDot.left(1) << QStringList { "frame error " }
+                                 << QStringList();
+    QTest::newRow("cut inside a vector") << asteroidThenDot.left(10) << QStringList()
+                                         << QStringList { "asteroid 1 (512,256) scale 0" };
+    QTest::newRow("odd length") << asteroidThenDot.left(11) << QStringList()
+                                << QStringList { "asteroid 1 (512,256) scale 0" };
+}
+
+// The cycle only hands over whole frame datagrams; decoding anything shorter must
+// still stay inside the buffer.
+void tst_DisplayListDecoder::shortBufferIsReadOnlyAsFarAsItGoes()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, objects);
+
+    // An exactly sized copy, so that reading past the end cannot hide in spare room.
+    const std::unique_ptr<char[]> exact(new char[size_t(datagram.size()) + 1]);
+    memcpy(exact.get(), datagram.constData(), size_t(datagram.size()));
+    const QByteArray view = QByteArray::fromRawData(exact.get(), datagram.size());
+
+    MessageCapture capture;
+    m_link->decodeFrame(view);
+    QCOMPARE(capture.lines(), lines);
+    QCOMPARE(describeObjects(*aiCore->workFrame()), objects);
+}
+
+AUTOPLAYER_TEST_MAIN(tst_DisplayListDecoder)
+#include "tst_displaylistdecoder.moc"

@@ -1,0 +1,573 @@
+#include "ai/aicpu.h"
+#include "app/aicore.h"
+#include "app/socket.h"
+#include "framesummary.h"
+#include "state/framestate.h"
+#include "testsupport.h"
+
+#include <QColor>
+#include <QTest>
+
+#include <memory>
+
+// Linking each record to the one of the previous frame, and the motion estimate
+// built from the displacements along those links.
+class tst_Tracking : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void targetWindow_data();
+    void targetWindow();
+    void asteroidNeedsSameShapeAndScale();
+    void saucerNeedsAPreviousSaucer();
+    void shipWindow_data();
+    void shipWindow();
+    void asteroidCarriesItsMarks_data();
+    void asteroidCarriesItsMarks();
+    void saucerCarriesItsCounters();
+    void shotMatchCost_data();
+    void shotMatchCost();
+
+    void asteroidsFirstFitWins();
+    void shotsCheapestFreeCandidate();
+    void shotsEarlierShotTakesItFirst();
+    void shotsEqualCostKeepsTheEarlier();
+    void shipAndSaucerOfTheFrame();
+
+    void addSample_data();
+    void addSample();
+    void addSampleKeepsTheLatestTwenty();
+    void addSampleLeavesThePredecessorsHistory();
+    void velocities_data();
+    void velocities();
+    void velocitiesSkipUnlinkedAndUnknownRecords();
+
+private:
+    EmulatorPeer m_peer;
+    std::unique_ptr<Socket> m_link;
+};
+
+namespace {
+
+QList<QPointF> samples(std::initializer_list<QPointF> points)
+{
+    return QList<QPointF>(points);
+}
+
+} // namespace
+
+void tst_Tracking::initTestCase()
+{
+    if (!m_peer.bind())
+        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+    m_link = std::make_unique<Socket>(QStringLiteral("127.0.0.1"));
+}
+
+void tst_Tracking::cleanupTestCase()
+{
+    m_link.reset();
+    aiCore->workFrame()->clear();
+    aiCore->currentFrame()->clear();
+}
+
+void tst_Tracking::init()
+{
+    aiCore->workFrame()->clear();
+    aiCore->currentFrame()->clear();
+}
+
+void tst_Tracking::targetWindow_data()
+{
+    QTest::addColumn<QPointF>("moved");
+    QTest::addColumn<bool>("linked");
+
+    QTest::newRow("not moved") << QPointF(0, 0) << true;
+    QTest::newRow("(3, -4)") << QPointF(3, -4) << true;
+    QTest::newRow("(4, 4)") << QPointF(4, 4) << true;
+    QTest::newRow("(-4.5, 4.5)") << QPointF(-4.5, 4.5) << true;
+    QTest::newRow("(5, 0) is outside") << QPointF(5, 0) << false;
+    QTest::newRow("(0, -5) is outside") << QPointF(0, -5) << false;
+    QTest::newRow("(4, 6)") << QPointF(4, 6) << false;
+    QTest::newRow("wrap (-1020, 2)") << QPointF(-1020, 2) << true;
+    QTest::newRow("wrap (1019, 300)") << QPointF(1019, 300) << true;
+    QTest::newRow("(1018, 0) is no wrap") << QPointF(1018, 0) << false;
+    QTest::newRow("wrap (0, 763)") << QPointF(0, 763) << true;
+    QTest::newRow("wrap (200, -763)") << QPointF(200, -763) << true;
+    QTest::newRow("(0, 762) is no wrap") << QPointF(0, 762) << false;
+}
+
+// Asteroids and the saucer share the window.
+void tst_Tracking::targetWindow()
+{
+    QFETCH(QPointF, moved);
+    QFETCH(bool, linked);
+
+    AsteroidObject before(QPointF(10, -20), 2, 15);
+    AsteroidObject after(QPointF(10, -20) + moved, 2, 15);
+    QCOMPARE(after.trackFrom(&before), linked);
+    QCOMPARE(after.last, linked ? &before : nullptr);
+
+    SaucerObject saucerBefore;
+    saucerBefore.position = QPointF(10, -20);
+    saucerBefore.present = true;
+    SaucerObject saucerAfter;
+    saucerAfter.position = QPointF(10, -20) + moved;
+    QCOMPARE(saucerAfter.trackFrom(&saucerBefore), linked);
+    QCOMPARE(saucerAfter.last, linked ? &saucerBefore : nullptr);
+}
+
+void tst_Tracking::asteroidNeedsSameShapeAndScale()
+{
+    AsteroidObject before(QPointF(1, 1), 3, 0);
+    AsteroidObject otherShape(QPointF(1, 1), 4, 0);
+    AsteroidObject otherScale(QPointF(1, 1), 3, 15);
+    AsteroidObject same(QPointF(1, 1), 3, 0);
+    QVERIFY(!otherShape.trackFrom(&before));
+    QVERIFY(!otherScale.trackFrom(&before));
+    QVERIFY(same.trackFrom(&before));
+
+    // A failed test clears a link left by an earlier one.
+    AsteroidObject far(QPointF(100, 100), 3, 0);
+    QVERIFY(!same.trackFrom(&far));
+    QCOMPARE(same.last, nullptr);
+}
+
+// Whether the current frame has a saucer is not asked, only the previous one.
+void tst_Tracking::saucerNeedsAPreviousSaucer()
+{
+    SaucerObject before;
+    before.position = QPointF(3, 3);
+    SaucerObject after;
+    after.position = QPointF(3, 3);
+    QVERIFY(!after.trackFrom(&before));
+    before.present = true;
+    QVERIFY(after.trackFrom(&before));
+    QVERIFY(!after.present);
+}
+
+void tst_Tracking::shipWindow_data()
+{
+    QTest::addColumn<QPointF>("moved");
+    QTest::addColumn<bool>("previousPresent");
+    QTest::addColumn<bool>("linked");
+
+    QTest::newRow("both at the origin") << QPointF(0, 0) << true << true;
+    QTest::newRow("(7, -7)") << QPointF(7, -7) << true << true;
+    QTest::newRow("(8, 0) is outside") << QPointF(8, 0) << true << false;
+    QTest::newRow("(0, -8) is outside") << QPointF(0, -8) << true << false;
+    QTest::newRow("no ship before") << QPointF(0, 0) << false << false;
+}
+
+void tst_Tracking::shipWindow()
+{
+    QFETCH(QPointF, moved);
+    QFETCH(bool, previousPresent);
+    QFETCH(bool, linked);
+
+    ShipObject before;
+    before.present = previousPresent;
+    before.history = samples({ QPointF(0, 0) });
+    ShipObject after;
+    after.position = moved;
+    QCOMPARE(after.trackFrom(&before), linked);
+    QCOMPARE(after.last, linked ? &before : nullptr);
+    QCOMPARE(after.history.isSharedWith(before.history), linked);
+}
+
+void tst_Tracking::asteroidCarriesItsMarks_data()
+{
+    QTest::addColumn<int>("countdown");
+    QTest::addColumn<bool>("miss");
+    QTest::addColumn<int>("expectedCountdown");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<bool>("expectedMiss");
+
+    const QColor grey(64, 64, 64);
+    const QColor yellow(255, 255, 0);
+    const QColor white(255, 255, 255);
+    QTest::newRow("shot on its way, 3") << 3 << false << 2 << grey << false;
+    QTest::newRow("shot arriving, 1") << 1 << false << 0 << grey << false;
+    QTest::newRow("no shot") << 0 << false << 0 << white << false;
+    QTest::newRow("shot on its way that misses") << 3 << true << 2 << yellow << true;
+    QTest::newRow("miss flag without a shot is dropped") << 0 << true << 0 << white << false;
+}
+
+void tst_Tracking::asteroidCarriesItsMarks()
+{
+    QFETCH(int, countdown);
+    QFETCH(bool, miss);
+    QFETCH(int, expectedCountdown);
+    QFETCH(QColor, color);
+    QFETCH(bool, expectedMiss);
+
+    AsteroidObject before(QPointF(0, 0), 1, 0);
+    before.hitCountdown = countdown;
+    before.missFlag = miss;
+    before.shotsLeft = 2;
+    before.color = Qt::red;
+    before.history = samples({ QPointF(1, 0), QPointF(1, 0) });
+
+    AsteroidObject after(QPointF(1, 0), 1, 0);
+    QCOMPARE(after.shotsLeft, 4);
+    QVERIFY(after.trackFrom(&before));
+    QCOMPARE(after.shotsLeft, 2);
+    QCOMPARE(after.hitCountdown, expectedCountdown);
+    QCOMPARE(after.color, color);
+    QCOMPARE(after.missFlag, expectedMiss);
+    QCOMPARE(after.history, before.history);
+
+    // An asteroid that is not linked keeps its own colour and counters.
+    AsteroidObject stranger(QPointF(50, 50), 1, 0);
+    QVERIFY(!stranger.trackFrom(&before));
+    QCOMPARE(stranger.color, QColor(Qt::white));
+    QCOMPARE(stranger.hitCountdown, 0);
+    QCOMPARE(stranger.shotsLeft, 4);
+}
+
+void tst_Tracking::saucerCarriesItsCounters()
+{
+    SaucerObject before;
+    before.present = true;
+    before.shotsLeft = 0;
+    before.hitCountdown = 5;
+    before.history = samples({ QPointF(2, 0) });
+    SaucerObject after;
+    QVERIFY(after.trackFrom(&before));
+    QCOMPARE(after.shotsLeft, 0);
+    QCOMPARE(after.hitCountdown, 4);
+    QVERIFY(after.history.isSharedWith(before.history));
+
+    before.hitCountdown = 0;
+    QVERIFY(after.trackFrom(&before));
+    QCOMPARE(after.hitCountdown, 0);
+}
+
+void tst_Tracking::shotMatchCost_data()
+{
+    QTest::addColumn<bool>("tracked");
+    QTest::addColumn<QPointF>("position");
+    QTest::addColumn<double>("cost");
+
+    // Without an estimate the shot is expected 8 units on, give or take 5.
+    QTest::newRow("untracked at 8") << false << QPointF(8, 0) << 0.0;
+    QTest::newRow("untracked at 8 diagonally") << false << QPointF(-4.8, 6.4) << 0.0;
+    QTest::newRow("untracked at 10") << false << QPointF(0, 10) << 0.4;
+    QTest::newRow("untracked at 5") << false << QPointF(3, -4) << 0.6;
+    QTest::newRow("untracked at 3") << false << QPointF(3, 0) << 1.0;
+    QTest::newRow("untracked at 13") << false << QPointF(0, 13) << 1.0;
+    QTest::newRow("untracked standing") << false << QPointF(0, 0) << 1.6;
+    // Tracked at speed 8 along +x: predicted at (8, 0).
+    QTest::newRow("tracked on prediction") << true << QPointF(8, 0) << 0.0;
+    QTest::newRow("tracked at (9, 0)") << true << QPointF(9, 0) << 0.5;
+    QTest::newRow("tracked at (10, 0)") << true << QPointF(10, 0) << 1.0;
+    QTest::newRow("tracked at (8, -1.5)") << true << QPointF(8, -1.5) << 0.75;
+    QTest::newRow("tracked standing") << true << QPointF(0, 0) << 4.0;
+}
+
+void tst_Tracking::shotMatchCost()
+{
+    QFETCH(bool, tracked);
+    QFETCH(QPointF, position);
+    QFETCH(double, cost);
+
+    ShotObject before(QPointF(0, 0));
+    before.tracked = tracked;
+    before.speed = 8;
+    before.direction = QPointF(1, 0);
+    ShotObject after(position);
+    QCOMPARE(after.eval, 2.0);
+    QCOMPARE(after.matchCost(&before), cost);
+    QCOMPARE(after.eval, cost);
+    QCOMPARE(after.last, nullptr);
+}
+
+// Previous asteroids in order, each taking the first current one that fits,
+// even when a later one fits better.
+void tst_Tracking::asteroidsFirstFitWins()
+{
+    FrameState &previous = *aiCore->currentFrame();
+    FrameState &current = *aiCore->workFrame();
+    previous.addAsteroid(0, 0, 1, 0); // P1
+    previous.addAsteroid(5, 0, 1, 0); // P2
+    previous.addAsteroid(90, 0, 1, 0); // P3: fits nothing
+    previous.addAsteroid(40, 0, 2, 0); // P4
+    current.addAsteroid(4, 0, 1, 0); // C1 fits P1 and P2
+    current.addAsteroid(0, 0, 1, 0); // C2 fits P1 exactly, and P2 not
+    current.addAsteroid(8, 0, 1, 0); // C3 fits P2
+    current.addAsteroid(40, 0, 2, 0); // C4 fits P4
+    current.addAsteroid(41, 0, 2, 0); // C5 fits P4 as well, too late
+
+    m_link->trackObjects();
+
+    const auto &p = previous.asteroids;
+    const auto &c = current.asteroids;
+    QCOMPARE(c[0]->last, p[0]);
+    QCOMPARE(c[1]->last, nullptr);
+    QCOMPARE(c[2]->last, p[1]);
+    QCOMPARE(c[3]->last, p[3]);
+    QCOMPARE(c[4]->last, nullptr);
+}
+
+// For each current shot, the cheapest candidate below 1.0 among those still free.
+void tst_Tracking::shotsCheapestFreeCandidate()
+{
+    FrameState &previous = *aiCore->currentFrame();
+    FrameState &current = *aiCore->workFrame();
+    previous.addShot(0, 0); // P1: 11 away from S1, cost 0.6
+    previous.addShot(20, 0); // P2: 9 away from S1, cost 0.2
+    previous.addShot(11, 40); // P3: 40 away from S1, cost 6.4
+    previous.shots[1]->owner = ShotObject::OwnerSaucer;
+    current.addShot(11, 0); // S1
+    current.addShot(11, 43); // S2: 3 from P3, cost exactly 1.0
+
+    m_link->trackObjects();
+
+    const auto &p = previous.shots;
+    const auto &c = current.shots;
+    QCOMPARE(c[0]->last, p[1]);
+    QCOMPARE(c[0]->owner, int(ShotObject::OwnerSaucer));
+    // eval holds the cost of the last candidate compared, not of the one taken.
+    QCOMPARE(c[0]->eval, 6.4);
+    QCOMPARE(c[1]->last, nullptr);
+    QCOMPARE(c[1]->owner, int(ShotObject::OwnerUnknown));
+    QCOMPARE(c[1]->eval, 1.0); // P2 was taken and not offered; P3 was the last compared
+}
+
+// The earlier current shot takes a candidate below the limit, even when a later
+// shot would fit it better; the later one is not offered it at all.
+void tst_Tracking::shotsEarlierShotTakesItFirst()
+{
+    FrameState &previous = *aiCore->currentFrame();
+    FrameState &current = *aiCore->workFrame();
+    previous.addShot(0, 0);
+    current.addShot(4, 0); // cost 0.8
+    current.addShot(8, 0); // cost 0
+
+    m_link->trackObjects();
+
+    QCOMPARE(current.shots[0]->last, previous.shots[0]);
+    QCOMPARE(current.shots[1]->last, nullptr);
+    QCOMPARE(current.shots[1]->eval, 2.0);
+}
+
+void tst_Tracking::shotsEqualCostKeepsTheEarlier()
+{
+    FrameState &previous = *aiCore->currentFrame();
+    FrameState &current = *aiCore->workFrame();
+    previous.addShot(-8, 0);
+    previous.addShot(8, 0);
+    current.addShot(0, 0);
+
+    m_link->trackObjects();
+
+    QCOMPARE(current.shots[0]->last, previous.shots[0]);
+}
+
+void tst_Tracking::shipAndSaucerOfTheFrame()
+{
+    FrameState &previous = *aiCore->currentFrame();
+    FrameState &current = *aiCore->workFrame();
+
+    // Both ships at the origin: the previous one being there is enough.
+    previous.ship.present = true;
+    previous.ship.position = QPointF();
+    current.ship.position = QPointF();
+    previous.saucer.present = true;
+    previous.saucer.position = QPointF(100, 100);
+    current.saucer.position = QPointF(-920, 100); // across the wrap
+
+    m_link->trackObjects();
+    QCOMPARE(current.ship.last, &previous.ship);
+    QCOMPARE(current.saucer.last, &previous.saucer);
+
+    previous.ship.present = false;
+    previous.saucer.present = false;
+    m_link->trackObjects();
+    QCOMPARE(current.ship.last, nullptr);
+    QCOMPARE(current.saucer.last, nullptr);
+}
+
+void tst_Tracking::addSample_data()
+{
+    QTest::addColumn<QList<QPointF>>("history");
+    QTest::addColumn<QPointF>("sample");
+    QTest::addColumn<bool>("tracked");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<QPointF>("direction");
+
+    // Direction and speed start at (0, -1) and 7: unchanged unless recomputed.
+    QTest::newRow("first sample") << QList<QPointF>() << QPointF(3, 4) << false << 7.0
+                                  << QPointF(0, -1);
+    QTest::newRow("second sample")
+        << samples({ QPointF(2, 4) }) << QPointF(4, 4) << true << 5.0 << QPointF(0.6, 0.8);
+    QTest::newRow("mean of three") << samples({ QPointF(1, 0), QPointF(2, 0) }) << QPointF(3, 0)
+                                   << true << 2.0 << QPointF(1, 0);
+    QTest::newRow("standing still")
+        << samples({ QPointF(2, 0) }) << QPointF(-2, 0) << true << 0.0 << QPointF(0, -1);
+}
+
+void tst_Tracking::addSample()
+{
+    QFETCH(QList<QPointF>, history);
+    QFETCH(QPointF, sample);
+    QFETCH(bool, tracked);
+    QFETCH(double, speed);
+    QFETCH(QPointF, direction);
+
+    ShotObject shot(QPointF(0, 0));
+    shot.history = history;
+    shot.tracked = !tracked;
+    shot.speed = 7;
+    shot.direction = QPointF(0, -1);
+    shot.addSample(sample);
+
+    QCOMPARE(shot.history.size(), history.size() + 1);
+    QCOMPARE(shot.history.last(), sample);
+    QCOMPARE(shot.tracked, tracked);
+    QCOMPARE(shot.speed, speed);
+    QCOMPARE(shot.direction, direction);
+}
+
+void tst_Tracking::addSampleKeepsTheLatestTwenty()
+{
+    AsteroidObject asteroid(QPointF(0, 0), 1, 0);
+    asteroid.history.append(QPointF(100, 0));
+    for (int i = 1; i < maxHistory; ++i)
+        asteroid.history.append(QPointF(1, 0));
+    QCOMPARE(asteroid.history.size(), 20);
+
+    asteroid.addSample(QPointF(1, 0));
+    QCOMPARE(asteroid.history.size(), 20);
+    QCOMPARE(asteroid.history.first(), QPointF(1, 0));
+    QCOMPARE(asteroid.speed, 1.0);
+    QVERIFY(asteroid.tracked);
+
+    for (int i = 0; i < 30; ++i)
+        asteroid.addSample(QPointF(0, -2));
+    QCOMPARE(asteroid.history.size(), 20);
+    QCOMPARE(asteroid.speed, 2.0);
+    QCOMPARE(asteroid.direction, QPointF(0, -1));
+}
+
+// The ship and saucer records of a buffer live on; their history must not change
+// when the next frame's record appends to the history it took over.
+void tst_Tracking::addSampleLeavesThePredecessorsHistory()
+{
+    ShipObject before;
+    before.present = true;
+    before.history = samples({ QPointF(1, 1) });
+    ShipObject after;
+    after.position = QPointF(1, 1);
+    QVERIFY(after.trackFrom(&before));
+    after.addSample(QPointF(2, 2));
+    QCOMPARE(before.history, samples({ QPointF(1, 1) }));
+    QCOMPARE(after.history, samples({ QPointF(1, 1), QPointF(2, 2) }));
+}
+
+void tst_Tracking::velocities_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QPointF>("moved");
+    QTest::addColumn<bool>("sampled");
+
+    const QList<QPair<int, QString>> kinds { { ObjAsteroid, "asteroid" },
+                                             { ObjSaucer, "saucer" },
+                                             { ObjShip, "ship" },
+                                             { ObjShot, "shot" } };
+    for (const auto &[kind, name] : kinds) {
+        const QByteArray prefix = name.toLatin1();
+        QTest::newRow(prefix + " moved (3, -4)") << kind << QPointF(3, -4) << true;
+        QTest::newRow(prefix + " moved (-11, 11)") << kind << QPointF(-11, 11) << true;
+        QTest::newRow(prefix + " moved 12 in x") << kind << QPointF(12, 0) << false;
+        QTest::newRow(prefix + " moved -12 in y") << kind << QPointF(0, -12) << false;
+        QTest::newRow(prefix + " across the wrap") << kind << QPointF(-1020, 0) << false;
+    }
+}
+
+// Each record follows the link of its own kind; a displacement of 12 or more is no
+// sample, and the record inherits whether its predecessor was tracked.
+void tst_Tracking::velocities()
+{
+    QFETCH(int, kind);
+    QFETCH(QPointF, moved);
+    QFETCH(bool, sampled);
+
+    FrameState &previous = *aiCore->workFrame();
+    FrameState &current = *aiCore->currentFrame();
+    const QPointF from(30, -40);
+    GameObject *before = nullptr;
+    GameObject *after = nullptr;
+    switch (kind) {
+    case ObjAsteroid:
+        previous.addAsteroid(int(from.x()), int(from.y()), 1, 0);
+        current.addAsteroid(0, 0, 1, 0);
+        current.asteroids[0]->last = previous.asteroids[0];
+        before = previous.asteroids[0];
+        after = current.asteroids[0];
+        break;
+    case ObjSaucer:
+        current.addSaucer(0, 0, 14);
+        current.saucer.last = &previous.saucer;
+        before = &previous.saucer;
+        after = &current.saucer;
+        break;
+    case ObjShip:
+        current.addShip(0, 0, 1, 0);
+        current.ship.last = &previous.ship;
+        before = &previous.ship;
+        after = &current.ship;
+        break;
+    case ObjShot:
+        previous.addShot(0, 0);
+        current.addShot(0, 0);
+        current.shots[0]->last = previous.shots[0];
+        before = previous.shots[0];
+        after = current.shots[0];
+        break;
+    }
+    before->position = from;
+    before->tracked = true;
+    after->position = from + moved;
+    after->history = samples({ QPointF(1, 1) });
+    after->tracked = false;
+    after->speed = 3;
+    after->direction = QPointF(0, 1);
+
+    AICpu cpu;
+    cpu.updateVelocities();
+
+    if (sampled) {
+        QCOMPARE(after->history, samples({ QPointF(1, 1), moved }));
+        QCOMPARE(after->direction * after->speed, (QPointF(1, 1) + moved) / 2);
+    } else {
+        QCOMPARE(after->history, samples({ QPointF(1, 1) }));
+        QCOMPARE(after->speed, 3.0);
+        QCOMPARE(after->direction, QPointF(0, 1));
+    }
+    QVERIFY(after->tracked);
+}
+
+void tst_Tracking::velocitiesSkipUnlinkedAndUnknownRecords()
+{
+    FrameState &previous = *aiCore->workFrame();
+    FrameState &current = *aiCore->currentFrame();
+    previous.addShot(0, 0);
+    current.addShot(5, 0); // unlinked
+    current.addShot(5, 0); // linked, but of no known kind
+    current.shots[1]->last = previous.shots[0];
+    current.shots[1]->type = 7;
+
+    AICpu cpu;
+    cpu.updateVelocities();
+    QVERIFY(current.shots[0]->history.isEmpty());
+    QVERIFY(current.shots[1]->history.isEmpty());
+    current.shots[1]->type = ObjShot;
+}
+
+AUTOPLAYER_TEST_MAIN(tst_Tracking)
+#include "tst_tracking.moc"

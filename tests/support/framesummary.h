@@ -1,0 +1,91 @@
+#ifndef FRAMESUMMARY_H
+#define FRAMESUMMARY_H
+
+#include "app/socket.h"
+#include "state/framestate.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QStringList>
+#include <QUdpSocket>
+
+// One line per record of a frame's objects list, in decode order.
+inline QString describe(const GameObject *object)
+{
+    const QString at
+        = QStringLiteral("(%1,%2)").arg(object->position.x()).arg(object->position.y());
+    switch (object->type) {
+    case ObjAsteroid: {
+        const auto *asteroid = static_cast<const AsteroidObject *>(object);
+        return QStringLiteral("asteroid %1 %2 scale %3")
+            .arg(asteroid->shape)
+            .arg(at)
+            .arg(asteroid->scale);
+    }
+    case ObjSaucer:
+        return QStringLiteral("saucer %1 scale %2")
+            .arg(at)
+            .arg(static_cast<const SaucerObject *>(object)->scale);
+    case ObjShip:
+        return QStringLiteral("ship %1 heading %2")
+            .arg(at)
+            .arg(static_cast<const ShipObject *>(object)->heading, 0, 'f', 2);
+    case ObjShot:
+        return QStringLiteral("shot %1").arg(at);
+    }
+    return QStringLiteral("type %1").arg(object->type);
+}
+
+inline QStringList describeObjects(const FrameState &frame)
+{
+    QStringList lines;
+    for (const GameObject *object : frame.objects)
+        lines.append(describe(object));
+    return lines;
+}
+
+// Whether shots, asteroids and targets hold exactly the records of their kinds in
+// objects, in the same order.
+inline bool listsAgree(const FrameState &frame)
+{
+    QList<const GameObject *> shots, asteroids, targets;
+    for (const GameObject *object : frame.objects) {
+        if (object->type == ObjShot)
+            shots.append(object);
+        if (object->type == ObjAsteroid)
+            asteroids.append(object);
+        if (object->type == ObjAsteroid || object->type == ObjSaucer)
+            targets.append(object);
+    }
+    return QList<const GameObject *>(frame.shots.cbegin(), frame.shots.cend()) == shots
+        && QList<const GameObject *>(frame.asteroids.cbegin(), frame.asteroids.cend()) == asteroids
+        && QList<const GameObject *>(frame.targets.cbegin(), frame.targets.cend()) == targets
+        && frame.dangerousAsteroids.isEmpty() && !frame.shotDanger;
+}
+
+// Stands where the emulator would, on its port on loopback, so that whatever a
+// link under test sends lands here and nowhere else.
+class EmulatorPeer
+{
+public:
+    bool bind() { return m_socket.bind(QHostAddress::LocalHost, Socket::emulatorPort); }
+
+    // Every datagram received so far.
+    QList<QByteArray> takePackets()
+    {
+        QList<QByteArray> packets;
+        while (m_socket.hasPendingDatagrams()) {
+            QByteArray packet(int(m_socket.pendingDatagramSize()), '\0');
+            m_socket.readDatagram(packet.data(), packet.size());
+            packets.append(packet);
+        }
+        return packets;
+    }
+
+    QUdpSocket &socket() { return m_socket; }
+
+private:
+    QUdpSocket m_socket;
+};
+
+#endif // FRAMESUMMARY_H
