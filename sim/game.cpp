@@ -42,8 +42,7 @@ Game::Vec inDirection(double degrees, double length)
 
 Game::Game(std::uint64_t seed) : m_random(seed)
 {
-    m_saucerCountdown = saucerIntervalMinFrames
-        + m_random.below(saucerIntervalMaxFrames - saucerIntervalMinFrames + 1);
+    restartSaucerCountdown();
     spawnWave();
 }
 
@@ -191,8 +190,7 @@ void Game::moveObjects()
         // It crosses once and leaves at the far side; only its height wraps.
         if (x < fieldLeft || x >= fieldLeft + fieldWidth) {
             m_saucer.reset();
-            m_saucerCountdown = saucerIntervalMinFrames
-                + m_random.below(saucerIntervalMaxFrames - saucerIntervalMinFrames + 1);
+            restartSaucerCountdown();
         } else {
             saucer.position = { x, wrapped({ x, saucer.position.y + saucer.velocity.y }).y };
         }
@@ -323,8 +321,7 @@ void Game::destroySaucer()
 {
     explode(m_saucer->position, ExplodedSaucer);
     m_saucer.reset();
-    m_saucerCountdown = saucerIntervalMinFrames
-        + m_random.below(saucerIntervalMaxFrames - saucerIntervalMinFrames + 1);
+    restartSaucerCountdown();
 }
 
 void Game::loseShip(LossCause cause)
@@ -493,6 +490,12 @@ Game::Vec Game::randomVelocity(Size size)
         : size == Medium                ? mediumAsteroidSpeed
                                         : smallAsteroidSpeed;
     return inDirection(m_random.uniform(0.0, 360.0), m_random.uniform(range[0], range[1]));
+}
+
+void Game::restartSaucerCountdown()
+{
+    m_saucerCountdown = saucerIntervalMinFrames
+        + m_random.below(saucerIntervalMaxFrames - saucerIntervalMinFrames + 1);
 }
 
 double Game::randomClimb()

@@ -239,6 +239,7 @@ private:
     Vec randomVelocity(Size size);
     Vec randomPosition();
     double randomClimb();
+    void restartSaucerCountdown();
 
     static bool touches(Vec a, Vec b, double distance);
 
