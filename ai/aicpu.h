@@ -22,6 +22,17 @@ public:
     void aimAndFire();
     void escapeIfThreatened();
 
+    // Whether the present heading is at least as close to angle as both of its
+    // neighbours. False for an angle that is not a number.
+    bool isHeadingBest(double angle) const;
+    // Presses one turn step towards angle and returns false; when no step brings
+    // the ship closer, returns whether firing may proceed (with verify, only once
+    // the drawn ship agrees with headingIndex).
+    bool steerTowards(double angle, bool verify);
+    // Releases all keys, then fires at target if the shot makes sense and is
+    // allowed, and counts the shot. lockNow serves the target at once.
+    void fireAt(TargetObject *target, bool lockNow);
+
     // The engine's belief of the ship's heading index: +1 per left step, -1 per
     // right step, corrected from the drawn ship.
     quint8 headingIndex = 0;

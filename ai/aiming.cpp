@@ -1,3 +1,140 @@
 #include "ai/aicpu.h"
 
-void AICpu::aimAndFire() {}
+#include "app/aicore.h"
+#include "app/cyclestate.h"
+#include "state/framestate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Angular distance folded into 0 to 180 degrees.
+double angleBetween(double a, double b)
+{
+    static constexpr double halfTurn = 180.0;
+    static constexpr double fullTurn = 360.0;
+
+    const double difference = std::abs(a - b);
+    return difference > halfTurn ? fullTurn - difference : difference;
+}
+
+// The distances from angle to the headings at index, one step left and one right.
+struct HeadingDistances
+{
+    double present;
+    double left;
+    double right;
+};
+
+HeadingDistances headingDistances(double angle, quint8 index)
+{
+    return { angleBetween(angle, aiCore->headingEntry(index).exactAngle),
+             angleBetween(angle, aiCore->headingEntry(quint8(index + 1)).exactAngle),
+             angleBetween(angle, aiCore->headingEntry(quint8(index - 1)).exactAngle) };
+}
+
+} // namespace
+
+void AICpu::aimAndFire()
+{
+    const std::optional<TargetChoice> choice = aiCore->takeTarget();
+    if (!choice || !choice->object)
+        return;
+
+    // With the saucer or a threat as the choice, every target the present heading
+    // lines up gets a shot that serves it at once.
+    if (choice->urgent) {
+        const QList<TargetObject *> targets = aiCore->currentFrame()->targets;
+        for (TargetObject *target : targets) {
+            if (isHeadingBest(target->fireAngle))
+                fireAt(target, true);
+        }
+    }
+
+    if (steerTowards(choice->object->fireAngle, true))
+        fireAt(choice->object, false);
+}
+
+bool AICpu::isHeadingBest(double angle) const
+{
+    const HeadingDistances d = headingDistances(angle, headingIndex);
+    return d.present <= std::min(d.left, d.right);
+}
+
+bool AICpu::steerTowards(double angle, bool verify)
+{
+    // Beyond this many steps the drawn ship is taken for another heading rather
+    // than for drift of the belief.
+    static constexpr int resyncReach = 40;
+    static constexpr int noGap = 256;
+    static constexpr double fullTurn = 360.0;
+
+    // A target without a firing direction gives nothing to turn to or fire at.
+    if (!std::isfinite(angle))
+        return false;
+
+    const HeadingDistances d = headingDistances(angle, headingIndex);
+    if (d.left <= d.present && d.left <= d.right) {
+        aiCore->setLeft(true);
+        previousHeadingIndex = headingIndex++;
+        return false;
+    }
+    if (d.right <= d.present) {
+        aiCore->setRight(true);
+        previousHeadingIndex = headingIndex--;
+        return false;
+    }
+    if (!verify)
+        return true;
+
+    // Whole degrees of the drawn ship; a heading outside a turn matches no index.
+    const double drawnHeading = aiCore->currentFrame()->ship.heading;
+    const int drawn = drawnHeading >= 0.0 && drawnHeading < fullTurn ? int(drawnHeading) : -1;
+    if (drawn == aiCore->headingEntry(headingIndex).drawnAngle
+        || drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle)
+        return true;
+
+    // The belief has drifted from what is drawn: move to the nearest index drawn
+    // that way, counted without the wrap; of equally near ones the first listed.
+    int candidate = 0;
+    int gap = noGap;
+    for (const quint8 index : aiCore->headingsForDrawnAngle(drawn)) {
+        const int indexGap = std::abs(int(index) - int(headingIndex));
+        if (indexGap < gap) {
+            candidate = index;
+            gap = indexGap;
+        }
+    }
+    if (std::abs(candidate - int(headingIndex)) < resyncReach)
+        headingIndex = quint8(candidate);
+    return false;
+}
+
+void AICpu::fireAt(TargetObject *target, bool lockNow)
+{
+    static constexpr double radiansPerDegree = 0.017453292519944444;
+    // A shot at a small asteroid that misses it by more than this is not fired.
+    static constexpr double missLimit = 10.0;
+    static constexpr int shotLimit = 4;
+
+    aiCore->resetKeys();
+
+    const double error
+        = angleBetween(target->fireAngle, aiCore->headingEntry(headingIndex).exactAngle);
+    const double miss = std::abs(std::atan(error * radiansPerDegree) * target->distance);
+    if (miss > missLimit && target->type == ObjAsteroid
+        && target->scale == AsteroidObject::smallScale) {
+        target->missFlag = true;
+        return;
+    }
+    if (fireHeld)
+        return;
+    const int shots = int(aiCore->currentFrame()->shots.size());
+    if (shots >= shotLimit)
+        return;
+
+    aiCore->setFire(true);
+    target->registerShot(lockNow ? 1 : shotLimit - shots);
+}

@@ -1,3 +1,30 @@
 #include "ai/aicpu.h"
 
-void AICpu::classifyShots() {}
+#include "app/aicore.h"
+#include "state/framestate.h"
+
+#include <QLineF>
+
+// Each shot is classified once: tracking carries the owner to the shot's next
+// record, so only shots whose owner is still unknown are looked at.
+void AICpu::classifyShots()
+{
+    // A shot is attributed only while it is this close to its nearer shooter.
+    static constexpr double ownerRadius = 40.0;
+    // Stands for the saucer's distance while there is no saucer.
+    static constexpr double noSaucer = 10000.0;
+
+    FrameState *frame = aiCore->currentFrame();
+    const SaucerObject &saucer = frame->saucer;
+
+    for (ShotObject *shot : std::as_const(frame->shots)) {
+        if (shot->owner != ShotObject::OwnerUnknown)
+            continue;
+        const double fromShip = QLineF(QPointF(), shot->position).length();
+        const double fromSaucer
+            = saucer.present ? QLineF(saucer.position, shot->position).length() : noSaucer;
+        const double nearer = std::min(fromShip, fromSaucer);
+        if (nearer < ownerRadius)
+            shot->owner = nearer == fromSaucer ? ShotObject::OwnerSaucer : ShotObject::OwnerShip;
+    }
+}

@@ -1,0 +1,100 @@
+#ifndef ENGINEFIXTURE_H
+#define ENGINEFIXTURE_H
+
+// Hand-built frames for driving the decision steps without the link: positions are
+// ship-relative and velocities are set directly, as tracking would leave them.
+
+#include "app/aicore.h"
+#include "app/cyclestate.h"
+#include "state/framestate.h"
+
+#include <QLineF>
+#include <QtTest>
+
+#include <cmath>
+
+namespace EngineFixture {
+
+// The ship drawn at the heading of index, as the decoder records it: the outline's
+// whole-degree direction plus a fraction that rounding down drops.
+inline void drawShipAt(FrameState *frame, quint8 index)
+{
+    const double drawn = aiCore->headingEntry(index).drawnAngle;
+    frame->ship.heading = drawn + 0.25;
+    frame->ship.headingVector
+        = QPointF(std::cos(qDegreesToRadians(drawn)), std::sin(qDegreesToRadians(drawn)));
+}
+
+inline void setMotion(GameObject *object, QPointF velocity)
+{
+    object->speed = QLineF(QPointF(), velocity).length();
+    object->direction = object->speed > 0.0 ? velocity / object->speed : QPointF();
+    object->tracked = true;
+}
+
+// The current frame emptied, with a present ship at the origin drawn at heading
+// index 0, no saucer, all keys released, nothing pending and no key history.
+inline FrameState *freshFrame()
+{
+    FrameState *frame = aiCore->currentFrame();
+    frame->clear();
+    frame->ship = ShipObject();
+    frame->ship.present = true;
+    frame->ship.tracked = true;
+    frame->objects.append(&frame->ship);
+    drawShipAt(frame, 0);
+    frame->saucer = SaucerObject();
+    aiCore->resetKeys();
+    aiCore->takeTarget();
+    fireHeld = false;
+    hyperspaceHeld = false;
+    return frame;
+}
+
+inline AsteroidObject *addAsteroid(FrameState *frame, QPointF position, QPointF velocity = {},
+                                   int scale = AsteroidObject::largeScale)
+{
+    auto *asteroid = new AsteroidObject(position, 1, scale);
+    setMotion(asteroid, velocity);
+    frame->appendAsteroid(asteroid);
+    return asteroid;
+}
+
+inline SaucerObject *addSaucer(FrameState *frame, QPointF position, QPointF velocity = {})
+{
+    SaucerObject *saucer = &frame->saucer;
+    saucer->position = position;
+    saucer->present = true;
+    setMotion(saucer, velocity);
+    frame->targets.append(saucer);
+    frame->objects.append(saucer);
+    return saucer;
+}
+
+inline ShotObject *addShot(FrameState *frame, QPointF position, QPointF velocity = {},
+                           int owner = ShotObject::OwnerUnknown)
+{
+    auto *shot = new ShotObject(position);
+    if (!velocity.isNull())
+        setMotion(shot, velocity);
+    shot->owner = owner;
+    frame->shots.append(shot);
+    frame->objects.append(shot);
+    return shot;
+}
+
+inline quint8 pressedKeys()
+{
+    return aiCore->keyByte() & ~quint8(AICore::KeyBase);
+}
+
+// As the cycle does after the steps: remember what the packet about to go holds.
+inline void endCycle()
+{
+    fireHeld = aiCore->keyByte() & AICore::KeyFire;
+    hyperspaceHeld = aiCore->keyByte() & AICore::KeyHyperspace;
+}
+
+} // namespace EngineFixture
+
+#endif // ENGINEFIXTURE_H
