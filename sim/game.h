@@ -212,7 +212,7 @@ public:
     static double radiusOf(Size size);
     static double radiusOf(const Saucer &saucer);
     static int scoreOf(Size size);
-    // Offset from a to b the short way across the wrap.
+    // The offset from one point to another, the short way across the wrap.
     static Vec wrappedOffset(Vec from, Vec to);
     static Vec wrapped(Vec position);
     static Vec headingVector(std::uint8_t headingIndex);
