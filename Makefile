@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test test-sanitize clean format watch
+.PHONY: all deps configure build test test-sanitize play evaluate watch clean format
 
 all: build
 
@@ -26,6 +26,15 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DAUTOPLAYER_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure
+
+# One five-minute game, lockstep, seed 1: the player against the stand-in emulator.
+play: build
+	$(BUILD_DIR)/arcade-sim --lockstep --seed 1 --player $(BUILD_DIR)/autoplayer \
+		--player-log $(BUILD_DIR)/player.log
+
+# Ten seeds for the player and both baselines: a table, and docs/evaluation.svg.
+evaluate: build
+	scripts/evaluate $(BUILD_DIR)
 
 # One game against the stand-in emulator in real time, shown in the live monitor.
 watch:

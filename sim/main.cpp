@@ -1,0 +1,143 @@
+#include "sim/match.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+constexpr char defaultPlayerLog[] = "arcade-sim-player.log";
+
+int usageError(const QString &message)
+{
+    std::fprintf(stderr, "arcade-sim: %s (see --help)\n", qPrintable(message));
+    return exitUsage;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("arcade-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(AUTOPLAYER_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Stand-in emulator: plays the game and streams its vector display list over UDP,\n"
+        "one frame datagram per frame, applying the key packets a player answers with."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption bindOption("bind", "Address to listen on (default 127.0.0.1).",
+                                        "address", "127.0.0.1");
+    const QCommandLineOption portOption("port", "UDP port to listen on (default 1979).", "port",
+                                        QString::number(SimServer::defaultPort));
+    const QCommandLineOption seedOption("seed", "Seed of the game (default 1).", "n", "1");
+    const QCommandLineOption framesOption(
+        "frames", "End after this many frames (default 18000, five minutes).", "n",
+        QString::number(Match::defaultFrames));
+    const QCommandLineOption lockstepOption(
+        "lockstep", "Send the next frame as soon as the previous one is answered.");
+    const QCommandLineOption realtimeOption("realtime", "Send 60 frames per second (the default).");
+    const QCommandLineOption timeoutOption("timeout",
+                                           "Lockstep: wait this long for an answer (default 50).",
+                                           "ms", QString::number(Match::defaultAnswerTimeoutMs));
+    const QCommandLineOption playerOption(
+        "player",
+        "Who plays: idle or spinner (built in), or a program to start with the "
+        "address as its argument. Without it, whoever sends a start packet.",
+        "player");
+    const QCommandLineOption playerLogOption(
+        "player-log",
+        "Keep the program's console output in this file (default "
+        "arcade-sim-player.log).",
+        "file");
+    const QCommandLineOption playerScreenOption(
+        "player-screen", "Show the program's console output on the screen instead.");
+    const QCommandLineOption recordOption(
+        "record", "Record every frame sent and every key byte received.", "file");
+    const QCommandLineOption jsonOption("json", "Write the summary as JSON to this file.", "file");
+    const QCommandLineOption quietOption("quiet", "No progress line.");
+    parser.addOptions({ bindOption, portOption, seedOption, framesOption, lockstepOption,
+                        realtimeOption, timeoutOption, playerOption, playerLogOption,
+                        playerScreenOption, recordOption, jsonOption, quietOption });
+    parser.process(app);
+
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(
+            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+
+    Match::Settings settings;
+    bool ok = false;
+    if (!settings.bindAddress.setAddress(parser.value(bindOption)))
+        return usageError(
+            QStringLiteral("--bind wants an IP address, not %1").arg(parser.value(bindOption)));
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port < 1 || port > std::numeric_limits<quint16>::max())
+        return usageError(QStringLiteral("--port wants 1 to 65535"));
+    settings.port = quint16(port);
+    settings.seed = parser.value(seedOption).toULongLong(&ok);
+    if (!ok)
+        return usageError(QStringLiteral("--seed wants a number from 0 to 2^64 - 1"));
+    settings.frames = parser.value(framesOption).toInt(&ok);
+    if (!ok || settings.frames < 1)
+        return usageError(QStringLiteral("--frames wants a positive number"));
+    settings.answerTimeoutMs = parser.value(timeoutOption).toInt(&ok);
+    if (!ok || settings.answerTimeoutMs < 1)
+        return usageError(QStringLiteral("--timeout wants a positive number of milliseconds"));
+    if (parser.isSet(lockstepOption) && parser.isSet(realtimeOption))
+        return usageError(QStringLiteral("--lockstep and --realtime exclude each other"));
+    settings.pacing = parser.isSet(lockstepOption) ? Match::Lockstep : Match::Realtime;
+    settings.player = parser.value(playerOption);
+    const bool program = !settings.player.isEmpty() && !Match::isBuiltinPlayer(settings.player);
+    if (!program && (parser.isSet(playerLogOption) || parser.isSet(playerScreenOption)))
+        return usageError(QStringLiteral("--player-log and --player-screen go with a program"));
+    if (parser.isSet(playerLogOption) && parser.isSet(playerScreenOption))
+        return usageError(QStringLiteral("--player-log and --player-screen exclude each other"));
+    if (program && !parser.isSet(playerScreenOption))
+        settings.playerLog = parser.isSet(playerLogOption) ? parser.value(playerLogOption)
+                                                           : QString::fromLatin1(defaultPlayerLog);
+    settings.recordPath = parser.value(recordOption);
+    settings.progress = !parser.isSet(quietOption);
+    const QString jsonPath = parser.value(jsonOption);
+
+    if (program && settings.port != SimServer::defaultPort)
+        std::fprintf(stderr, "arcade-sim: note: the player program connects to port %d, not %d\n",
+                     SimServer::defaultPort, settings.port);
+
+    Match match(settings);
+    if (!match.start()) {
+        std::fprintf(stderr, "arcade-sim: %s\n", qPrintable(match.errorString()));
+        return exitFailure;
+    }
+    if (settings.player.isEmpty() && settings.progress)
+        std::fprintf(stderr, "arcade-sim: waiting for a start packet on %s port %d\n",
+                     qPrintable(settings.bindAddress.toString()), match.port());
+    QObject::connect(&match, &Match::finished, &app, &QCoreApplication::quit);
+    app.exec();
+
+    int status = 0;
+    if (match.gameBegan()) {
+        std::fputs(match.report().text().c_str(), stdout);
+        std::fflush(stdout);
+        if (!jsonPath.isEmpty()) {
+            QFile json(jsonPath);
+            const QByteArray text = QByteArray::fromStdString(match.report().json());
+            if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || json.write(text) != text.size()) {
+                std::fprintf(stderr, "arcade-sim: cannot write %s\n", qPrintable(jsonPath));
+                status = exitFailure;
+            }
+        }
+    }
+    if (match.failed()) {
+        std::fprintf(stderr, "arcade-sim: %s\n", qPrintable(match.errorString()));
+        status = exitFailure;
+    }
+    return status;
+}

@@ -1,0 +1,297 @@
+#include "sim/match.h"
+
+#include "sim/game.h"
+#include "sim/idleplayer.h"
+#include "sim/playerprocess.h"
+#include "sim/recording.h"
+#include "sim/simserver.h"
+#include "sim/spinnerplayer.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr char idleName[] = "idle";
+constexpr char spinnerName[] = "spinner";
+constexpr int frameNumberOffset = DisplayListWriter::listBytes;
+constexpr quint8 keyBase = 0x40;
+constexpr int frameNumberMask = 0xFF;
+
+} // namespace
+
+Match::Match(const Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+{
+    m_datagram = QByteArray(Recording::datagramSize, '\0');
+    m_report.seed = settings.seed;
+    m_report.pacing = settings.pacing == Lockstep ? "lockstep" : "realtime";
+    m_report.player = settings.player.isEmpty() ? "remote" : settings.player.toStdString();
+    m_report.framesRequested = settings.frames;
+    m_progressOnTerminal = isatty(fileno(stderr));
+
+    m_answerTimer.setSingleShot(true);
+    connect(&m_answerTimer, &QTimer::timeout, this, &Match::answerTimedOut);
+    m_tickTimer.setSingleShot(true);
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_tickTimer, &QTimer::timeout, this, &Match::realtimeTick);
+    m_startTimer.setSingleShot(true);
+    connect(&m_startTimer, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("no start packet from %1 within %2 s")
+                 .arg(m_settings.player)
+                 .arg(startTimeoutMs / 1000));
+    });
+}
+
+Match::~Match() = default;
+
+bool Match::isBuiltinPlayer(const QString &name)
+{
+    return name == QLatin1String(idleName) || name == QLatin1String(spinnerName);
+}
+
+quint16 Match::port() const
+{
+    return m_server ? m_server->port() : 0;
+}
+
+bool Match::start()
+{
+    if (!m_settings.recordPath.isEmpty()
+        && !m_recording.open(m_settings.recordPath.toStdString())) {
+        m_error = QStringLiteral("cannot write the recording %1").arg(m_settings.recordPath);
+        return false;
+    }
+
+    if (isBuiltinPlayer(m_settings.player)) {
+        if (m_settings.player == QLatin1String(idleName))
+            m_builtin = std::make_unique<IdlePlayer>();
+        else
+            m_builtin = std::make_unique<SpinnerPlayer>();
+        QTimer::singleShot(0, this, &Match::beginGame);
+        return true;
+    }
+
+    m_server = new SimServer(this);
+    if (!m_server->listen(m_settings.bindAddress, m_settings.port)) {
+        m_error = QStringLiteral("cannot listen on %1 port %2: %3")
+                      .arg(m_settings.bindAddress.toString())
+                      .arg(m_settings.port)
+                      .arg(m_server->errorString());
+        return false;
+    }
+    connect(m_server, &SimServer::startReceived, this, &Match::beginGame);
+    connect(m_server, &SimServer::keysReceived, this, &Match::answerKeys);
+
+    if (!m_settings.player.isEmpty()) {
+        // The player is told the address only; it always talks to the emulator's port.
+        const QHostAddress bound = m_settings.bindAddress;
+        const bool any = bound == QHostAddress::Any || bound == QHostAddress::AnyIPv4
+            || bound == QHostAddress::AnyIPv6;
+        const QString address = any ? QStringLiteral("127.0.0.1") : bound.toString();
+        m_process = new PlayerProcess(this);
+        connect(m_process, &PlayerProcess::failedToStart, this, [this](const QString &reason) {
+            fail(QStringLiteral("cannot start %1: %2").arg(m_settings.player, reason));
+        });
+        connect(m_process, &PlayerProcess::ended, this, &Match::playerEnded);
+        m_process->start(m_settings.player, address, m_settings.playerLog);
+        m_startTimer.start(startTimeoutMs);
+    }
+    return true;
+}
+
+void Match::beginGame()
+{
+    if (m_ended)
+        return;
+    m_startTimer.stop();
+    if (m_streaming) {
+        // A start packet from a new sender: the game starts over for it.
+        ++m_report.restarts;
+        m_answerTimer.stop();
+        m_tickTimer.stop();
+    }
+    m_game = std::make_unique<Game>(m_settings.seed);
+    m_framesSent = 0;
+    m_latestKeys = 0;
+    m_waitingForAnswer = false;
+    m_answeredSinceFrame = true;
+    m_report.missingAnswers = 0;
+    m_report.framesLeftOut = 0;
+    m_streaming = true;
+    if (m_server)
+        m_server->setStreaming(true);
+    m_recording.startGame(m_settings.seed);
+    m_gameClock.start();
+    m_progressClock.start();
+
+    if (m_settings.pacing == Realtime) {
+        realtimeTick();
+    } else if (m_builtin) {
+        runBuiltinBatch();
+    } else {
+        nextFrame();
+    }
+}
+
+void Match::nextFrame()
+{
+    m_game->step(m_latestKeys);
+    ++m_framesSent;
+
+    auto *bytes = reinterpret_cast<std::uint8_t *>(m_datagram.data());
+    if (!m_writer.write(*m_game, m_framesSent, bytes))
+        ++m_report.framesLeftOut;
+    bytes[frameNumberOffset] = std::uint8_t(m_framesSent & frameNumberMask);
+    bytes[frameNumberOffset + 1] = 0;
+    m_recording.frame(bytes);
+    if (m_server)
+        m_server->sendFrame(m_datagram);
+
+    if (m_progressClock.elapsed() >= (m_progressOnTerminal ? terminalProgressMs : logProgressMs)) {
+        m_progressClock.restart();
+        showProgress(false);
+    }
+
+    if (m_game->isOver() || m_framesSent >= m_settings.frames) {
+        endGame();
+        return;
+    }
+
+    m_answeredSinceFrame = false;
+    if (m_builtin) {
+        m_latestKeys = keyBase | m_builtin->keysFor(*m_game);
+        m_recording.keys(m_latestKeys);
+        m_answeredSinceFrame = true;
+    } else if (m_settings.pacing == Lockstep) {
+        m_waitingForAnswer = true;
+        m_answerTimer.start(m_settings.answerTimeoutMs);
+    }
+}
+
+void Match::answerKeys(quint8 keyByte)
+{
+    if (!m_streaming)
+        return;
+    m_recording.keys(keyByte);
+    m_latestKeys = keyByte;
+    m_answeredSinceFrame = true;
+    if (m_waitingForAnswer) {
+        m_waitingForAnswer = false;
+        m_answerTimer.stop();
+        nextFrame();
+    }
+}
+
+void Match::answerTimedOut()
+{
+    if (!m_waitingForAnswer)
+        return;
+    m_waitingForAnswer = false;
+    ++m_report.missingAnswers;
+    nextFrame();
+}
+
+void Match::realtimeTick()
+{
+    if (!m_streaming)
+        return;
+    if (!m_answeredSinceFrame)
+        ++m_report.missingAnswers;
+    nextFrame();
+    if (m_streaming)
+        scheduleTick();
+}
+
+void Match::scheduleTick()
+{
+    // Frame n is due n/60 s after the game began, so timer jitter does not add up.
+    const qint64 due = qint64(m_framesSent) * 1000 / framesPerSecond;
+    m_tickTimer.start(int(qMax<qint64>(0, due - m_gameClock.elapsed())));
+}
+
+void Match::runBuiltinBatch()
+{
+    QElapsedTimer batch;
+    batch.start();
+    while (m_streaming && batch.elapsed() < builtinBatchMs)
+        nextFrame();
+    // Let the event loop breathe between batches.
+    if (m_streaming)
+        QTimer::singleShot(0, this, &Match::runBuiltinBatch);
+}
+
+void Match::endGame()
+{
+    m_streaming = false;
+    m_ended = true;
+    m_waitingForAnswer = false;
+    m_answerTimer.stop();
+    m_tickTimer.stop();
+    m_report.seconds = m_gameClock.elapsed() / 1000.0;
+    m_report.score = m_game->score();
+    m_report.wave = m_game->wave();
+    m_report.livesLeft = m_game->lives();
+    m_report.gameOver = m_game->isOver();
+    m_report.stats = m_game->stats();
+    if (m_server) {
+        m_server->setStreaming(false);
+        m_report.ignoredDatagrams = m_server->ignoredDatagrams();
+        m_server->close();
+    }
+    showProgress(true);
+    finish();
+}
+
+void Match::finish()
+{
+    if (!m_recording.close() && m_error.isEmpty())
+        m_error = QStringLiteral("cannot write the recording %1").arg(m_settings.recordPath);
+    if (m_process && m_process->isRunning()) {
+        m_process->stop(); // playerEnded() follows
+        return;
+    }
+    if (!m_finished) {
+        m_finished = true;
+        QTimer::singleShot(0, this, &Match::finished);
+    }
+}
+
+void Match::fail(const QString &reason)
+{
+    if (m_error.isEmpty())
+        m_error = reason;
+    m_startTimer.stop();
+    if (m_streaming) {
+        endGame();
+    } else {
+        m_ended = true;
+        finish();
+    }
+}
+
+void Match::playerEnded()
+{
+    if (m_streaming || !m_ended) {
+        fail(QStringLiteral("%1 ended before the game did (%2)")
+                 .arg(m_settings.player, m_process->exitDescription()));
+        return;
+    }
+    finish();
+}
+
+void Match::showProgress(bool last)
+{
+    if (!m_settings.progress || !m_game)
+        return;
+    const QString line = QStringLiteral("frame %1/%2  score %3  lives %4  wave %5")
+                             .arg(m_framesSent)
+                             .arg(m_settings.frames)
+                             .arg(m_game->score())
+                             .arg(m_game->lives())
+                             .arg(m_game->wave());
+    if (m_progressOnTerminal)
+        std::fprintf(stderr, "\r%s\033[K%s", qPrintable(line), last ? "\n" : "");
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fflush(stderr);
+}

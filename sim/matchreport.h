@@ -1,0 +1,36 @@
+#ifndef MATCHREPORT_H
+#define MATCHREPORT_H
+
+#include "sim/game.h"
+
+#include <cstdint>
+#include <string>
+
+// What one game of the stand-in came to: the game's own figures and the link's,
+// as the summary printed at the end and as the JSON that --json writes.
+struct MatchReport
+{
+    std::uint64_t seed = 0;
+    std::string pacing;
+    std::string player;
+    int framesRequested = 0;
+
+    int score = 0;
+    int wave = 0;
+    int livesLeft = 0;
+    bool gameOver = false;
+    Game::Stats stats;
+
+    int missingAnswers = 0; // lockstep: timeouts; realtime: frames without a fresh key packet
+    int ignoredDatagrams = 0; // over the whole run
+    int framesLeftOut = 0; // frames in which items were left out for size
+    int restarts = 0;
+    double seconds = 0.0; // wall-clock time of the game
+
+    double accuracy() const;
+
+    std::string text() const;
+    std::string json() const;
+};
+
+#endif // MATCHREPORT_H

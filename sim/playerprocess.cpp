@@ -1,0 +1,56 @@
+#include "sim/playerprocess.h"
+
+PlayerProcess::PlayerProcess(QObject *parent) : QObject(parent)
+{
+    m_killTimer.setSingleShot(true);
+    m_killTimer.setInterval(stopGraceMs);
+    connect(&m_killTimer, &QTimer::timeout, &m_process, &QProcess::kill);
+    connect(&m_process, &QProcess::errorOccurred, this, &PlayerProcess::handleError);
+    connect(&m_process, &QProcess::finished, this, [this] {
+        m_killTimer.stop();
+        emit ended();
+    });
+}
+
+PlayerProcess::~PlayerProcess()
+{
+    // Never leave the player running behind us.
+    if (isRunning()) {
+        m_process.kill();
+        m_process.waitForFinished(stopGraceMs);
+    }
+}
+
+void PlayerProcess::start(const QString &program, const QString &address, const QString &logPath)
+{
+    if (logPath.isEmpty()) {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    } else {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardOutputFile(logPath, QIODevice::Truncate);
+    }
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_process.start(program, { address });
+}
+
+void PlayerProcess::stop()
+{
+    if (!isRunning() || m_stopping)
+        return;
+    m_stopping = true;
+    m_process.terminate();
+    m_killTimer.start();
+}
+
+QString PlayerProcess::exitDescription() const
+{
+    if (m_process.exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("crashed");
+    return QStringLiteral("exit code %1").arg(m_process.exitCode());
+}
+
+void PlayerProcess::handleError(QProcess::ProcessError error)
+{
+    if (error == QProcess::FailedToStart)
+        emit failedToStart(m_process.errorString());
+}

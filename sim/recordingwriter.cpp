@@ -1,0 +1,49 @@
+#include "sim/recordingwriter.h"
+
+#include "sim/recording.h"
+
+bool RecordingWriter::open(const std::string &path)
+{
+    m_file.open(path, std::ios::binary | std::ios::trunc);
+    if (!m_file.is_open())
+        return false;
+    m_file.write(Recording::magic, Recording::magicSize);
+    return bool(m_file);
+}
+
+void RecordingWriter::startGame(std::uint64_t seed)
+{
+    if (!isOpen())
+        return;
+    char bytes[1 + Recording::seedSize];
+    bytes[0] = Recording::gameTag;
+    for (int i = 0; i < Recording::seedSize; ++i)
+        bytes[1 + i] = char((seed >> (8 * i)) & 0xFF);
+    m_file.write(bytes, sizeof bytes);
+}
+
+void RecordingWriter::frame(const std::uint8_t *datagram)
+{
+    if (!isOpen())
+        return;
+    m_file.put(Recording::frameTag);
+    m_file.write(reinterpret_cast<const char *>(datagram), Recording::datagramSize);
+}
+
+void RecordingWriter::keys(std::uint8_t keyByte)
+{
+    if (!isOpen())
+        return;
+    m_file.put(Recording::keysTag);
+    m_file.put(char(keyByte));
+}
+
+bool RecordingWriter::close()
+{
+    if (!isOpen())
+        return true;
+    m_file.flush();
+    const bool good = bool(m_file);
+    m_file.close();
+    return good;
+}

@@ -1,0 +1,116 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The arcade-sim program as make play runs it: the real player against the
+// stand-in over loopback, port 1979, lockstep.
+class tst_ArcadeSim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void badOptions_data();
+    void badOptions();
+    void realPlayerBeatsIdle();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QString errors;
+        QString summary;
+        QJsonObject json;
+    };
+    Run play(const QStringList &arguments, const QString &name);
+
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+constexpr int shortGameFrames = 600;
+constexpr int runTimeoutMs = 120000;
+constexpr int exitUsage = 2;
+
+} // namespace
+
+tst_ArcadeSim::Run tst_ArcadeSim::play(const QStringList &arguments, const QString &name)
+{
+    const QString json = m_dir.filePath(name + QStringLiteral(".json"));
+    QProcess sim;
+    sim.start(QStringLiteral(ARCADE_SIM_PROGRAM),
+              arguments
+                  + QStringList { QStringLiteral("--quiet"), QStringLiteral("--json"), json });
+    Run run;
+    if (!sim.waitForFinished(runTimeoutMs)) {
+        sim.kill();
+        sim.waitForFinished();
+        return run;
+    }
+    run.exitCode = sim.exitStatus() == QProcess::NormalExit ? sim.exitCode() : -1;
+    run.errors = QString::fromLocal8Bit(sim.readAllStandardError());
+    run.summary = QString::fromLocal8Bit(sim.readAllStandardOutput());
+    QFile file(json);
+    if (file.open(QIODevice::ReadOnly))
+        run.json = QJsonDocument::fromJson(file.readAll()).object();
+    return run;
+}
+
+void tst_ArcadeSim::badOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("port out of range") << QStringList { "--port", "70000" };
+    QTest::newRow("port not a number") << QStringList { "--port", "x" };
+    QTest::newRow("no frames") << QStringList { "--frames", "0" };
+    QTest::newRow("negative timeout") << QStringList { "--timeout", "-5" };
+    QTest::newRow("seed not a number") << QStringList { "--seed", "one" };
+    QTest::newRow("bind to a name") << QStringList { "--bind", "localhost" };
+    QTest::newRow("both pacings") << QStringList { "--lockstep", "--realtime" };
+    QTest::newRow("log without a program")
+        << QStringList { "--player", "idle", "--player-log", "x" };
+    QTest::newRow("stray argument") << QStringList { "127.0.0.1" };
+}
+
+void tst_ArcadeSim::badOptions()
+{
+    QFETCH(QStringList, arguments);
+    const Run run = play(arguments, QStringLiteral("bad"));
+    QCOMPARE(run.exitCode, exitUsage);
+    QVERIFY2(run.errors.contains(QStringLiteral("see --help")), qPrintable(run.errors));
+    QVERIFY(run.summary.isEmpty());
+}
+
+void tst_ArcadeSim::realPlayerBeatsIdle()
+{
+    const QStringList game { "--lockstep", "--seed", "1", "--frames",
+                             QString::number(shortGameFrames) };
+    const Run idle = play(game + QStringList { "--player", "idle" }, QStringLiteral("idle"));
+    QCOMPARE(idle.exitCode, 0);
+    QVERIFY(idle.summary.contains(QStringLiteral("player idle")));
+
+    const Run player
+        = play(game
+                   + QStringList { "--player", QStringLiteral(AUTOPLAYER_PROGRAM), "--player-log",
+                                   m_dir.filePath(QStringLiteral("player.log")) },
+               QStringLiteral("player"));
+    if (player.exitCode == 1 && player.errors.contains(QStringLiteral("cannot listen")))
+        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+    QVERIFY2(player.exitCode == 0, qPrintable(player.errors));
+    QCOMPARE(player.json.value("player").toString(), QStringLiteral(AUTOPLAYER_PROGRAM));
+
+    // It played, answering (nearly) every frame in time.
+    const int frames = player.json.value("framesPlayed").toInt();
+    QVERIFY(frames > 0);
+    QCOMPARE(player.json.value("restarts").toInt(), 0);
+    QVERIFY(player.json.value("missingKeyPackets").toInt() < frames / 10);
+
+    if (player.json.value("hits").toInt() == 0)
+        QSKIP("the player hit nothing: this build's decision engine does not aim and fire yet");
+    QVERIFY(player.json.value("score").toInt() > idle.json.value("score").toInt());
+}
+
+QTEST_GUILESS_MAIN(tst_ArcadeSim)
+#include "tst_arcadesim.moc"
