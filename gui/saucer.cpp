@@ -13,16 +13,10 @@ constexpr int smallSaucerScale = 14;
 
 Saucer::Saucer()
 {
-    Glyph::addPolyline(m_outline,
-                       { { -6, -14 },
-                         { 6, -14 },
-                         { 11, -4 },
-                         { 24, 5 },
-                         { 11, 14 },
-                         { -11, 14 },
-                         { -24, 5 },
-                         { -11, -4 },
-                         { -6, -14 } });
+    // clang-format off
+    Glyph::addPolyline(m_outline, { { -6, -14 }, { 6, -14 }, { 11, -4 }, { 24, 5 }, { 11, 14 },
+                                    { -11, 14 }, { -24, 5 }, { -11, -4 }, { -6, -14 } });
+    // clang-format on
     Glyph::addPolyline(m_outline, { { -11, -4 }, { 11, -4 } });
     Glyph::addPolyline(m_outline, { { -24, 5 }, { 24, 5 } });
     setVisible(false);
