@@ -30,6 +30,15 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_DIR)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure
 
+# Benchmarks, in a Release build: the cycle in process (bench/cyclebench.cpp),
+# then a five-minute lockstep game for the round trip and the stand-in's speed.
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_DIR) --target cycle-bench arcade-sim autoplayer
+	$(BENCH_DIR)/cycle-bench
+	$(BENCH_DIR)/arcade-sim --lockstep --quiet --seed 1 --player $(BENCH_DIR)/autoplayer \
+		--player-log $(BENCH_DIR)/player.log --json $(BENCH_DIR)/bench-game.json
+
 # The cycle fuzzer (clang, ASan, UBSan) for FUZZ_SECONDS, from the checked-in
 # seeds; what it finds goes to $(FUZZ_DIR)/, new inputs to $(FUZZ_DIR)/corpus.
 fuzz: deps
