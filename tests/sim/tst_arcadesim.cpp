@@ -72,6 +72,13 @@ void tst_ArcadeSim::badOptions_data()
     QTest::newRow("log without a program")
         << QStringList { "--player", "idle", "--player-log", "x" };
     QTest::newRow("stray argument") << QStringList { "127.0.0.1" };
+    QTest::newRow("drop above one") << QStringList { "--drop", "1.5" };
+    QTest::newRow("negative duplicate") << QStringList { "--duplicate", "-0.1" };
+    QTest::newRow("reorder not a number") << QStringList { "--reorder", "some" };
+    QTest::newRow("drop-keys not a number") << QStringList { "--drop-keys", "nan" };
+    QTest::newRow("fault seed not a number") << QStringList { "--fault-seed", "x" };
+    QTest::newRow("faults without a link")
+        << QStringList { "--player", "spinner", "--drop", "0.1" };
 }
 
 void tst_ArcadeSim::badOptions()
