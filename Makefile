@@ -4,6 +4,7 @@ SANITIZE_DIR ?= build-sanitize
 BENCH_DIR ?= build-bench
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+SOAK_FRAMES ?= 1000000
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: all deps configure build test test-sanitize bench fuzz soak play evaluate clean format
@@ -48,6 +49,13 @@ fuzz: deps
 	mkdir -p $(FUZZ_DIR)/corpus
 	$(FUZZ_DIR)/cycle-fuzzer -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_DIR)/ \
 		$(FUZZ_DIR)/corpus tests/fuzz/corpus
+
+# A million frames in lockstep; the summary shows the player's peak resident
+# memory after the first minute and at the end.
+soak: build
+	$(BUILD_DIR)/arcade-sim --lockstep --quiet --seed 1 --frames $(SOAK_FRAMES) \
+		--player $(BUILD_DIR)/autoplayer --player-log $(BUILD_DIR)/soak-player.log \
+		--json $(BUILD_DIR)/soak.json
 
 # One five-minute game, lockstep, seed 1: the player against the stand-in emulator.
 play: build

@@ -214,8 +214,11 @@ std::vector<QByteArray> generated(Make make, bool objectsPositioned)
 
 void resetCycle()
 {
-    aiCore->workFrame()->clear();
-    aiCore->currentFrame()->clear();
+    for (FrameState *frame : { aiCore->workFrame(), aiCore->currentFrame() }) {
+        frame->clear();
+        frame->ship = ShipObject();
+        frame->saucer = SaucerObject();
+    }
     aiCore->takeTarget();
     cycleSocket->cpu()->headingIndex = 0;
     cycleSocket->cpu()->previousHeadingIndex = 0;

@@ -78,7 +78,10 @@ std::string MatchReport::text() const
         out << "  player memory           peak resident " << playerPeakKbEarly
             << " kB after the first minute, " << playerPeakKbEnd << " kB at the end (resident "
             << playerResidentKbEnd << " kB)\n";
-    out << "  time                    " << formatted("%.3f s", seconds) << "\n";
+    out << "  time                    " << formatted("%.3f s", seconds);
+    if (seconds > 0)
+        out << " (" << formatted("%.0f", stats.frames / seconds) << " frames per second)";
+    out << "\n";
     return out.str();
 }
 

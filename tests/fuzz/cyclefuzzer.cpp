@@ -45,8 +45,12 @@ void setUp()
 
 void resetState()
 {
-    core->workFrame()->clear();
-    core->currentFrame()->clear();
+    // The ship and saucer records live on in the two buffers, history and all.
+    for (FrameState *frame : { core->workFrame(), core->currentFrame() }) {
+        frame->clear();
+        frame->ship = ShipObject();
+        frame->saucer = SaucerObject();
+    }
     core->takeTarget();
     core->resetKeys();
     cycleSocket->cpu()->headingIndex = 0;
