@@ -74,10 +74,12 @@ std::string MatchReport::text() const
         out << "  faults injected         frames dropped " << framesDropped << ", duplicated "
             << framesDuplicated << ", reordered " << framesReordered << "; key packets dropped "
             << keyPacketsDropped << " (fault seed " << faultSeed << ")\n";
-    if (playerPeakKbEnd > 0)
-        out << "  player memory           peak resident " << playerPeakKbEarly
-            << " kB after the first minute, " << playerPeakKbEnd << " kB at the end (resident "
-            << playerResidentKbEnd << " kB)\n";
+    if (playerPeakKbEnd > 0) {
+        out << "  player memory           peak resident ";
+        if (playerPeakKbEarly > 0)
+            out << playerPeakKbEarly << " kB after the first minute, ";
+        out << playerPeakKbEnd << " kB at the end (resident " << playerResidentKbEnd << " kB)\n";
+    }
     out << "  time                    " << formatted("%.3f s", seconds);
     if (seconds > 0)
         out << " (" << formatted("%.0f", stats.frames / seconds) << " frames per second)";
