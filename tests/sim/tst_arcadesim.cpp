@@ -114,6 +114,14 @@ void tst_ArcadeSim::realPlayerBeatsIdle()
     QCOMPARE(player.json.value("restarts").toInt(), 0);
     QVERIFY(player.json.value("missingKeyPackets").toInt() < frames / 10);
 
+    // The round trip is measured on the answered frames, the player's memory read.
+    QVERIFY(player.json.value("roundTrips").toInt() > frames / 2);
+    const double median = player.json.value("roundTripMedianUs").toDouble();
+    QVERIFY(median > 0);
+    QVERIFY(player.json.value("roundTripP99Us").toDouble() >= median);
+    QVERIFY(player.json.value("playerPeakKbEnd").toInt() > 0);
+    QVERIFY(player.summary.contains(QStringLiteral("frames per second")));
+
     if (player.json.value("hits").toInt() == 0)
         QSKIP("the player hit nothing: this build's decision engine does not aim and fire yet");
     QVERIFY(player.json.value("score").toInt() > idle.json.value("score").toInt());
