@@ -43,8 +43,8 @@ public:
     static constexpr int terminalProgressMs = 250;
     static constexpr int logProgressMs = 5000;
     // The player's memory is read once its first minute is played, and at the end.
-    static constexpr std::uint64_t faultSeedMix = 0xFA17'5EED'0000'0001ull;
     static constexpr int memorySampleFrame = 60 * framesPerSecond;
+    static constexpr std::uint64_t faultSeedMix = 0xFA17'5EED'0000'0001ull;
 
     // What the link does to the datagrams, each a share from 0 to 1: frames not
     // sent, sent twice, or held back and sent after the next one; key packets
