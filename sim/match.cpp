@@ -57,7 +57,8 @@ Match::Match(const Settings &settings, QObject *parent) : QObject(parent), m_set
     m_progressOnTerminal = isatty(fileno(stderr));
     m_report.faultsInjected = settings.faults.any();
     m_report.faultSeed = settings.faults.seed;
-    m_faultRandom = Random(settings.faults.seed);
+    m_frameFaults = Random(settings.faults.seed);
+    m_keyFaults = Random(~settings.faults.seed);
     m_roundTrips.reserve(std::min<std::size_t>(std::size_t(settings.frames), roundTripsReserved));
 
     m_answerTimer.setSingleShot(true);
@@ -227,18 +228,18 @@ int Match::deliverFrame()
         m_heldBack.clear();
         return 2;
     }
-    if (faults.drop > 0 && m_faultRandom.chance(faults.drop)) {
+    if (faults.drop > 0 && m_frameFaults.chance(faults.drop)) {
         ++m_report.framesDropped;
         return 0;
     }
-    if (faults.reorder > 0 && m_faultRandom.chance(faults.reorder)) {
+    if (faults.reorder > 0 && m_frameFaults.chance(faults.reorder)) {
         ++m_report.framesReordered;
         m_heldBack = QByteArray(m_datagram.constData(), m_datagram.size());
         return 0;
     }
     m_frameSentAt = m_linkClock.nsecsElapsed();
     sendDatagram(m_datagram);
-    if (faults.duplicate > 0 && m_faultRandom.chance(faults.duplicate)) {
+    if (faults.duplicate > 0 && m_frameFaults.chance(faults.duplicate)) {
         ++m_report.framesDuplicated;
         sendDatagram(m_datagram);
         return 2;
@@ -271,7 +272,7 @@ void Match::answerKeys(quint8 keyByte)
     if (!m_streaming)
         return;
     const double dropKeys = m_settings.faults.dropKeys;
-    if (dropKeys > 0 && m_faultRandom.chance(dropKeys)) {
+    if (dropKeys > 0 && m_keyFaults.chance(dropKeys)) {
         ++m_report.keyPacketsDropped;
         return;
     }

@@ -133,7 +133,9 @@ private:
     QElapsedTimer m_gameClock;
     QElapsedTimer m_progressClock;
     QElapsedTimer m_linkClock;
-    Random m_faultRandom { 0 };
+    // Apart, so that what happens to the frames does not hang on when answers arrive.
+    Random m_frameFaults { 0 };
+    Random m_keyFaults { 0 };
     QByteArray m_heldBack; // a reordered frame, sent after the next one
     std::vector<qint64> m_roundTrips; // nanoseconds, frame sent to its first answer
     qint64 m_frameSentAt = 0;
