@@ -1,9 +1,13 @@
 # Front door: every target installs what is missing, configures and builds first.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+BENCH_DIR ?= build-bench
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+SOAK_FRAMES ?= 1000000
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test test-sanitize play evaluate watch clean format
+.PHONY: all deps configure build test test-sanitize bench fuzz soak play evaluate watch clean format
 
 all: build
 
@@ -27,6 +31,32 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_DIR)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure
 
+# Benchmarks, in a Release build: the cycle in process (bench/cyclebench.cpp),
+# then a five-minute lockstep game for the round trip and the stand-in's speed.
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_DIR) --target cycle-bench arcade-sim autoplayer
+	$(BENCH_DIR)/cycle-bench
+	$(BENCH_DIR)/arcade-sim --lockstep --quiet --seed 1 --player $(BENCH_DIR)/autoplayer \
+		--player-log $(BENCH_DIR)/player.log --json $(BENCH_DIR)/bench-game.json
+
+# The cycle fuzzer (clang, ASan, UBSan) for FUZZ_SECONDS, from the checked-in
+# seeds; what it finds goes to $(FUZZ_DIR)/, new inputs to $(FUZZ_DIR)/corpus.
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DAUTOPLAYER_FUZZ=ON
+	cmake --build $(FUZZ_DIR) --target cycle-fuzzer
+	mkdir -p $(FUZZ_DIR)/corpus
+	$(FUZZ_DIR)/cycle-fuzzer -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_DIR)/ \
+		$(FUZZ_DIR)/corpus tests/fuzz/corpus
+
+# A million frames in lockstep; the summary shows the player's peak resident
+# memory after the first minute and at the end.
+soak: build
+	$(BUILD_DIR)/arcade-sim --lockstep --quiet --seed 1 --frames $(SOAK_FRAMES) \
+		--player $(BUILD_DIR)/autoplayer --player-log $(BUILD_DIR)/soak-player.log \
+		--json $(BUILD_DIR)/soak.json
+
 # One five-minute game, lockstep, seed 1: the player against the stand-in emulator.
 play: build
 	$(BUILD_DIR)/arcade-sim --lockstep --seed 1 --player $(BUILD_DIR)/autoplayer \
@@ -48,4 +78,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(BENCH_DIR) $(FUZZ_DIR)

@@ -58,7 +58,12 @@ void Socket::processDatagram(const QByteArray &datagram)
 {
     if (datagram.size() != datagramSize)
         return;
+    runCycle(datagram);
+    sendKeyPacket();
+}
 
+void Socket::runCycle(const QByteArray &datagram)
+{
     checkFrameNumber(quint8(datagram.at(frameNumberOffset)));
 
     // A rejected display list decodes as an empty frame; the cycle goes on.
@@ -83,8 +88,6 @@ void Socket::processDatagram(const QByteArray &datagram)
     updateKeyHistory(aiCore->keyByte());
     if (framesProcessed % statisticsInterval == 0)
         reportTurnsPerShot();
-
-    sendKeyPacket();
 }
 
 void Socket::printObjectDump() const

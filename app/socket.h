@@ -25,9 +25,14 @@ public:
     int fireFrames() const { return m_fireFrames; }
 
     // The cycle on one accepted datagram of datagramSize bytes, from the frame
-    // number check to the key packet; receiveFrame() calls it, benchmarks too.
+    // number check to the key packet; receiveFrame() calls it.
     // A datagram of any other size is ignored and gets no answer.
     void processDatagram(const QByteArray &datagram);
+
+    // The same cycle up to the key byte, without sending the key packet; for
+    // benchmarks and the fuzzer, which run it without an emulator. The datagram
+    // must have datagramSize bytes.
+    void runCycle(const QByteArray &datagram);
 
     // The game-state steps of the cycle, in the order the cycle runs them.
     void decodeFrame(const QByteArray &datagram);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -63,9 +64,20 @@ int main(int argc, char *argv[])
         "record", "Record every frame sent and every key byte received.", "file");
     const QCommandLineOption jsonOption("json", "Write the summary as JSON to this file.", "file");
     const QCommandLineOption quietOption("quiet", "No progress line.");
+    const QCommandLineOption dropOption("drop", "Leave this share (0 to 1) of frames unsent.",
+                                        "share", "0");
+    const QCommandLineOption duplicateOption("duplicate", "Send this share of frames twice.",
+                                             "share", "0");
+    const QCommandLineOption reorderOption(
+        "reorder", "Send this share of frames after the frame that follows them.", "share", "0");
+    const QCommandLineOption dropKeysOption(
+        "drop-keys", "Throw away this share of the key packets received.", "share", "0");
+    const QCommandLineOption faultSeedOption(
+        "fault-seed", "Seed of the faults (default: derived from --seed).", "n");
     parser.addOptions({ bindOption, portOption, seedOption, framesOption, lockstepOption,
                         realtimeOption, timeoutOption, playerOption, playerLogOption,
-                        playerScreenOption, recordOption, jsonOption, quietOption });
+                        playerScreenOption, recordOption, jsonOption, quietOption, dropOption,
+                        duplicateOption, reorderOption, dropKeysOption, faultSeedOption });
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty())
@@ -105,6 +117,30 @@ int main(int argc, char *argv[])
     settings.recordPath = parser.value(recordOption);
     settings.progress = !parser.isSet(quietOption);
     const QString jsonPath = parser.value(jsonOption);
+
+    Match::Faults &faults = settings.faults;
+    const std::pair<const QCommandLineOption *, double *> shares[] = {
+        { &dropOption, &faults.drop },
+        { &duplicateOption, &faults.duplicate },
+        { &reorderOption, &faults.reorder },
+        { &dropKeysOption, &faults.dropKeys },
+    };
+    for (const auto &[option, share] : shares) {
+        *share = parser.value(*option).toDouble(&ok);
+        if (!ok || !(*share >= 0.0 && *share <= 1.0))
+            return usageError(
+                QStringLiteral("--%1 wants a share from 0 to 1").arg(option->names().first()));
+    }
+    if (parser.isSet(faultSeedOption)) {
+        faults.seed = parser.value(faultSeedOption).toULongLong(&ok);
+        if (!ok)
+            return usageError(QStringLiteral("--fault-seed wants a number from 0 to 2^64 - 1"));
+    } else {
+        faults.seed = Match::faultSeedFor(settings.seed);
+    }
+    if (faults.any() && Match::isBuiltinPlayer(settings.player))
+        return usageError(
+            QStringLiteral("faults act on the link; idle and spinner play without one"));
 
     if (program && settings.port != SimServer::defaultPort)
         std::fprintf(stderr, "arcade-sim: note: the player program connects to port %d, not %d\n",

@@ -7,6 +7,9 @@
 #include "sim/simserver.h"
 #include "sim/spinnerplayer.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -17,6 +20,30 @@ constexpr char spinnerName[] = "spinner";
 constexpr int frameNumberOffset = DisplayListWriter::listBytes;
 constexpr quint8 keyBase = 0x40;
 constexpr int frameNumberMask = 0xFF;
+constexpr std::size_t roundTripsReserved = 1 << 20;
+constexpr double nanosecondsPerMicrosecond = 1000.0;
+
+// A field of /proc/PID/status in kB ("VmHWM:     1234 kB"), or 0.
+long statusKb(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
+// The value below which the given share of the sorted samples lies.
+double percentileUs(std::vector<qint64> &samples, double share)
+{
+    const auto place = samples.begin() + std::ptrdiff_t(share * double(samples.size() - 1));
+    std::nth_element(samples.begin(), place, samples.end());
+    return double(*place) / nanosecondsPerMicrosecond;
+}
 
 } // namespace
 
@@ -28,6 +55,11 @@ Match::Match(const Settings &settings, QObject *parent) : QObject(parent), m_set
     m_report.player = settings.player.isEmpty() ? "remote" : settings.player.toStdString();
     m_report.framesRequested = settings.frames;
     m_progressOnTerminal = isatty(fileno(stderr));
+    m_report.faultsInjected = settings.faults.any();
+    m_report.faultSeed = settings.faults.seed;
+    m_frameFaults = Random(settings.faults.seed);
+    m_keyFaults = Random(~settings.faults.seed);
+    m_roundTrips.reserve(std::min<std::size_t>(std::size_t(settings.frames), roundTripsReserved));
 
     m_answerTimer.setSingleShot(true);
     connect(&m_answerTimer, &QTimer::timeout, this, &Match::answerTimedOut);
@@ -115,6 +147,9 @@ void Match::beginGame()
     m_latestKeys = 0;
     m_waitingForAnswer = false;
     m_answeredSinceFrame = true;
+    m_answersOwed = 0;
+    m_timingAnswer = false;
+    m_heldBack.clear();
     m_report.missingAnswers = 0;
     m_report.framesLeftOut = 0;
     m_streaming = true;
@@ -123,6 +158,7 @@ void Match::beginGame()
     m_recording.startGame(m_settings.seed);
     m_gameClock.start();
     m_progressClock.start();
+    m_linkClock.start();
 
     if (m_settings.pacing == Realtime) {
         realtimeTick();
@@ -144,8 +180,9 @@ void Match::nextFrame()
     bytes[frameNumberOffset] = std::uint8_t(m_framesSent & frameNumberMask);
     bytes[frameNumberOffset + 1] = 0;
     m_recording.frame(bytes);
-    if (m_server)
-        m_server->sendFrame(m_datagram);
+    const int sent = m_server ? deliverFrame() : 0;
+    if (m_process && m_framesSent == memorySampleFrame)
+        samplePlayerMemory(false);
 
     if (m_progressClock.elapsed() >= (m_progressOnTerminal ? terminalProgressMs : logProgressMs)) {
         m_progressClock.restart();
@@ -157,14 +194,76 @@ void Match::nextFrame()
         return;
     }
 
-    m_answeredSinceFrame = false;
+    // A frame the player never got owes no answer.
+    m_answeredSinceFrame = sent == 0;
     if (m_builtin) {
         m_latestKeys = keyBase | m_builtin->keysFor(*m_game);
         m_recording.keys(m_latestKeys);
         m_answeredSinceFrame = true;
     } else if (m_settings.pacing == Lockstep) {
+        if (sent == 0) {
+            // Through the event loop, so that a long run of dropped frames does not
+            // nest calls.
+            QTimer::singleShot(0, this, [this] {
+                if (m_streaming && !m_waitingForAnswer)
+                    nextFrame();
+            });
+            return;
+        }
+        m_answersOwed = sent;
         m_waitingForAnswer = true;
         m_answerTimer.start(m_settings.answerTimeoutMs);
+    }
+}
+
+// Sends the frame just written as the faults have it; returns the number of
+// datagrams that left.
+int Match::deliverFrame()
+{
+    const Faults &faults = m_settings.faults;
+    m_timingAnswer = false;
+    if (!m_heldBack.isEmpty()) {
+        sendDatagram(m_datagram);
+        sendDatagram(m_heldBack);
+        m_heldBack.clear();
+        return 2;
+    }
+    if (faults.drop > 0 && m_frameFaults.chance(faults.drop)) {
+        ++m_report.framesDropped;
+        return 0;
+    }
+    if (faults.reorder > 0 && m_frameFaults.chance(faults.reorder)) {
+        ++m_report.framesReordered;
+        m_heldBack = QByteArray(m_datagram.constData(), m_datagram.size());
+        return 0;
+    }
+    m_frameSentAt = m_linkClock.nsecsElapsed();
+    sendDatagram(m_datagram);
+    if (faults.duplicate > 0 && m_frameFaults.chance(faults.duplicate)) {
+        ++m_report.framesDuplicated;
+        sendDatagram(m_datagram);
+        return 2;
+    }
+    m_timingAnswer = true;
+    return 1;
+}
+
+void Match::sendDatagram(const QByteArray &datagram)
+{
+    m_server->sendFrame(datagram);
+    emit frameSent(quint8(datagram.at(frameNumberOffset)));
+}
+
+void Match::samplePlayerMemory(bool atEnd)
+{
+    const qint64 pid = m_process->processId();
+    if (pid <= 0)
+        return;
+    if (atEnd) {
+        m_report.playerPeakKbEnd = statusKb(pid, "VmHWM");
+        m_report.playerResidentKbEnd = statusKb(pid, "VmRSS");
+    } else {
+        m_report.playerPeakKbEarly = statusKb(pid, "VmHWM");
     }
 }
 
@@ -172,10 +271,19 @@ void Match::answerKeys(quint8 keyByte)
 {
     if (!m_streaming)
         return;
+    const double dropKeys = m_settings.faults.dropKeys;
+    if (dropKeys > 0 && m_keyFaults.chance(dropKeys)) {
+        ++m_report.keyPacketsDropped;
+        return;
+    }
+    if (m_timingAnswer) {
+        m_roundTrips.push_back(m_linkClock.nsecsElapsed() - m_frameSentAt);
+        m_timingAnswer = false;
+    }
     m_recording.keys(keyByte);
     m_latestKeys = keyByte;
     m_answeredSinceFrame = true;
-    if (m_waitingForAnswer) {
+    if (m_waitingForAnswer && --m_answersOwed <= 0) {
         m_waitingForAnswer = false;
         m_answerTimer.stop();
         nextFrame();
@@ -187,6 +295,7 @@ void Match::answerTimedOut()
     if (!m_waitingForAnswer)
         return;
     m_waitingForAnswer = false;
+    m_timingAnswer = false; // a late answer would measure the timeout
     ++m_report.missingAnswers;
     nextFrame();
 }
@@ -233,6 +342,13 @@ void Match::endGame()
     m_report.livesLeft = m_game->lives();
     m_report.gameOver = m_game->isOver();
     m_report.stats = m_game->stats();
+    m_report.roundTrips = int(m_roundTrips.size());
+    if (!m_roundTrips.empty()) {
+        m_report.roundTripMedianUs = percentileUs(m_roundTrips, 0.5);
+        m_report.roundTripP99Us = percentileUs(m_roundTrips, 0.99);
+    }
+    if (m_process && m_process->isRunning())
+        samplePlayerMemory(true);
     if (m_server) {
         m_server->setStreaming(false);
         m_report.ignoredDatagrams = m_server->ignoredDatagrams();

@@ -3,6 +3,7 @@
 
 #include "sim/displaylistwriter.h"
 #include "sim/matchreport.h"
+#include "sim/random.h"
 #include "sim/recordingwriter.h"
 #include "sim/simserver.h"
 
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 class Game;
 class Player;
@@ -40,6 +42,23 @@ public:
     static constexpr int builtinBatchMs = 20; // lockstep built-in games yield this often
     static constexpr int terminalProgressMs = 250;
     static constexpr int logProgressMs = 5000;
+    // The player's memory is read once its first minute is played, and at the end.
+    static constexpr int memorySampleFrame = 60 * framesPerSecond;
+    static constexpr std::uint64_t faultSeedMix = 0xFA17'5EED'0000'0001ull;
+
+    // What the link does to the datagrams, each a share from 0 to 1: frames not
+    // sent, sent twice, or held back and sent after the next one; key packets
+    // thrown away on arrival.
+    struct Faults
+    {
+        double drop = 0.0;
+        double duplicate = 0.0;
+        double reorder = 0.0;
+        double dropKeys = 0.0;
+        std::uint64_t seed = 0;
+
+        bool any() const { return drop > 0 || duplicate > 0 || reorder > 0 || dropKeys > 0; }
+    };
 
     struct Settings
     {
@@ -53,6 +72,7 @@ public:
         QString playerLog; // the program's output; empty shows it on the screen
         QString recordPath;
         bool progress = true;
+        Faults faults;
     };
 
     explicit Match(const Settings &settings, QObject *parent = nullptr);
@@ -70,15 +90,22 @@ public:
     const MatchReport &report() const { return m_report; }
 
     static bool isBuiltinPlayer(const QString &name);
+    // The faults' seed when none is given: apart from the game's, yet fixed by it.
+    static std::uint64_t faultSeedFor(std::uint64_t gameSeed) { return gameSeed ^ faultSeedMix; }
 
 signals:
     // The game is over and the player program has ended; report() is final. Also
     // emitted after a failure once the game had begun, with errorString() set.
     void finished();
+    // A frame datagram left for the player (twice for a duplicated frame).
+    void frameSent(quint8 frameNumber);
 
 private:
     void beginGame();
     void nextFrame();
+    int deliverFrame();
+    void sendDatagram(const QByteArray &datagram);
+    void samplePlayerMemory(bool atEnd);
     void answerKeys(quint8 keyByte);
     void answerTimedOut();
     void realtimeTick();
@@ -105,6 +132,15 @@ private:
     QTimer m_startTimer;
     QElapsedTimer m_gameClock;
     QElapsedTimer m_progressClock;
+    QElapsedTimer m_linkClock;
+    // Apart, so that what happens to the frames does not hang on when answers arrive.
+    Random m_frameFaults { 0 };
+    Random m_keyFaults { 0 };
+    QByteArray m_heldBack; // a reordered frame, sent after the next one
+    std::vector<qint64> m_roundTrips; // nanoseconds, frame sent to its first answer
+    qint64 m_frameSentAt = 0;
+    bool m_timingAnswer = false;
+    int m_answersOwed = 0; // lockstep: datagrams of the present frame not yet answered
     int m_framesSent = 0;
     quint8 m_latestKeys = 0;
     bool m_streaming = false;

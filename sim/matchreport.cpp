@@ -64,7 +64,26 @@ std::string MatchReport::text() const
         << "  frames left out for size " << framesLeftOut << "\n"
         << "  datagrams ignored       " << ignoredDatagrams << "\n"
         << "  restarts                " << restarts << "\n"
-        << "  time                    " << formatted("%.3f s", seconds) << "\n";
+        << "  round trip              ";
+    if (roundTrips > 0)
+        out << "median " << formatted("%.1f us", roundTripMedianUs) << ", 99th percentile "
+            << formatted("%.1f us", roundTripP99Us) << " (" << roundTrips << " frames)\n";
+    else
+        out << "not measured\n";
+    if (faultsInjected)
+        out << "  faults injected         frames dropped " << framesDropped << ", duplicated "
+            << framesDuplicated << ", reordered " << framesReordered << "; key packets dropped "
+            << keyPacketsDropped << " (fault seed " << faultSeed << ")\n";
+    if (playerPeakKbEnd > 0) {
+        out << "  player memory           peak resident ";
+        if (playerPeakKbEarly > 0)
+            out << playerPeakKbEarly << " kB after the first minute, ";
+        out << playerPeakKbEnd << " kB at the end (resident " << playerResidentKbEnd << " kB)\n";
+    }
+    out << "  time                    " << formatted("%.3f s", seconds);
+    if (seconds > 0)
+        out << " (" << formatted("%.0f", stats.frames / seconds) << " frames per second)";
+    out << "\n";
     return out.str();
 }
 
@@ -103,6 +122,17 @@ std::string MatchReport::json() const
         << "  \"framesLeftOutForSize\": " << framesLeftOut << ",\n"
         << "  \"ignoredDatagrams\": " << ignoredDatagrams << ",\n"
         << "  \"restarts\": " << restarts << ",\n"
+        << "  \"roundTrips\": " << roundTrips << ",\n"
+        << "  \"roundTripMedianUs\": " << formatted("%.1f", roundTripMedianUs) << ",\n"
+        << "  \"roundTripP99Us\": " << formatted("%.1f", roundTripP99Us) << ",\n"
+        << "  \"faultSeed\": " << faultSeed << ",\n"
+        << "  \"framesDropped\": " << framesDropped << ",\n"
+        << "  \"framesDuplicated\": " << framesDuplicated << ",\n"
+        << "  \"framesReordered\": " << framesReordered << ",\n"
+        << "  \"keyPacketsDropped\": " << keyPacketsDropped << ",\n"
+        << "  \"playerPeakKbEarly\": " << playerPeakKbEarly << ",\n"
+        << "  \"playerPeakKbEnd\": " << playerPeakKbEnd << ",\n"
+        << "  \"playerResidentKbEnd\": " << playerResidentKbEnd << ",\n"
         << "  \"seconds\": " << formatted("%.3f", seconds) << "\n"
         << "}\n";
     return out.str();

@@ -27,6 +27,25 @@ struct MatchReport
     int restarts = 0;
     double seconds = 0.0; // wall-clock time of the game
 
+    // From sending a frame to the first key packet after it, in microseconds;
+    // frames the link delivered as they were, once.
+    int roundTrips = 0;
+    double roundTripMedianUs = 0.0;
+    double roundTripP99Us = 0.0;
+
+    bool faultsInjected = false;
+    std::uint64_t faultSeed = 0;
+    int framesDropped = 0;
+    int framesDuplicated = 0;
+    int framesReordered = 0;
+    int keyPacketsDropped = 0;
+
+    // The player program's resident memory (peak and present), in kB, from
+    // /proc; 0 when it was not read.
+    long playerPeakKbEarly = 0;
+    long playerPeakKbEnd = 0;
+    long playerResidentKbEnd = 0;
+
     double accuracy() const;
 
     std::string text() const;

@@ -24,6 +24,7 @@ public:
     void stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     QString program() const { return m_process.program(); }
+    qint64 processId() const { return m_process.processId(); }
     QString exitDescription() const;
 
 signals:

@@ -72,6 +72,13 @@ void tst_ArcadeSim::badOptions_data()
     QTest::newRow("log without a program")
         << QStringList { "--player", "idle", "--player-log", "x" };
     QTest::newRow("stray argument") << QStringList { "127.0.0.1" };
+    QTest::newRow("drop above one") << QStringList { "--drop", "1.5" };
+    QTest::newRow("negative duplicate") << QStringList { "--duplicate", "-0.1" };
+    QTest::newRow("reorder not a number") << QStringList { "--reorder", "some" };
+    QTest::newRow("drop-keys not a number") << QStringList { "--drop-keys", "nan" };
+    QTest::newRow("fault seed not a number") << QStringList { "--fault-seed", "x" };
+    QTest::newRow("faults without a link")
+        << QStringList { "--player", "spinner", "--drop", "0.1" };
 }
 
 void tst_ArcadeSim::badOptions()
@@ -106,6 +113,14 @@ void tst_ArcadeSim::realPlayerBeatsIdle()
     QVERIFY(frames > 0);
     QCOMPARE(player.json.value("restarts").toInt(), 0);
     QVERIFY(player.json.value("missingKeyPackets").toInt() < frames / 10);
+
+    // The round trip is measured on the answered frames, the player's memory read.
+    QVERIFY(player.json.value("roundTrips").toInt() > frames / 2);
+    const double median = player.json.value("roundTripMedianUs").toDouble();
+    QVERIFY(median > 0);
+    QVERIFY(player.json.value("roundTripP99Us").toDouble() >= median);
+    QVERIFY(player.json.value("playerPeakKbEnd").toInt() > 0);
+    QVERIFY(player.summary.contains(QStringLiteral("frames per second")));
 
     if (player.json.value("hits").toInt() == 0)
         QSKIP("the player hit nothing: this build's decision engine does not aim and fire yet");

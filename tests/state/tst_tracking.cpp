@@ -43,6 +43,7 @@ private slots:
     void addSample();
     void addSampleKeepsTheLatestTwenty();
     void addSampleLeavesThePredecessorsHistory();
+    void historyOfALongTrackedRecordStaysSmall();
     void velocities_data();
     void velocities();
     void velocitiesSkipUnlinkedAndUnknownRecords();
@@ -467,6 +468,24 @@ void tst_Tracking::addSampleLeavesThePredecessorsHistory()
     after.addSample(QPointF(2, 2));
     QCOMPARE(before.history, samples({ QPointF(1, 1) }));
     QCOMPARE(after.history, samples({ QPointF(1, 1), QPointF(2, 2) }));
+}
+
+// The ship is tracked for a whole game: its history passes from record to record
+// every frame, and must hold its twenty samples in the same room after an hour
+// as after a second.
+void tst_Tracking::historyOfALongTrackedRecordStaysSmall()
+{
+    constexpr int hourOfFrames = 60 * 60 * 60;
+    ShipObject buffers[2];
+    for (int frame = 0; frame < hourOfFrames; ++frame) {
+        ShipObject &previous = buffers[frame % 2];
+        ShipObject &next = buffers[(frame + 1) % 2];
+        next.takeHistory(&previous);
+        next.addSample(QPointF(1, 0));
+    }
+    QCOMPARE(buffers[0].history.size(), maxHistory);
+    QVERIFY2(buffers[0].history.capacity() <= 4 * maxHistory,
+             qPrintable(QString::number(buffers[0].history.capacity())));
 }
 
 void tst_Tracking::velocities_data()

@@ -1,0 +1,336 @@
+// Benchmarks of the per-frame cycle in process, without the network: decoding,
+// ship-relative coordinates, tracking, the frame swap and the seven decision
+// steps, on frame sequences recorded from arcade-sim and on the fullest lists the
+// display-list format allows. Counts heap allocations per frame as well.
+
+#include "ai/aicpu.h"
+#include "app/aicore.h"
+#include "app/cyclestate.h"
+#include "app/socket.h"
+#include "state/displaylist.h"
+#include "state/framestate.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QFile>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+// Allocations are counted twice over: operator new, which the program's own
+// records go through, and malloc and its siblings, which Qt's containers use
+// directly (operator new ends there too, so the second count holds the first).
+namespace {
+std::atomic<long long> newCalls { 0 };
+std::atomic<long long> mallocCalls { 0 };
+} // namespace
+
+extern "C" {
+void *__libc_malloc(std::size_t size);
+void *__libc_calloc(std::size_t count, std::size_t size);
+void *__libc_realloc(void *memory, std::size_t size);
+void __libc_free(void *memory);
+
+void *malloc(std::size_t size)
+{
+    mallocCalls.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+
+void *calloc(std::size_t count, std::size_t size)
+{
+    mallocCalls.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+
+void *realloc(void *memory, std::size_t size)
+{
+    mallocCalls.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(memory, size);
+}
+
+void free(void *memory)
+{
+    __libc_free(memory);
+}
+}
+
+void *operator new(std::size_t size)
+{
+    newCalls.fetch_add(1, std::memory_order_relaxed);
+    if (void *memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void *operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    newCalls.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept
+{
+    return operator new(size, tag);
+}
+
+void operator delete(void *memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void *memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+namespace {
+
+using Words = std::vector<quint16>;
+
+Socket *cycleSocket = nullptr;
+
+// The sequence the cycle benchmarks run, with frame numbers rewritten as they
+// go so that the cycle never sees a gap when the sequence starts over.
+struct FrameSequence
+{
+    std::vector<QByteArray> datagrams;
+    quint8 frameNumber = 0;
+
+    const QByteArray &next(std::size_t i)
+    {
+        QByteArray &datagram = datagrams[i % datagrams.size()];
+        datagram[Socket::frameNumberOffset] = char(++frameNumber);
+        return datagram;
+    }
+};
+
+QByteArray datagramOf(const Words &words)
+{
+    QByteArray datagram(Socket::datagramSize, '\0');
+    for (std::size_t i = 0; i < words.size() && i < std::size_t(DisplayList::wordCount); ++i) {
+        datagram[int(2 * i)] = char(words[i] & 0xFF);
+        datagram[int(2 * i + 1)] = char(words[i] >> 8);
+    }
+    return datagram;
+}
+
+// Frame datagrams stored one after another, as in bench/data.
+std::vector<QByteArray> readDatagrams(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    const QByteArray contents = file.readAll();
+    std::vector<QByteArray> datagrams;
+    for (int offset = 0; offset + Socket::datagramSize <= contents.size();
+         offset += Socket::datagramSize)
+        datagrams.push_back(contents.mid(offset, Socket::datagramSize));
+    return datagrams;
+}
+
+constexpr quint16 halt = 0xB000;
+constexpr int lastWord = DisplayList::wordCount - 1; // kept for the halt
+
+quint16 bufferJump(int frame)
+{
+    return frame % 2 ? 0xE001 : 0xE201;
+}
+
+void appendPosition(Words &words, int x, int y, int scale = 0)
+{
+    words.push_back(quint16(0xA000 | (y & 0x3FF)));
+    words.push_back(quint16(scale << 12 | (x & 0x3FF)));
+}
+
+// The ship near the middle, drawn as the game draws it.
+Words shipFrame(int frame)
+{
+    Words words { bufferJump(frame) };
+    appendPosition(words, 500, 400);
+    words.insert(words.end(), { 0x6014, 0xC00A, 0x6005, 0xC41E });
+    return words;
+}
+
+// A list filled with asteroids, each with its own position and moving a little
+// from frame to frame (objectsPositioned), or as many calls as fit after a single
+// position (the most records a list can hold).
+QByteArray asteroidList(int frame, bool objectsPositioned)
+{
+    Words words = shipFrame(frame);
+    appendPosition(words, 200, 300);
+    for (int k = 0; int(words.size()) + 3 <= lastWord; ++k) {
+        if (objectsPositioned)
+            appendPosition(words, (k * 53 + frame) % 1024, 128 + (k * 37 + frame) % 760);
+        words.push_back(quint16(0xC000 | DisplayList::asteroidShape1));
+    }
+    words.push_back(halt);
+    return datagramOf(words);
+}
+
+// The same with shots: dots of full brightness.
+QByteArray shotList(int frame, bool objectsPositioned)
+{
+    Words words = shipFrame(frame);
+    appendPosition(words, 200, 300);
+    for (int k = 0; int(words.size()) + 4 <= lastWord; ++k) {
+        if (objectsPositioned)
+            appendPosition(words, (k * 41 + 2 * frame) % 1024, 128 + (k * 29 + frame) % 760);
+        words.insert(words.end(), { 0x0000, 0xF000 });
+    }
+    words.push_back(halt);
+    return datagramOf(words);
+}
+
+template <typename Make>
+std::vector<QByteArray> generated(Make make, bool objectsPositioned)
+{
+    std::vector<QByteArray> datagrams;
+    for (int frame = 1; frame <= 32; ++frame)
+        datagrams.push_back(make(frame, objectsPositioned));
+    return datagrams;
+}
+
+void resetCycle()
+{
+    for (FrameState *frame : { aiCore->workFrame(), aiCore->currentFrame() }) {
+        frame->clear();
+        frame->ship = ShipObject();
+        frame->saucer = SaucerObject();
+    }
+    aiCore->takeTarget();
+    cycleSocket->cpu()->headingIndex = 0;
+    cycleSocket->cpu()->previousHeadingIndex = 0;
+}
+
+struct AllocationCount
+{
+    long long news = newCalls.load(std::memory_order_relaxed);
+    long long mallocs = mallocCalls.load(std::memory_order_relaxed);
+};
+
+void reportPerFrame(benchmark::State &state, const AllocationCount &before)
+{
+    const AllocationCount after;
+    state.counters["new/frame"]
+        = benchmark::Counter(double(after.news - before.news), benchmark::Counter::kAvgIterations);
+    state.counters["mallocs/frame"] = benchmark::Counter(double(after.mallocs - before.mallocs),
+                                                         benchmark::Counter::kAvgIterations);
+    state.counters["frames/s"]
+        = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void runCycles(benchmark::State &state, std::vector<QByteArray> datagrams)
+{
+    FrameSequence sequence { std::move(datagrams) };
+    resetCycle();
+    // One pass first, so that tracking runs on linked records from the start.
+    for (std::size_t i = 0; i < sequence.datagrams.size(); ++i)
+        cycleSocket->runCycle(sequence.next(i));
+
+    std::size_t i = 0;
+    const AllocationCount before;
+    for (auto _ : state)
+        cycleSocket->runCycle(sequence.next(i++));
+    reportPerFrame(state, before);
+}
+
+QString dataPath(const char *name)
+{
+    return QStringLiteral(AUTOPLAYER_BENCH_DATA "/") + QLatin1String(name);
+}
+
+void BM_CycleTypical(benchmark::State &state)
+{
+    runCycles(state, readDatagrams(dataPath("typical.datagrams")));
+}
+
+void BM_CycleAsteroidsFilled(benchmark::State &state)
+{
+    runCycles(state, generated(asteroidList, state.range(0)));
+}
+
+void BM_CycleShotsFilled(benchmark::State &state)
+{
+    runCycles(state, generated(shotList, state.range(0)));
+}
+
+void runDecoder(benchmark::State &state, std::vector<QByteArray> datagrams)
+{
+    std::size_t i = 0;
+    const AllocationCount before;
+    for (auto _ : state) {
+        cycleSocket->decodeFrame(datagrams[i++ % datagrams.size()]);
+        benchmark::DoNotOptimize(cycleSocket->decodedFrame());
+    }
+    reportPerFrame(state, before);
+    aiCore->workFrame()->clear();
+}
+
+void BM_DecodeTypical(benchmark::State &state)
+{
+    runDecoder(state, readDatagrams(dataPath("typical.datagrams")));
+}
+
+void BM_DecodeAsteroidsFilled(benchmark::State &state)
+{
+    runDecoder(state, generated(asteroidList, state.range(0)));
+}
+
+void BM_DecodeShotsFilled(benchmark::State &state)
+{
+    runDecoder(state, generated(shotList, state.range(0)));
+}
+
+// Argument 1: every object with its own position; 0: calls or dots only.
+BENCHMARK(BM_CycleTypical);
+BENCHMARK(BM_CycleAsteroidsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
+BENCHMARK(BM_CycleShotsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
+BENCHMARK(BM_DecodeTypical);
+BENCHMARK(BM_DecodeAsteroidsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
+BENCHMARK(BM_DecodeShotsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
+
+// The cycle's console lines are not what is measured.
+void discardMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(discardMessages);
+    selectHeadlessPlatform();
+    int coreArgc = 1;
+    char *coreArgv[] = { argv[0], nullptr };
+    AICore core(coreArgc, coreArgv);
+    // No emulator: the empty host never resolves, so nothing is sent.
+    Socket socket { QString() };
+    cycleSocket = &socket;
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

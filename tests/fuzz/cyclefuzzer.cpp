@@ -1,0 +1,83 @@
+// libFuzzer target: arbitrary bytes run through the whole per-frame cycle as a
+// short sequence of frame datagrams, so that tracking and the decision steps see
+// records linked across frames. Every input starts from empty frame state.
+
+#include "ai/aicpu.h"
+#include "app/aicore.h"
+#include "app/cyclestate.h"
+#include "app/socket.h"
+#include "state/framestate.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Frames per input: enough for a record to be followed for a while.
+constexpr std::size_t maxFrames = 8;
+constexpr std::size_t maxInputSize = maxFrames * Socket::datagramSize;
+
+AICore *core = nullptr;
+Socket *cycleSocket = nullptr;
+QByteArray datagram;
+
+// The cycle's console lines would only slow the fuzzer down.
+void discardMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+void setUp()
+{
+    static int argc = 1;
+    static char name[] = "cycle-fuzzer";
+    static char *argv[] = { name, nullptr };
+
+    qInstallMessageHandler(discardMessages);
+    selectHeadlessPlatform();
+    core = new AICore(argc, argv);
+    // No emulator: the host never resolves, so no start packet leaves, and the
+    // cycle is run without its key packet.
+    cycleSocket = new Socket(QString());
+    datagram.resize(Socket::datagramSize);
+}
+
+void resetState()
+{
+    // The ship and saucer records live on in the two buffers, history and all.
+    for (FrameState *frame : { core->workFrame(), core->currentFrame() }) {
+        frame->clear();
+        frame->ship = ShipObject();
+        frame->saucer = SaucerObject();
+    }
+    core->takeTarget();
+    core->resetKeys();
+    cycleSocket->cpu()->headingIndex = 0;
+    cycleSocket->cpu()->previousHeadingIndex = 0;
+    framesProcessed = 0;
+    turnFrames = 0;
+    fireHeld = false;
+    hyperspaceHeld = false;
+    dumpObjects = false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size > maxInputSize)
+        return -1; // more frames than an input holds: not added to the corpus
+    if (!core)
+        setUp();
+    resetState();
+
+    // Each 1026 bytes are one datagram; a shorter last piece is padded with zeros.
+    for (std::size_t offset = 0; offset < size; offset += Socket::datagramSize) {
+        const std::size_t piece = std::min<std::size_t>(Socket::datagramSize, size - offset);
+        std::memset(datagram.data(), 0, Socket::datagramSize);
+        std::memcpy(datagram.data(), data + offset, piece);
+        cycleSocket->runCycle(datagram);
+    }
+    return 0;
+}
