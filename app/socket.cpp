@@ -56,14 +56,15 @@ void Socket::receiveFrame()
 
 void Socket::processDatagram(const QByteArray &datagram)
 {
-    if (datagram.size() != datagramSize)
-        return;
-    runCycle(datagram);
-    sendKeyPacket();
+    if (runCycle(datagram))
+        sendKeyPacket();
 }
 
-void Socket::runCycle(const QByteArray &datagram)
+bool Socket::runCycle(const QByteArray &datagram)
 {
+    if (datagram.size() != datagramSize)
+        return false;
+
     checkFrameNumber(quint8(datagram.at(frameNumberOffset)));
 
     // A rejected display list decodes as an empty frame; the cycle goes on.
@@ -88,6 +89,7 @@ void Socket::runCycle(const QByteArray &datagram)
     updateKeyHistory(aiCore->keyByte());
     if (framesProcessed % statisticsInterval == 0)
         reportTurnsPerShot();
+    return true;
 }
 
 void Socket::printObjectDump() const

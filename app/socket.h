@@ -30,9 +30,9 @@ public:
     void processDatagram(const QByteArray &datagram);
 
     // The same cycle up to the key byte, without sending the key packet; for
-    // benchmarks and the fuzzer, which run it without an emulator. The datagram
-    // must have datagramSize bytes.
-    void runCycle(const QByteArray &datagram);
+    // benchmarks and the fuzzer, which run it without an emulator. Returns false,
+    // having done nothing, for a datagram that is not datagramSize bytes.
+    bool runCycle(const QByteArray &datagram);
 
     // The game-state steps of the cycle, in the order the cycle runs them.
     void decodeFrame(const QByteArray &datagram);
