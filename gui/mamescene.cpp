@@ -15,7 +15,8 @@
 
 namespace {
 
-template <typename Item, typename Record> void bind(Item *item, Record *record)
+template <typename Item, typename Record>
+void bind(Item *item, Record *record)
 {
     item->setRecord(record);
     if (record)
