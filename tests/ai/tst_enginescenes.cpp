@@ -121,12 +121,8 @@ quint8 tst_EngineScenes::playFrame(const std::vector<Asteroid> &asteroids)
     m_emulator->writeDatagram(frameDatagram(words, ++m_frameNumber), QHostAddress::LocalHost,
                               m_linkPort);
 
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_emulator->hasPendingDatagrams() && timer.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QByteArray packet(8, '\0');
-    if (m_emulator->readDatagram(packet.data(), packet.size()) != 8) {
+    const QByteArray packet = waitForDatagram(*m_emulator);
+    if (packet.size() != 8) {
         QTest::qFail("no key packet", __FILE__, __LINE__);
         return AICore::KeyBase;
     }

@@ -65,15 +65,7 @@ void tst_Socket::cleanup()
 
 QByteArray tst_Socket::readAnswer(int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_emulator->hasPendingDatagrams() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!m_emulator->hasPendingDatagrams())
-        return {};
-    QByteArray answer(int(m_emulator->pendingDatagramSize()), '\0');
-    m_emulator->readDatagram(answer.data(), answer.size());
-    return answer;
+    return waitForDatagram(*m_emulator, timeoutMs);
 }
 
 QByteArray tst_Socket::exchange(const QByteArray &datagram, int timeoutMs)

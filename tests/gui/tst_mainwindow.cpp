@@ -71,15 +71,7 @@ void tst_MainWindow::cleanup()
 
 QByteArray tst_MainWindow::readPacket(int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_emulator->hasPendingDatagrams() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!m_emulator->hasPendingDatagrams())
-        return {};
-    QByteArray packet(int(m_emulator->pendingDatagramSize()), '\0');
-    m_emulator->readDatagram(packet.data(), packet.size());
-    return packet;
+    return waitForDatagram(*m_emulator, timeoutMs);
 }
 
 void tst_MainWindow::exchangeFrame(const std::vector<quint16> &displayList)

@@ -4,8 +4,11 @@
 #include "app/aicore.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <vector>
 
@@ -67,6 +70,21 @@ inline QByteArray frameDatagram(const std::vector<quint16> &words, quint8 frameN
 inline QByteArray emptyFrame(quint8 frameNumber)
 {
     return frameDatagram({ 0xE001, 0xB000 }, frameNumber);
+}
+
+// The next datagram that reaches socket within the timeout, with the event loop
+// running meanwhile; empty when none arrives.
+inline QByteArray waitForDatagram(QUdpSocket &socket, int timeoutMs = 2000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!socket.hasPendingDatagrams() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!socket.hasPendingDatagrams())
+        return {};
+    QByteArray datagram(int(socket.pendingDatagramSize()), '\0');
+    socket.readDatagram(datagram.data(), datagram.size());
+    return datagram;
 }
 
 #endif // TESTSUPPORT_H
