@@ -3,7 +3,6 @@
 #include "app/socket.h"
 #include "testsupport.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QUdpSocket>
 

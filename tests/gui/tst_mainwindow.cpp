@@ -12,7 +12,6 @@
 #include "testsupport.h"
 
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
