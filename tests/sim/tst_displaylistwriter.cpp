@@ -1,4 +1,5 @@
 #include "app/headingtable.h"
+#include "gamefixture.h"
 #include "sim/displaylistwriter.h"
 #include "sim/game.h"
 
@@ -121,15 +122,6 @@ Game emptyGame()
     Game game(1);
     game.asteroids().clear();
     return game;
-}
-
-Game::Asteroid asteroidAt(Game::Size size, int shape, double x, double y)
-{
-    Game::Asteroid a;
-    a.size = size;
-    a.shape = shape;
-    a.position = { x, y };
-    return a;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/headingtable.h"
 #include "app/socket.h"
 #include "framesummary.h"
+#include "gamefixture.h"
 #include "sim/displaylistwriter.h"
 #include "sim/game.h"
 #include "sim/spinnerplayer.h"
@@ -41,15 +42,6 @@ namespace {
 int beam(double coordinate)
 {
     return int(std::floor(coordinate));
-}
-
-Game::Asteroid asteroidAt(Game::Size size, int shape, double x, double y)
-{
-    Game::Asteroid a;
-    a.size = size;
-    a.shape = shape;
-    a.position = { x, y };
-    return a;
 }
 
 int scaleOf(Game::Size size)
