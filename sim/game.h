@@ -5,12 +5,13 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <vector>
 
-// The stand-in emulator's game: a ship, waves of asteroids, a saucer, shots, lives
-// and score on a wrapping playfield, advanced one frame per step() under the keys
-// held in that frame. Plain C++; the same seed and the same keys give the same game.
+// The stand-in emulator's game, played by the original arcade machine's rules in
+// the machine's own units and cadence: positions in eighths of a beam unit, one
+// byte of velocity per axis (the ship's with a fraction byte), 35 object slots,
+// timers that count frames, odd or even frames or every fourth frame, and one
+// 16-bit random generator called where the machine calls it. step() runs one
+// frame in the machine's order of work; the same seed and keys give the same game.
 class Game
 {
 public:
@@ -23,150 +24,70 @@ public:
         KeyLeft = 0x10
     };
 
-    // Playfield in beam units; both axes wrap.
-    static constexpr double fieldWidth = 1024.0;
-    static constexpr double fieldHeight = 768.0;
-    static constexpr double fieldLeft = 0.0;
-    static constexpr double fieldBottom = 128.0;
-    static constexpr double centreX = fieldLeft + fieldWidth / 2;
-    static constexpr double centreY = fieldBottom + fieldHeight / 2;
+    // Positions in units of 1/8 beam unit; both axes wrap (the saucer leaves at
+    // the sides instead). Beam x = x / 8, beam y = y / 8 + 128.
+    static constexpr int unitsPerBeam = 8;
+    static constexpr int fieldWidth = 8192; // units
+    static constexpr int fieldHeight = 6144; // units
+    static constexpr int beamBottom = 128; // beam y of the field's bottom edge
+    static constexpr int beamX(int x) { return x / unitsPerBeam; }
+    static constexpr int beamY(int y) { return y / unitsPerBeam + beamBottom; }
 
-    // Ship. Thrust reaches the speed limit in about a second; friction halves a
-    // coasting ship's speed in about 1.4 seconds.
-    static constexpr double shipRadius = 12.0;
-    static constexpr double shipNoseOffset = 12.0; // shots leave at the edge of the hull
-    static constexpr double thrustPerFrame = 0.1;
-    static constexpr double maxShipSpeed = 6.0; // below the shot speed: shots outrun the ship
-    static constexpr double frictionPerFrame = 0.992;
-    static constexpr int startLives = 3;
-    static constexpr int extraLifeEvery = 10000;
-    static constexpr int respawnDelayFrames = 120;
-    static constexpr double respawnClearance = 100.0; // free space around the centre
-    static constexpr int hyperspaceFrames = 40;
-    static constexpr double hyperspaceLossChance = 1.0 / 16;
+    // The object slots, numbered as the machine numbers them.
+    static constexpr int firstAsteroidSlot = 0;
+    static constexpr int asteroidSlots = 27;
+    static constexpr int shipSlot = 27;
+    static constexpr int saucerSlot = 28;
+    static constexpr int firstSaucerShotSlot = 29;
+    static constexpr int saucerShotSlots = 2;
+    static constexpr int firstShipShotSlot = 31;
+    static constexpr int shipShotSlots = 4;
+    static constexpr int slotCount = 35;
 
-    // Shots, the ship's and the saucer's alike: 8 units per frame for 60 frames
-    // gives a reach of 480 units, a little under half the playfield's width.
-    static constexpr double shotSpeed = 8.0;
-    static constexpr int shotLifeFrames = 60;
-    static constexpr int maxShipShots = 4;
-    static constexpr int maxSaucerShots = 2;
+    // What a slot's status byte means, by the kind of slot; 0 is always free.
+    // Asteroid: size in bits 0-2, shape in bits 3-4; exploding from 0x80 on.
+    // Ship: 1 alive; from 0xA0 on exploding. Saucer: 1 small, 2 large; from 0xA0
+    // on exploding. Shot: the life left, in ticks of four frames.
+    enum AsteroidSize : std::uint8_t {
+        SmallAsteroid = 1,
+        MediumAsteroid = 2,
+        LargeAsteroid = 4
+    };
+    static constexpr std::uint8_t asteroidSizeMask = 0x07;
+    static constexpr int asteroidShapeShift = 3;
+    static constexpr std::uint8_t asteroidShapeMask = 0x18;
+    static constexpr std::uint8_t asteroidExploding = 0x80;
+    static constexpr std::uint8_t shipAlive = 1;
+    static constexpr std::uint8_t smallSaucer = 1;
+    static constexpr std::uint8_t largeSaucer = 2;
+    static constexpr std::uint8_t exploding = 0xA0; // ship and saucer
 
-    // Asteroids. Speeds are per frame; every component stays below 4.
-    static constexpr int firstWaveAsteroids = 4;
-    static constexpr int moreAsteroidsPerWave = 2;
-    static constexpr int maxWaveAsteroids = 11;
-    static constexpr int maxAsteroids = 26;
-    static constexpr int waveDelayFrames = 120;
-    static constexpr double waveClearance = 250.0; // a new wave starts this far from the ship
-    static constexpr int asteroidShapes = 4;
-    static constexpr double largeAsteroidRadius = 44.0;
-    static constexpr double mediumAsteroidRadius = 22.0;
-    static constexpr double smallAsteroidRadius = 11.0;
-    // Speed ranges by size, smaller ones faster.
-    static constexpr double largeAsteroidSpeed[2] = { 0.5, 1.5 };
-    static constexpr double mediumAsteroidSpeed[2] = { 1.0, 2.5 };
-    static constexpr double smallAsteroidSpeed[2] = { 1.5, 3.5 };
-
-    // Saucer.
-    static constexpr int saucerIntervalMinFrames = 600;
-    static constexpr int saucerIntervalMaxFrames = 1200;
-    static constexpr double largeSaucerRadius = 20.0;
-    static constexpr double smallSaucerRadius = 10.0;
-    static constexpr double largeSaucerSpeed = 2.0; // crosses the screen in about 8.5 s
-    static constexpr double smallSaucerSpeed = 3.0;
-    static constexpr double saucerClimbSpeed = 1.5;
-    static constexpr double saucerFromLeftChance = 0.5;
-    static constexpr int saucerCourseFrames = 90;
-    static constexpr int largeSaucerFireFrames = 50;
-    static constexpr int smallSaucerFireFrames = 40;
-    static constexpr double smallSaucerAimError = 5.0; // degrees either way
-    static constexpr double smallSaucerBaseChance = 0.2;
-    static constexpr double smallSaucerChancePerPoint = 1.0 / 50000;
-    static constexpr double smallSaucerMaxChance = 0.8;
-
-    // Scores.
-    static constexpr int largeAsteroidScore = 20;
-    static constexpr int mediumAsteroidScore = 50;
-    static constexpr int smallAsteroidScore = 100;
-    static constexpr int largeSaucerScore = 200;
-    static constexpr int smallSaucerScore = 1000;
-
-    static constexpr int explosionFrames = 30;
-
-    struct Vec
+    struct Object
     {
-        double x = 0.0;
-        double y = 0.0;
+        std::uint8_t status = 0;
+        std::uint16_t x = 0; // units, 0 to fieldWidth - 1
+        std::uint16_t y = 0; // units, 0 to fieldHeight - 1
+        std::int8_t vx = 0; // units per frame; for the ship the whole part
+        std::int8_t vy = 0;
     };
 
-    enum Size {
-        Large = 0,
-        Medium = 1,
-        Small = 2
-    };
-    static constexpr int sizeCount = 3;
-
-    struct Asteroid
+    static bool isAsteroidExploding(const Object &o) { return o.status >= asteroidExploding; }
+    static int asteroidSize(const Object &o) { return o.status & asteroidSizeMask; }
+    static int asteroidShape(const Object &o) // 0 to 3
     {
-        Vec position;
-        Vec velocity;
-        Size size = Large;
-        int shape = 1; // 1 to 4
-    };
-
-    struct Shot
-    {
-        Vec position;
-        Vec velocity;
-        int framesLeft = shotLifeFrames;
-    };
-
-    struct Saucer
-    {
-        Vec position;
-        Vec velocity;
-        bool small = false;
-        int courseFrames = saucerCourseFrames;
-        int fireFrames = largeSaucerFireFrames;
-    };
-
-    enum ShipState {
-        Playing,
-        InHyperspace,
-        Respawning
-    };
-
-    struct Ship
-    {
-        Vec position { centreX, centreY };
-        Vec velocity;
-        std::uint8_t headingIndex = 0;
-        ShipState state = Playing;
-        int framesToReturn = 0; // in hyperspace or waiting to respawn
-        bool thrusting = false;
-    };
-
-    enum ExplosionKind {
-        ExplodedAsteroid,
-        ExplodedSaucer,
-        ExplodedShip
-    };
-
-    struct Explosion
-    {
-        Vec position;
-        ExplosionKind kind = ExplodedAsteroid;
-        int framesLeft = explosionFrames;
-    };
+        return (o.status & asteroidShapeMask) >> asteroidShapeShift;
+    }
 
     enum LossCause {
         LostToAsteroid,
         LostToSaucer,
         LostToSaucerShot,
-        LostInHyperspace
+        LostInHyperspace,
+        LostToOwnShot
     };
-    static constexpr int lossCauseCount = 4;
+    static constexpr int lossCauseCount = 5;
+    static constexpr int sizeCount = 3;
+    enum SizeIndex { Large = 0, Medium = 1, Small = 2 }; // for Stats
 
     struct Stats
     {
@@ -178,6 +99,7 @@ public:
         std::array<int, sizeCount> asteroidsShot {};
         int largeSaucersShot = 0;
         int smallSaucersShot = 0;
+        int saucersSeen = 0;
         int hyperspaceJumps = 0;
         int extraLives = 0;
     };
@@ -187,79 +109,34 @@ public:
     // One frame under the given key byte (bits as in Key; others are ignored).
     void step(std::uint8_t keys);
 
-    bool isOver() const { return m_over; }
-    int score() const { return m_score; }
-    int lives() const { return m_lives; }
-    int wave() const { return m_wave; }
-    const Stats &stats() const { return m_stats; }
+    bool isOver() const;
+    int score() const; // the true total, in points
+    int displayedScore() const; // as the machine shows it: tens, 0 to 9999, wrapping
+    int lives() const; // ships left, the one in play included
+    int wave() const;
+    const Stats &stats() const;
 
-    const Ship &ship() const { return m_ship; }
-    const std::vector<Asteroid> &asteroids() const { return m_asteroids; }
-    const std::vector<Shot> &shipShots() const { return m_shipShots; }
-    const std::vector<Shot> &saucerShots() const { return m_saucerShots; }
-    const std::optional<Saucer> &saucer() const { return m_saucer; }
-    const std::vector<Explosion> &explosions() const { return m_explosions; }
+    // What the display list shows.
+    const Object &object(int slot) const { return m_objects[slot]; }
+    std::uint8_t frameCounter() const;
+    std::uint8_t shipHeading() const; // 256 steps a turn, 0 = +x, counter-clockwise
+    bool flameShown() const; // thrust held, ship alive, frame counter bit 2
+    bool playerTextShown() const; // "PLAYER 1" at the start of the game
+    bool gameOverTextShown() const;
+    int highScore() const; // tens
 
-    // Whether fire held now, after a frame without it, would spawn a shot.
+    // Whether fire pressed now, after a frame without it, would launch a shot.
     bool canFire() const;
 
     // Setting up situations, for tests and tools.
-    Ship &ship() { return m_ship; }
-    std::vector<Asteroid> &asteroids() { return m_asteroids; }
-    std::optional<Saucer> &saucer() { return m_saucer; }
-    void setScore(int score);
-
-    static double radiusOf(Size size);
-    static double radiusOf(const Saucer &saucer);
-    static int scoreOf(Size size);
-    // The offset from one point to another, the short way across the wrap.
-    static Vec wrappedOffset(Vec from, Vec to);
-    static Vec wrapped(Vec position);
-    static Vec headingVector(std::uint8_t headingIndex);
+    Object &object(int slot) { return m_objects[slot]; }
+    void setShipHeading(std::uint8_t heading);
+    void setScore(int points);
 
 private:
-    void controlShip(std::uint8_t keys, bool fireNow, bool hyperspaceNow);
-    void moveObjects();
-    void moveShots(std::vector<Shot> &shots);
-    void collide();
-    void updateShip();
-    void updateSaucer();
-    void updateWave();
-    void updateExplosions();
-
-    void spawnWave();
-    void spawnSaucer();
-    void fireSaucerShot();
-    void splitAsteroid(std::size_t index);
-    void destroySaucer();
-    void loseShip(LossCause cause);
-    void addScore(int points);
-    void explode(Vec position, ExplosionKind kind);
-    bool centreIsClear() const;
-    Vec randomVelocity(Size size);
-    Vec randomPosition();
-    double randomClimb();
-    void restartSaucerCountdown();
-
-    static bool touches(Vec a, Vec b, double distance);
-
+    std::array<Object, slotCount> m_objects {};
     Random m_random;
-    Ship m_ship;
-    std::vector<Asteroid> m_asteroids;
-    std::vector<Shot> m_shipShots;
-    std::vector<Shot> m_saucerShots;
-    std::optional<Saucer> m_saucer;
-    std::vector<Explosion> m_explosions;
-    std::vector<bool> m_asteroidGone; // per asteroid, during collide()
     Stats m_stats;
-    int m_score = 0;
-    int m_nextExtraLife = extraLifeEvery;
-    int m_lives = startLives;
-    int m_wave = 0;
-    int m_waveCountdown = -1; // frames to the next wave, -1 while asteroids remain
-    int m_saucerCountdown = 0;
-    std::uint8_t m_previousKeys = 0;
-    bool m_over = false;
 };
 
 #endif // GAME_H
