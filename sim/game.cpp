@@ -1,49 +1,248 @@
 #include "sim/game.h"
 
-#include "app/headingtable.h"
+#include "sim/splitmix.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double degreesToRadians = 3.14159265358979323846 / 180.0;
+constexpr double pi = 3.14159265358979323846;
 
-double wrapInto(double value, double low, double span)
+// The frame counter's cadences.
+constexpr int tickFrames = 4; // shot lives and the saucer count in ticks of four frames
+constexpr int courseChangeFrames = 128; // the saucer's vertical course
+
+// Start of a game.
+constexpr int startLives = 3;
+constexpr std::uint8_t playerTextFrames = 128; // "PLAYER 1"; the ship appears at its end
+constexpr std::uint8_t firstWaveDelayFrames = 127;
+
+// Ship.
+constexpr std::uint16_t shipStartX = 0x1060; // units: beam (524, 524)
+constexpr std::uint16_t shipStartY = 0x0C60;
+constexpr int turnStep = 3; // 256ths of a turn per frame
+constexpr int thrustPerDirectionUnit = 2; // 1/256 units per frame, on each thrust frame
+constexpr int shipSpeedLimit = 64 * 256; // 1/256 units per frame, on either axis
+constexpr int fractionsPerUnit = 256;
+constexpr std::uint8_t deathTimer = 0x81; // holds while the ship explodes
+constexpr std::uint8_t respawnArming = 0x80; // the frame the saucer is cleared away
+constexpr std::uint8_t respawnWaitFrames = 16; // then the safety check, every frame
+// The safety box around the ship's start, in high bytes (256 units) of X and Y.
+constexpr int safetyBoxBelow = -4;
+constexpr int safetyBoxAbove = 3;
+
+// Shots.
+constexpr std::uint8_t shotLifeTicks = 18; // drawn 69 to 72 frames
+constexpr int shotSpeedLimit = 111; // units per frame, either axis
+
+// Asteroids and waves.
+constexpr int waveSizeStep = 2;
+constexpr int firstWaveSize = 4;
+constexpr int maxWaveSize = 11;
+constexpr std::uint8_t waveDelayFrames = 127; // from the last explosion's end
+constexpr int asteroidMinSpeed = 6; // units per frame, either axis
+constexpr int asteroidMaxSpeed = 31;
+constexpr int asteroidSpeedNibble = 0x0F; // the random byte's low nibble ...
+constexpr int asteroidSpeedSign = 0x80; // ... and its sign bit: -16 to +15
+constexpr int pieceJitterMask = 31; // a piece's offset: twice its speed's low five bits
+// Which random bits an asteroid's shape comes from: they sit where the status byte
+// keeps the shape.
+constexpr std::uint8_t shapeBits = Game::asteroidShapeMask;
+// The edge a wave asteroid starts on: bit 0 of its position's random byte, set for
+// the left and right edge (x = 0), clear for the bottom and top (y = 0). The other
+// coordinate's high byte is the byte's next five bits, its low byte what the slot
+// held before.
+constexpr std::uint8_t sideEdgeBit = 0x01;
+constexpr int edgeHighMask = 31;
+constexpr int yHighBytes = Game::fieldHeight / 256; // 24
+constexpr int yHighFold = 23; // a high byte of 24 and more is ANDed with this
+
+// Asteroid and saucer explosions: a counter that starts at explosionStart and rises
+// by 3 on odd frames and 2 on even ones, 5 every two frames, until it passes 0xFF.
+// That is 38 frames from the hit, 37 of them drawn, and the debris' scale
+// ((counter & 0xF0) + 0x10) runs 11, 12, 13, 14, 15, 0.
+constexpr std::uint8_t explosionStart = 0xA1;
+constexpr int explosionStepOddFrame = 3;
+constexpr int explosionStepEvenFrame = 2;
+constexpr int explosionEnd = 0x100;
+
+// Saucer.
+constexpr std::uint8_t saucerTimerAtWave = 127; // ticks
+constexpr int firstSaucerReload = 146; // ticks; each appearance takes 6 off first
+constexpr int saucerReloadStep = 6;
+constexpr int minSaucerReload = 32;
+constexpr std::uint8_t asteroidHitHoldOffTicks = 80;
+constexpr int firstSaucerThreshold = 5; // asteroids; +1 at each wave
+constexpr int maxSaucerThreshold = 10;
+constexpr int largeSaucerReload = 128; // a reload of this and more: large saucers only
+constexpr int smallSaucerScore = 30000; // points; from there on small saucers only
+constexpr int saucerSpeed = 16; // units per frame, across, and up or down
+// The saucer's entry: bit 0 of its random byte set for the left side, moving right;
+// the next five bits the Y high byte (folded as for the wave); the top three bits
+// the Y low byte.
+constexpr std::uint8_t fromLeftBit = 0x01;
+constexpr std::uint8_t entryYLowBits = 0xE0;
+constexpr std::array<int, 4> courses { -saucerSpeed, 0, 0, saucerSpeed }; // by the low 2 bits
+constexpr std::uint8_t saucerFireTicks = 10;
+constexpr std::uint8_t firstSaucerShotTicks = 1;
+constexpr int aimStepShift = 6; // the aim works in steps of 64 units
+constexpr int aimWrapSteps = 64; // an x this far off is aimed at across the wrap
+constexpr int sharpAimScore = 35000; // points
+constexpr int wideAimErrorMask = 31; // -16 to +15 steps of heading
+constexpr int wideAimErrorOffset = 16;
+constexpr int sharpAimErrorMask = 15; // -7 to +8
+constexpr int sharpAimErrorOffset = 7;
+constexpr int arctangentSteps = 16;
+constexpr int diagonalHeading = 32;
+constexpr int quarterTurn = 64;
+constexpr int halfTurn = 128;
+
+// Hyperspace.
+constexpr std::uint8_t hyperspaceTimer = 48; // the ship is back 47 frames after the jump
+constexpr int hyperspaceSpareCalls = 4; // between the X and the Y random byte
+constexpr int hyperspaceHighMask = 31;
+constexpr int hyperspaceMinX = 3; // high bytes
+constexpr int hyperspaceMaxX = 28;
+constexpr int hyperspaceMinY = 3;
+constexpr int hyperspaceMaxY = 20;
+constexpr int hyperspaceRiskyY = 24; // from here the Y byte picks a row that may fail
+constexpr int hyperspaceRiskyRowMask = 7;
+constexpr int hyperspaceRiskyRowBase = 4; // rows 4, 6, ... 18
+
+// Velocity of a new asteroid: 3 spare random calls between its x and y speed.
+constexpr int velocitySpareCalls = 3;
+
+// Hit sizes (half-units): what object 2 brings, and what object 1 adds to it.
+constexpr int smallHitSize = 42; // small asteroid, ship, small saucer
+constexpr int mediumHitSize = 72; // medium asteroid, large saucer
+constexpr int largeHitSize = 132; // large asteroid
+constexpr int shipHitAddition = 28;
+constexpr int smallSaucerHitAddition = 19;
+constexpr int largeSaucerHitAddition = 37;
+constexpr int hitReach = 512; // units; further apart on either axis never touches
+
+// Scores, in points, and the score as the machine keeps it, in tens.
+constexpr int largeAsteroidPoints = 20;
+constexpr int mediumAsteroidPoints = 50;
+constexpr int smallAsteroidPoints = 100;
+constexpr int largeSaucerPoints = 200;
+constexpr int smallSaucerPoints = 1000;
+constexpr int pointsPerTen = 10;
+constexpr int displayedScoreWrap = 10000; // tens: 99,990 points is the most shown
+constexpr int extraLifeTens = 1000; // a life whenever this digit changes: 10,000 points
+
+int wrappedX(int x)
 {
-    value = std::fmod(value - low, span);
-    if (value < 0)
-        value += span;
-    return value + low;
+    return (x % Game::fieldWidth + Game::fieldWidth) % Game::fieldWidth;
 }
 
-double foldDelta(double delta, double span)
+int wrappedY(int y)
 {
-    delta = std::fmod(delta, span);
-    if (delta >= span / 2)
-        delta -= span;
-    else if (delta < -span / 2)
-        delta += span;
-    return delta;
+    return (y % Game::fieldHeight + Game::fieldHeight) % Game::fieldHeight;
 }
 
-double lengthOf(Game::Vec v)
+int highByte(int position)
 {
-    return std::sqrt(v.x * v.x + v.y * v.y);
+    return position >> 8;
 }
 
-Game::Vec inDirection(double degrees, double length)
+std::uint16_t withHighByte(std::uint16_t position, int high)
 {
-    return { std::cos(degrees * degreesToRadians) * length,
-             std::sin(degrees * degreesToRadians) * length };
+    return std::uint16_t((high << 8) | (position & 0xFF));
+}
+
+// Half of a signed value rounded down, as an arithmetic shift gives it.
+int halfDown(int value)
+{
+    return value >= 0 ? value / 2 : -((1 - value) / 2);
+}
+
+int pointsFor(int size)
+{
+    switch (size) {
+    case Game::LargeAsteroid:
+        return largeAsteroidPoints;
+    case Game::MediumAsteroid:
+        return mediumAsteroidPoints;
+    default:
+        return smallAsteroidPoints;
+    }
+}
+
+Game::SizeIndex sizeIndexOf(int size)
+{
+    switch (size) {
+    case Game::LargeAsteroid:
+        return Game::Large;
+    case Game::MediumAsteroid:
+        return Game::Medium;
+    default:
+        return Game::Small;
+    }
+}
+
+int hitSizeOfAsteroid(int size)
+{
+    switch (size) {
+    case Game::LargeAsteroid:
+        return largeHitSize;
+    case Game::MediumAsteroid:
+        return mediumHitSize;
+    default:
+        return smallHitSize;
+    }
+}
+
+// A new asteroid's speed on one axis: the parent's plus -16 to +15 from the random
+// byte, kept between 6 and 31 units per frame either way.
+int asteroidSpeed(int parent, std::uint8_t random)
+{
+    const int change = (random & asteroidSpeedSign) ? (random & asteroidSpeedNibble) - 16
+                                                    : (random & asteroidSpeedNibble);
+    const int v = parent + change;
+    if (v < 0)
+        return std::clamp(v, -asteroidMaxSpeed, -asteroidMinSpeed);
+    return std::clamp(v, asteroidMinSpeed, asteroidMaxSpeed);
+}
+
+bool isShotSlot(int slot)
+{
+    return slot >= Game::firstSaucerShotSlot;
+}
+
+bool isShipShotSlot(int slot)
+{
+    return slot >= Game::firstShipShotSlot;
+}
+
+bool isAsteroidSlot(int slot)
+{
+    return slot < Game::firstAsteroidSlot + Game::asteroidSlots;
 }
 
 } // namespace
 
-Game::Game(std::uint64_t seed) : m_random(seed)
+Game::Game(std::uint64_t seed)
 {
-    restartSaucerCountdown();
-    spawnWave();
+    // The machine's generator and frame counter have been running since power-on
+    // when a game starts; the seed stands for where they are: its first splitmix64
+    // value, modulo 65535 plus one as the register (never 0) and bits 32 to 39 as
+    // the frame counter.
+    const std::uint64_t spread = SplitMix(seed).next();
+    m_random = Random(std::uint16_t(1 + spread % 0xFFFF));
+    m_frameCounter = std::uint8_t(spread >> 32);
+
+    m_lives = startLives;
+    m_playerTextFrames = playerTextFrames;
+    m_waveDelay = firstWaveDelayFrames;
+    m_saucerTimer = saucerTimerAtWave;
+    m_saucerReload = firstSaucerReload;
+    m_saucerThreshold = firstSaucerThreshold;
+    m_waveSize = firstWaveSize - waveSizeStep;
+    Object &ship = m_objects[shipSlot];
+    ship.x = shipStartX;
+    ship.y = shipStartY;
 }
 
 void Game::step(std::uint8_t keys)
@@ -51,461 +250,714 @@ void Game::step(std::uint8_t keys)
     if (m_over)
         return;
     ++m_stats.frames;
+    ++m_frameCounter;
+    m_thrustHeld = keys & KeyThrust;
 
-    // Fire and hyperspace act on the frame they are pressed in, not while held.
-    const bool fireNow = (keys & KeyFire) && !(m_previousKeys & KeyFire);
-    const bool hyperspaceNow = (keys & KeyHyperspace) && !(m_previousKeys & KeyHyperspace);
-    m_previousKeys = keys;
-
-    m_ship.thrusting = false;
-    if (m_ship.state == Playing)
-        controlShip(keys, fireNow, hyperspaceNow);
-    moveObjects();
-    collide();
-    updateShip();
-    updateSaucer();
+    bookkeeping();
+    if (!m_over && m_playerTextFrames == 0) {
+        updateShip(keys);
+        enterHyperspace(keys);
+        steerShip(keys);
+        if (m_frameCounter % tickFrames == 0)
+            updateSaucer();
+    }
+    updateObjects();
+    detectHits();
+    m_random.next();
     updateWave();
-    updateExplosions();
+}
+
+bool Game::isOver() const
+{
+    return m_over;
+}
+
+int Game::score() const
+{
+    return m_score;
+}
+
+int Game::displayedScore() const
+{
+    return m_displayedScore;
+}
+
+int Game::lives() const
+{
+    return m_lives;
+}
+
+int Game::wave() const
+{
+    return m_wave;
+}
+
+const Game::Stats &Game::stats() const
+{
+    return m_stats;
+}
+
+std::uint8_t Game::frameCounter() const
+{
+    return m_frameCounter;
+}
+
+std::uint8_t Game::shipHeading() const
+{
+    return m_heading;
+}
+
+bool Game::flameShown() const
+{
+    return m_thrustHeld && isDrawn(shipSlot) && m_drawn[shipSlot].status == shipAlive
+        && (m_frameCounter & 4);
+}
+
+bool Game::playerTextShown() const
+{
+    return m_playerTextShown;
+}
+
+bool Game::gameOverTextShown() const
+{
+    if (m_lives > 0)
+        return false;
+    for (int slot = firstShipShotSlot; slot < firstShipShotSlot + shipShotSlots; ++slot) {
+        if (m_objects[slot].status != 0)
+            return false;
+    }
+    return true;
+}
+
+int Game::highScore() const
+{
+    return m_highScore;
 }
 
 bool Game::canFire() const
 {
-    return m_ship.state == Playing && int(m_shipShots.size()) < maxShipShots;
-}
-
-void Game::setScore(int score)
-{
-    m_score = score;
-    m_nextExtraLife = (score / extraLifeEvery + 1) * extraLifeEvery;
-}
-
-double Game::radiusOf(Size size)
-{
-    switch (size) {
-    case Large:
-        return largeAsteroidRadius;
-    case Medium:
-        return mediumAsteroidRadius;
-    case Small:
-        break;
+    if (m_over || m_playerTextFrames > 0 || !shipInPlay())
+        return false;
+    for (int slot = firstShipShotSlot; slot < firstShipShotSlot + shipShotSlots; ++slot) {
+        if (m_objects[slot].status == 0)
+            return true;
     }
-    return smallAsteroidRadius;
+    return false;
 }
 
-double Game::radiusOf(const Saucer &saucer)
+int Game::asteroidCount() const
 {
-    return saucer.small ? smallSaucerRadius : largeSaucerRadius;
+    int count = 0;
+    for (int slot = firstAsteroidSlot; slot < firstAsteroidSlot + asteroidSlots; ++slot)
+        count += m_objects[slot].status != 0;
+    return count;
 }
 
-int Game::scoreOf(Size size)
+int Game::shipVelocityX() const
 {
-    switch (size) {
-    case Large:
-        return largeAsteroidScore;
-    case Medium:
-        return mediumAsteroidScore;
-    case Small:
-        break;
-    }
-    return smallAsteroidScore;
+    return m_objects[shipSlot].vx * fractionsPerUnit + m_shipVxFraction;
 }
 
-Game::Vec Game::wrappedOffset(Vec from, Vec to)
+int Game::shipVelocityY() const
 {
-    return { foldDelta(to.x - from.x, fieldWidth), foldDelta(to.y - from.y, fieldHeight) };
+    return m_objects[shipSlot].vy * fractionsPerUnit + m_shipVyFraction;
 }
 
-Game::Vec Game::wrapped(Vec position)
+void Game::setShipHeading(std::uint8_t heading)
 {
-    return { wrapInto(position.x, fieldLeft, fieldWidth),
-             wrapInto(position.y, fieldBottom, fieldHeight) };
+    m_heading = heading;
 }
 
-Game::Vec Game::headingVector(std::uint8_t headingIndex)
+void Game::setScore(int points)
 {
-    return inDirection(HeadingTable::entry(headingIndex).exactAngle, 1.0);
+    m_score = points;
+    m_displayedScore = points / pointsPerTen % displayedScoreWrap;
 }
 
-bool Game::touches(Vec a, Vec b, double distance)
+void Game::setShipVelocity(int x, int y)
 {
-    return lengthOf(wrappedOffset(a, b)) < distance;
+    Object &ship = m_objects[shipSlot];
+    ship.vx = std::int8_t(x >> 8);
+    m_shipVxFraction = std::uint8_t(x & 0xFF);
+    ship.vy = std::int8_t(y >> 8);
+    m_shipVyFraction = std::uint8_t(y & 0xFF);
 }
 
-void Game::controlShip(std::uint8_t keys, bool fireNow, bool hyperspaceNow)
+int Game::direction(std::uint8_t angle)
 {
-    const bool left = keys & KeyLeft;
-    const bool right = keys & KeyRight;
-    if (left && !right)
-        ++m_ship.headingIndex;
-    else if (right && !left)
-        --m_ship.headingIndex;
-
-    const Vec heading = headingVector(m_ship.headingIndex);
-    if (keys & KeyThrust) {
-        m_ship.thrusting = true;
-        m_ship.velocity.x += heading.x * thrustPerFrame;
-        m_ship.velocity.y += heading.y * thrustPerFrame;
-        const double speed = lengthOf(m_ship.velocity);
-        if (speed > maxShipSpeed) {
-            m_ship.velocity.x *= maxShipSpeed / speed;
-            m_ship.velocity.y *= maxShipSpeed / speed;
+    // Built from the quarter wave, so that the table is exactly symmetric.
+    static const std::array<std::int8_t, 256> table = [] {
+        std::array<std::int8_t, 256> t {};
+        for (int a = 0; a <= quarterTurn; ++a) {
+            const auto value = std::int8_t(std::lround(127.0 * std::sin(2.0 * pi * a / 256.0)));
+            t[a] = value;
+            t[halfTurn - a] = value;
+            t[(halfTurn + a) & 0xFF] = std::int8_t(-value);
+            t[(256 - a) & 0xFF] = std::int8_t(-value);
         }
-    }
-    m_ship.velocity.x *= frictionPerFrame;
-    m_ship.velocity.y *= frictionPerFrame;
-
-    if (fireNow && canFire()) {
-        Shot shot;
-        shot.position = wrapped({ m_ship.position.x + heading.x * shipNoseOffset,
-                                  m_ship.position.y + heading.y * shipNoseOffset });
-        shot.velocity = { m_ship.velocity.x + heading.x * shotSpeed,
-                          m_ship.velocity.y + heading.y * shotSpeed };
-        m_shipShots.push_back(shot);
-        ++m_stats.shotsFired;
-    }
-
-    if (hyperspaceNow) {
-        m_ship.state = InHyperspace;
-        m_ship.framesToReturn = hyperspaceFrames;
-        ++m_stats.hyperspaceJumps;
-    }
+        return t;
+    }();
+    return table[angle];
 }
 
-void Game::moveObjects()
+int Game::arctangentStep(int index)
 {
-    if (m_ship.state == Playing) {
-        m_ship.position = wrapped(
-            { m_ship.position.x + m_ship.velocity.x, m_ship.position.y + m_ship.velocity.y });
-    }
-    for (Asteroid &asteroid : m_asteroids) {
-        asteroid.position = wrapped({ asteroid.position.x + asteroid.velocity.x,
-                                      asteroid.position.y + asteroid.velocity.y });
-    }
-    moveShots(m_shipShots);
-    moveShots(m_saucerShots);
-
-    if (m_saucer) {
-        Saucer &saucer = *m_saucer;
-        const double x = saucer.position.x + saucer.velocity.x;
-        // It crosses once and leaves at the far side; only its height wraps.
-        if (x < fieldLeft || x >= fieldLeft + fieldWidth) {
-            m_saucer.reset();
-            restartSaucerCountdown();
-        } else {
-            saucer.position = { x, wrapped({ x, saucer.position.y + saucer.velocity.y }).y };
-        }
-    }
+    static const std::array<std::uint8_t, arctangentSteps> table = [] {
+        std::array<std::uint8_t, arctangentSteps> t {};
+        for (int i = 0; i < arctangentSteps; ++i)
+            t[i] = std::uint8_t(std::floor(std::atan(double(i) / arctangentSteps) * 128.0 / pi));
+        return t;
+    }();
+    return table[index];
 }
 
-void Game::moveShots(std::vector<Shot> &shots)
+std::uint8_t Game::headingTowards(int x, int y)
 {
-    // A shot is on the screen for shotLifeFrames frames, the one it was fired in first.
-    shots.erase(std::remove_if(shots.begin(), shots.end(),
-                               [](const Shot &shot) { return shot.framesLeft <= 0; }),
-                shots.end());
-    for (Shot &shot : shots) {
-        shot.position
-            = wrapped({ shot.position.x + shot.velocity.x, shot.position.y + shot.velocity.y });
-        --shot.framesLeft;
-    }
+    const int ax = std::abs(x);
+    const int ay = std::abs(y);
+    if (ax == 0 && ay == 0)
+        return 0;
+    int heading = diagonalHeading;
+    if (ay < ax)
+        heading = arctangentStep(arctangentSteps * ay / ax);
+    else if (ax < ay)
+        heading = quarterTurn - arctangentStep(arctangentSteps * ax / ay);
+    if (x < 0)
+        heading = halfTurn - heading;
+    if (y < 0)
+        heading = -heading;
+    return std::uint8_t(heading);
 }
 
-void Game::collide()
+bool Game::touches(const Object &a, const Object &b, int r)
 {
-    // Asteroids split while this runs are appended and take part only from the
-    // next frame on; the ones destroyed are marked and removed at the end.
-    const std::size_t count = m_asteroids.size();
-    m_asteroidGone.assign(count, false);
-
-    auto firstAsteroidHit
-        = [this, count](Vec point, double extraRadius) -> std::optional<std::size_t> {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!m_asteroidGone[i]
-                && touches(point, m_asteroids[i].position,
-                           radiusOf(m_asteroids[i].size) + extraRadius))
-                return i;
-        }
-        return std::nullopt;
+    // The machine takes a negative difference's one's complement, one less than its
+    // magnitude, and halves it.
+    auto halved = [](int delta) {
+        const int magnitude = delta >= 0 ? delta : ~delta;
+        return magnitude >= hitReach ? -1 : magnitude >> 1;
     };
-
-    for (auto shot = m_shipShots.begin(); shot != m_shipShots.end();) {
-        if (const auto hit = firstAsteroidHit(shot->position, 0.0)) {
-            const Size size = m_asteroids[*hit].size;
-            ++m_stats.hits;
-            ++m_stats.asteroidsShot[size];
-            splitAsteroid(*hit);
-            addScore(scoreOf(size));
-            shot = m_shipShots.erase(shot);
-        } else if (m_saucer && touches(shot->position, m_saucer->position, radiusOf(*m_saucer))) {
-            ++m_stats.hits;
-            if (m_saucer->small) {
-                ++m_stats.smallSaucersShot;
-                addScore(smallSaucerScore);
-            } else {
-                ++m_stats.largeSaucersShot;
-                addScore(largeSaucerScore);
-            }
-            destroySaucer();
-            shot = m_shipShots.erase(shot);
-        } else {
-            ++shot;
-        }
-    }
-
-    for (auto shot = m_saucerShots.begin(); shot != m_saucerShots.end();) {
-        if (const auto hit = firstAsteroidHit(shot->position, 0.0)) {
-            splitAsteroid(*hit);
-            shot = m_saucerShots.erase(shot);
-        } else if (m_ship.state == Playing
-                   && touches(shot->position, m_ship.position, shipRadius)) {
-            loseShip(LostToSaucerShot);
-            shot = m_saucerShots.erase(shot);
-        } else {
-            ++shot;
-        }
-    }
-
-    if (m_ship.state == Playing) {
-        if (const auto hit = firstAsteroidHit(m_ship.position, shipRadius)) {
-            splitAsteroid(*hit);
-            loseShip(LostToAsteroid);
-        } else if (m_saucer
-                   && touches(m_ship.position, m_saucer->position,
-                              radiusOf(*m_saucer) + shipRadius)) {
-            destroySaucer();
-            loseShip(LostToSaucer);
-        }
-    }
-
-    if (m_saucer) {
-        if (const auto hit = firstAsteroidHit(m_saucer->position, radiusOf(*m_saucer))) {
-            splitAsteroid(*hit);
-            destroySaucer();
-        }
-    }
-
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_asteroids.size(); ++i) {
-        if (i < count && m_asteroidGone[i])
-            continue;
-        m_asteroids[kept++] = m_asteroids[i];
-    }
-    m_asteroids.resize(kept);
+    const int dx = halved(int(b.x) - int(a.x));
+    const int dy = halved(int(b.y) - int(a.y));
+    if (dx < 0 || dy < 0)
+        return false;
+    return dx <= r && dy <= r && dx + dy < r + r / 2;
 }
 
-void Game::splitAsteroid(std::size_t index)
+bool Game::shipInPlay() const
 {
-    m_asteroidGone[index] = true;
-    const Asteroid parent = m_asteroids[index];
-    explode(parent.position, ExplodedAsteroid);
-    if (parent.size == Small)
+    return m_objects[shipSlot].status == shipAlive && m_respawnTimer == 0;
+}
+
+void Game::bookkeeping()
+{
+    m_playerTextShown = m_playerTextFrames > 0;
+    if (m_playerTextFrames > 0 && --m_playerTextFrames == 0)
+        m_objects[shipSlot].status = shipAlive;
+
+    if (m_respawnTimer == respawnArming && !m_inHyperspace) {
+        if (m_lives > 0) {
+            // The next ship comes to a screen without a saucer.
+            m_objects[saucerSlot] = Object {};
+            m_saucerTimer = m_saucerReload;
+            m_respawnTimer = respawnWaitFrames;
+        } else {
+            m_over = true;
+            m_highScore = std::max(m_highScore, m_displayedScore);
+        }
+    }
+}
+
+void Game::updateShip(std::uint8_t keys)
+{
+    // The level is kept every frame, alive or not, so holding fire through a
+    // respawn fires nothing.
+    m_fireLevels = std::uint8_t((m_fireLevels << 1) | ((keys & KeyFire) ? 1 : 0));
+    if ((m_fireLevels & 0x03) != 0x01 || !shipInPlay())
+        return;
+    // The heading before this frame's turn, the position before this frame's move.
+    if (launchShot(firstShipShotSlot, shipShotSlots, m_objects[shipSlot], m_heading))
+        ++m_stats.shotsFired;
+}
+
+bool Game::launchShot(int firstSlot, int slots, const Object &from, std::uint8_t heading)
+{
+    for (int slot = firstSlot + slots - 1; slot >= firstSlot; --slot) {
+        Object &shot = m_objects[slot];
+        if (shot.status != 0)
+            continue;
+        const int dx = halfDown(direction(std::uint8_t(heading + quarterTurn)));
+        const int dy = halfDown(direction(heading));
+        shot.status = shotLifeTicks;
+        shot.vx = std::int8_t(std::clamp(dx + from.vx, -shotSpeedLimit, shotSpeedLimit));
+        shot.vy = std::int8_t(std::clamp(dy + from.vy, -shotSpeedLimit, shotSpeedLimit));
+        shot.x = std::uint16_t(wrappedX(from.x + dx + halfDown(dx)));
+        shot.y = std::uint16_t(wrappedY(from.y + dy + halfDown(dy)));
+        return true;
+    }
+    return false;
+}
+
+void Game::enterHyperspace(std::uint8_t keys)
+{
+    if (!(keys & KeyHyperspace) || !shipInPlay())
+        return;
+    Object &ship = m_objects[shipSlot];
+    ship.status = 0;
+    ship.vx = 0;
+    ship.vy = 0;
+    m_respawnTimer = hyperspaceTimer;
+    m_inHyperspace = true;
+    ++m_stats.hyperspaceJumps;
+
+    const int x = m_random.next() & hyperspaceHighMask;
+    ship.x = withHighByte(ship.x, std::clamp(x, hyperspaceMinX, hyperspaceMaxX));
+    for (int i = 0; i < hyperspaceSpareCalls; ++i)
+        m_random.next();
+    const int y = m_random.next() & hyperspaceHighMask;
+    if (y < hyperspaceRiskyY) {
+        ship.y = withHighByte(ship.y, std::clamp(y, hyperspaceMinY, hyperspaceMaxY));
+        m_hyperspaceFails = false;
+    } else {
+        // The fewer asteroids are left, the likelier the jump fails.
+        const int row = 2 * (y & hyperspaceRiskyRowMask) + hyperspaceRiskyRowBase;
+        ship.y = withHighByte(ship.y, row);
+        m_hyperspaceFails = row >= asteroidCount();
+    }
+}
+
+void Game::steerShip(std::uint8_t keys)
+{
+    if (m_respawnTimer != 0) {
+        returnShip();
+        return;
+    }
+    Object &ship = m_objects[shipSlot];
+    if (ship.status != shipAlive)
         return;
 
-    int alive = 0;
-    for (std::size_t i = 0; i < m_asteroids.size(); ++i) {
-        if (i >= m_asteroidGone.size() || !m_asteroidGone[i])
-            ++alive;
+    if (keys & KeyLeft)
+        m_heading = std::uint8_t(m_heading + turnStep);
+    else if (keys & KeyRight)
+        m_heading = std::uint8_t(m_heading - turnStep);
+
+    if (m_frameCounter & 1)
+        return;
+    // Thrust along the heading after the turn; each axis on its own.
+    const bool thrust = keys & KeyThrust;
+    const int directions[2]
+        = { direction(std::uint8_t(m_heading + quarterTurn)), direction(m_heading) };
+    std::int8_t *wholes[2] = { &ship.vx, &ship.vy };
+    std::uint8_t *fractions[2] = { &m_shipVxFraction, &m_shipVyFraction };
+    for (int axis = 0; axis < 2; ++axis) {
+        int v = *wholes[axis] * fractionsPerUnit + *fractions[axis];
+        if (thrust) {
+            v += thrustPerDirectionUnit * directions[axis];
+            if (v >= shipSpeedLimit)
+                v = shipSpeedLimit - 1;
+            else if (v < -shipSpeedLimit)
+                v = -shipSpeedLimit + 1;
+        } else if (v > 0) {
+            v -= 2 * (v / fractionsPerUnit) + 1;
+        } else if (v < 0) {
+            v += 2 * -(v >> 8);
+        }
+        *wholes[axis] = std::int8_t(v >> 8);
+        *fractions[axis] = std::uint8_t(v & 0xFF);
     }
-    const Size childSize = parent.size == Large ? Medium : Small;
-    for (int child = 0; child < 2 && alive < maxAsteroids; ++child, ++alive) {
-        Asteroid piece;
-        piece.position = parent.position;
-        piece.velocity = randomVelocity(childSize);
-        piece.size = childSize;
-        piece.shape = 1 + m_random.below(asteroidShapes);
-        m_asteroids.push_back(piece);
+}
+
+void Game::returnShip()
+{
+    Object &ship = m_objects[shipSlot];
+    if (ship.status >= exploding || --m_respawnTimer != 0)
+        return;
+    if (m_inHyperspace) {
+        m_inHyperspace = false;
+        if (m_hyperspaceFails)
+            destroyShip(LostInHyperspace);
+        else
+            ship.status = shipAlive;
+        return;
     }
+    if (respawnIsSafe())
+        ship.status = shipAlive;
+    else
+        m_respawnTimer = 1; // looks again next frame
+}
+
+bool Game::respawnIsSafe() const
+{
+    if (m_objects[saucerSlot].status != 0)
+        return false;
+    const Object &ship = m_objects[shipSlot];
+    auto near = [](int a, int b) {
+        const int d = highByte(a) - highByte(b);
+        return d >= safetyBoxBelow && d <= safetyBoxAbove;
+    };
+    for (int slot = firstAsteroidSlot; slot < firstAsteroidSlot + asteroidSlots; ++slot) {
+        const Object &a = m_objects[slot];
+        if (a.status != 0 && near(a.x, ship.x) && near(a.y, ship.y))
+            return false;
+    }
+    return true;
+}
+
+void Game::destroyShip(LossCause cause)
+{
+    Object &ship = m_objects[shipSlot];
+    ship.status = exploding;
+    ship.vx = 0;
+    ship.vy = 0;
+    if (m_lives > 0)
+        --m_lives;
+    ++m_stats.livesLost;
+    ++m_stats.lossesBy[cause];
+    m_respawnTimer = deathTimer;
+    m_inHyperspace = false;
+}
+
+void Game::updateSaucer()
+{
+    Object &saucer = m_objects[saucerSlot];
+    if (saucer.status == 0) {
+        if (m_objects[shipSlot].status != shipAlive)
+            return;
+        if (m_asteroidHitHoldOff > 0)
+            --m_asteroidHitHoldOff;
+        if (m_saucerTimer > 0)
+            --m_saucerTimer;
+        if (m_saucerTimer > 0)
+            return;
+        m_saucerTimer = 1; // expired: looks again every tick
+        const int count = asteroidCount();
+        if (m_asteroidHitHoldOff == 0 || (count > 0 && count < m_saucerThreshold))
+            startSaucer();
+        return;
+    }
+    if (saucer.status >= exploding)
+        return;
+    if (m_frameCounter % courseChangeFrames == 0)
+        saucer.vy = std::int8_t(courses[m_random.next() & 0x03]);
+    if (shipInPlay() && --m_saucerFireTimer == 0) {
+        m_saucerFireTimer = saucerFireTicks;
+        fireSaucerShot();
+    }
+}
+
+void Game::startSaucer()
+{
+    m_saucerReload = std::uint8_t(std::max(minSaucerReload, m_saucerReload - saucerReloadStep));
+    Object &saucer = m_objects[saucerSlot];
+    const std::uint8_t entry = m_random.next();
+    const bool fromLeft = entry & fromLeftBit;
+    int yHigh = (entry >> 1) & edgeHighMask;
+    if (yHigh >= yHighBytes)
+        yHigh &= yHighFold;
+    saucer.x = fromLeft ? 0 : fieldWidth - 1;
+    saucer.y = std::uint16_t((yHigh << 8) | (entry & entryYLowBits));
+    saucer.vx = std::int8_t(fromLeft ? saucerSpeed : -saucerSpeed);
+    saucer.vy = 0;
+
+    bool large = true;
+    if (m_saucerReload < largeSaucerReload) {
+        if (m_displayedScore * pointsPerTen >= smallSaucerScore)
+            large = false;
+        else
+            large = m_random.next() <= m_saucerReload / 2;
+    }
+    saucer.status = large ? largeSaucer : smallSaucer;
+    m_saucerFireTimer = firstSaucerShotTicks;
+    ++m_stats.saucersSeen;
+}
+
+void Game::fireSaucerShot()
+{
+    bool slotFree = false;
+    for (int slot = firstSaucerShotSlot; slot < firstSaucerShotSlot + saucerShotSlots; ++slot)
+        slotFree = slotFree || m_objects[slot].status == 0;
+    if (!slotFree)
+        return;
+
+    const Object &saucer = m_objects[saucerSlot];
+    std::uint8_t heading = 0;
+    if (saucer.status == largeSaucer) {
+        heading = m_random.next();
+    } else {
+        // Where the ship is, in steps of 64 units, allowing for about 32 frames of the
+        // saucer's own drift; the short way across the horizontal wrap.
+        const Object &ship = m_objects[shipSlot];
+        int x = ((int(ship.x) - int(saucer.x)) >> aimStepShift) - halfDown(saucer.vx);
+        const int y = ((int(ship.y) - int(saucer.y)) >> aimStepShift) - halfDown(saucer.vy);
+        if (std::abs(x) >= aimWrapSteps)
+            x = -x;
+        const std::uint8_t random = m_random.next();
+        const int error = m_displayedScore * pointsPerTen < sharpAimScore
+            ? (random & wideAimErrorMask) - wideAimErrorOffset
+            : (random & sharpAimErrorMask) - sharpAimErrorOffset;
+        heading = std::uint8_t(headingTowards(x, y) + error);
+    }
+    launchShot(firstSaucerShotSlot, saucerShotSlots, saucer, heading);
+}
+
+void Game::updateObjects()
+{
+    m_drawnSlots = 0;
+    for (int slot = slotCount - 1; slot >= 0; --slot) {
+        Object &o = m_objects[slot];
+        if (o.status == 0)
+            continue;
+        bool drawn = true;
+        if (isShotSlot(slot)) {
+            moveObject(o, false);
+            // Drawn in the frame its life runs out too, though no longer hit then.
+            if (m_frameCounter % tickFrames == 0)
+                --o.status;
+        } else if (slot == saucerSlot) {
+            if (o.status >= exploding) {
+                drawn = stepExplosion(o);
+                if (!drawn)
+                    m_saucerTimer = m_saucerReload;
+            } else if (!moveObject(o, true)) {
+                o.status = 0; // left at the side, without points
+                m_saucerTimer = m_saucerReload;
+                drawn = false;
+            }
+        } else if (slot == shipSlot) {
+            if (o.status >= exploding) {
+                if (m_frameCounter & 1)
+                    ++o.status;
+                if (o.status == 0) {
+                    o.x = shipStartX;
+                    o.y = shipStartY;
+                    drawn = false;
+                }
+            } else {
+                moveObject(o, false);
+            }
+        } else if (Game::isAsteroidExploding(o)) {
+            drawn = stepExplosion(o);
+            if (!drawn && asteroidCount() == 0)
+                m_waveDelay = waveDelayFrames;
+        } else {
+            moveObject(o, false);
+        }
+        if (drawn)
+            m_drawnSlots |= std::uint64_t(1) << slot;
+    }
+    m_drawn = m_objects;
+}
+
+bool Game::moveObject(Object &o, bool leavesAtTheSides)
+{
+    const int x = o.x + o.vx;
+    if (leavesAtTheSides && (x < 0 || x >= fieldWidth))
+        return false;
+    o.x = std::uint16_t(wrappedX(x));
+    o.y = std::uint16_t(wrappedY(o.y + o.vy));
+    return true;
+}
+
+bool Game::stepExplosion(Object &o)
+{
+    const int next
+        = o.status + ((m_frameCounter & 1) ? explosionStepOddFrame : explosionStepEvenFrame);
+    if (next >= explosionEnd) {
+        o = Object {};
+        return false;
+    }
+    o.status = std::uint8_t(next);
+    return true;
+}
+
+void Game::detectHits()
+{
+    auto alive = [this](int slot) {
+        const std::uint8_t status = m_objects[slot].status;
+        if (isAsteroidSlot(slot))
+            return status != 0 && status < asteroidExploding;
+        if (slot == shipSlot)
+            return status == shipAlive;
+        if (slot == saucerSlot)
+            return status == smallSaucer || status == largeSaucer;
+        return status != 0;
+    };
+
+    for (int first = slotCount - 1; first >= shipSlot; --first) {
+        if (!alive(first))
+            continue;
+        // Ship shots can hit the saucer, the ship and the asteroids; saucer shots
+        // and the saucer the ship and the asteroids; the ship the asteroids.
+        const int highest = isShipShotSlot(first) ? saucerSlot
+            : first == shipSlot                   ? shipSlot - 1
+                                                  : shipSlot;
+        int addition = 0;
+        if (first == shipSlot)
+            addition = shipHitAddition;
+        else if (first == saucerSlot)
+            addition = m_objects[first].status == smallSaucer ? smallSaucerHitAddition
+                                                              : largeSaucerHitAddition;
+        for (int second = highest; second >= 0; --second) {
+            if (!alive(second))
+                continue;
+            const Object &o = m_objects[second];
+            int size = smallHitSize;
+            if (isAsteroidSlot(second))
+                size = hitSizeOfAsteroid(asteroidSize(o));
+            else if (second == saucerSlot && o.status == largeSaucer)
+                size = mediumHitSize;
+            if (touches(m_objects[first], o, size + addition)) {
+                hit(first, second);
+                break;
+            }
+        }
+    }
+}
+
+void Game::hit(int first, int second)
+{
+    const bool byShipShot = isShipShotSlot(first);
+    if (isShotSlot(first))
+        m_objects[first].status = 0;
+
+    if (isAsteroidSlot(second)) {
+        const Cause cause = byShipShot ? ByShipShot
+            : isShotSlot(first)        ? BySaucerShot
+            : first == saucerSlot      ? BySaucer
+                                       : ByShip;
+        breakAsteroid(second, cause);
+        if (first == saucerSlot)
+            destroySaucer();
+        else if (first == shipSlot)
+            destroyShip(LostToAsteroid);
+    } else if (second == shipSlot) {
+        if (first == saucerSlot) {
+            // The player scores the saucer that rams the ship.
+            addScore(m_objects[saucerSlot].status == smallSaucer ? smallSaucerPoints
+                                                                 : largeSaucerPoints);
+            destroySaucer();
+            destroyShip(LostToSaucer);
+        } else {
+            destroyShip(byShipShot ? LostToOwnShot : LostToSaucerShot);
+        }
+    } else if (second == saucerSlot) {
+        ++m_stats.hits;
+        if (m_objects[saucerSlot].status == smallSaucer) {
+            ++m_stats.smallSaucersShot;
+            addScore(smallSaucerPoints);
+        } else {
+            ++m_stats.largeSaucersShot;
+            addScore(largeSaucerPoints);
+        }
+        destroySaucer();
+    }
+}
+
+void Game::breakAsteroid(int slot, Cause cause)
+{
+    const Object parent = m_objects[slot];
+    const int size = asteroidSize(parent);
+    Object &explosion = m_objects[slot];
+    explosion.status = explosionStart;
+    explosion.vx = 0;
+    explosion.vy = 0;
+    m_asteroidHitHoldOff = asteroidHitHoldOffTicks;
+
+    if (cause == ByShipShot) {
+        ++m_stats.hits;
+        ++m_stats.asteroidsShot[sizeIndexOf(size)];
+    }
+    if (cause == ByShipShot || cause == ByShip)
+        addScore(pointsFor(size));
+
+    if (size == SmallAsteroid)
+        return;
+    for (int piece = 0; piece < 2; ++piece) {
+        const int free = freeAsteroidSlot();
+        if (free < 0)
+            return; // no room for this piece
+        Object &o = m_objects[free];
+        o.status = std::uint8_t((m_random.next() & shapeBits) | (size >> 1));
+        o.x = parent.x;
+        o.y = parent.y;
+        setAsteroidVelocity(o, parent.vx, parent.vy);
+        // The two pieces start a little apart.
+        if (piece == 0)
+            o.x ^= std::uint16_t(2 * (o.vx & pieceJitterMask));
+        else
+            o.y ^= std::uint16_t(2 * (o.vy & pieceJitterMask));
+    }
+}
+
+int Game::freeAsteroidSlot() const
+{
+    for (int slot = firstAsteroidSlot + asteroidSlots - 1; slot >= firstAsteroidSlot; --slot) {
+        if (m_objects[slot].status == 0)
+            return slot;
+    }
+    return -1;
+}
+
+void Game::setAsteroidVelocity(Object &asteroid, int parentVx, int parentVy)
+{
+    asteroid.vx = std::int8_t(asteroidSpeed(parentVx, m_random.next()));
+    for (int i = 0; i < velocitySpareCalls; ++i)
+        m_random.next();
+    asteroid.vy = std::int8_t(asteroidSpeed(parentVy, m_random.next()));
 }
 
 void Game::destroySaucer()
 {
-    explode(m_saucer->position, ExplodedSaucer);
-    m_saucer.reset();
-    restartSaucerCountdown();
+    Object &saucer = m_objects[saucerSlot];
+    saucer.status = explosionStart;
+    saucer.vx = 0;
+    saucer.vy = 0;
+    m_saucerTimer = m_saucerReload;
 }
 
-void Game::loseShip(LossCause cause)
+void Game::updateWave()
 {
-    explode(m_ship.position, ExplodedShip);
-    ++m_stats.livesLost;
-    ++m_stats.lossesBy[cause];
-    m_ship.state = Respawning;
-    m_ship.framesToReturn = respawnDelayFrames;
-    m_ship.velocity = {};
-    if (--m_lives <= 0) {
-        m_lives = 0;
-        m_over = true;
+    if (m_waveDelay > 0) {
+        --m_waveDelay;
+        return;
+    }
+    // A saucer holds the wave back, an exploding one too.
+    if (asteroidCount() == 0 && m_objects[saucerSlot].status == 0)
+        startWave();
+}
+
+void Game::startWave()
+{
+    ++m_wave;
+    m_waveSize = std::uint8_t(std::min(maxWaveSize, m_waveSize + waveSizeStep));
+    m_saucerTimer = saucerTimerAtWave;
+    m_saucerThreshold = std::uint8_t(std::min(maxSaucerThreshold, m_saucerThreshold + 1));
+    for (int slot = firstAsteroidSlot + m_waveSize - 1; slot >= firstAsteroidSlot; --slot) {
+        Object &o = m_objects[slot];
+        o.status = std::uint8_t((m_random.next() & shapeBits) | LargeAsteroid);
+        setAsteroidVelocity(o, 0, 0);
+        const std::uint8_t edge = m_random.next();
+        int high = (edge >> 1) & edgeHighMask;
+        if (edge & sideEdgeBit) {
+            if (high >= yHighBytes)
+                high &= yHighFold;
+            o.x = 0;
+            o.y = withHighByte(o.y, high);
+        } else {
+            o.x = withHighByte(o.x, high);
+            o.y = 0;
+        }
     }
 }
 
 void Game::addScore(int points)
 {
     m_score += points;
-    while (m_score >= m_nextExtraLife) {
+    const int before = m_displayedScore;
+    m_displayedScore = (before + points / pointsPerTen) % displayedScoreWrap;
+    // The ten-thousands digit changes on each 10,000, and when the score wraps.
+    if (before / extraLifeTens != m_displayedScore / extraLifeTens) {
         ++m_lives;
         ++m_stats.extraLives;
-        m_nextExtraLife += extraLifeEvery;
     }
-}
-
-void Game::explode(Vec position, ExplosionKind kind)
-{
-    Explosion explosion;
-    explosion.position = position;
-    explosion.kind = kind;
-    m_explosions.push_back(explosion);
-}
-
-void Game::updateShip()
-{
-    if (m_over || m_ship.state == Playing)
-        return;
-    if (m_ship.framesToReturn > 0)
-        --m_ship.framesToReturn;
-    if (m_ship.framesToReturn > 0)
-        return;
-
-    if (m_ship.state == InHyperspace) {
-        m_ship.position = randomPosition();
-        m_ship.velocity = {};
-        if (m_random.chance(hyperspaceLossChance)) {
-            loseShip(LostInHyperspace);
-            return;
-        }
-        m_ship.state = Playing;
-    } else if (centreIsClear()) {
-        m_ship.position = { centreX, centreY };
-        m_ship.velocity = {};
-        m_ship.state = Playing;
-    }
-}
-
-bool Game::centreIsClear() const
-{
-    const Vec centre { centreX, centreY };
-    for (const Asteroid &asteroid : m_asteroids) {
-        if (touches(centre, asteroid.position, radiusOf(asteroid.size) + respawnClearance))
-            return false;
-    }
-    if (m_saucer && touches(centre, m_saucer->position, radiusOf(*m_saucer) + respawnClearance))
-        return false;
-    for (const Shot &shot : m_saucerShots) {
-        if (touches(centre, shot.position, respawnClearance))
-            return false;
-    }
-    return true;
-}
-
-void Game::updateSaucer()
-{
-    if (!m_saucer) {
-        if (--m_saucerCountdown <= 0)
-            spawnSaucer();
-        return;
-    }
-    Saucer &saucer = *m_saucer;
-    if (--saucer.courseFrames <= 0) {
-        saucer.courseFrames = saucerCourseFrames;
-        saucer.velocity.y = randomClimb();
-    }
-    if (--saucer.fireFrames <= 0) {
-        saucer.fireFrames = saucer.small ? smallSaucerFireFrames : largeSaucerFireFrames;
-        if (int(m_saucerShots.size()) < maxSaucerShots)
-            fireSaucerShot();
-    }
-}
-
-void Game::spawnSaucer()
-{
-    const double smallChance = std::min(
-        smallSaucerMaxChance, smallSaucerBaseChance + m_score * smallSaucerChancePerPoint);
-    Saucer saucer;
-    saucer.small = m_random.chance(smallChance);
-    const bool fromLeft = m_random.chance(saucerFromLeftChance);
-    const double speed = saucer.small ? smallSaucerSpeed : largeSaucerSpeed;
-    saucer.position = { fromLeft ? fieldLeft : fieldLeft + fieldWidth - 1,
-                        m_random.uniform(fieldBottom, fieldBottom + fieldHeight) };
-    saucer.velocity = { fromLeft ? speed : -speed, randomClimb() };
-    saucer.fireFrames = saucer.small ? smallSaucerFireFrames : largeSaucerFireFrames;
-    m_saucer = saucer;
-}
-
-void Game::fireSaucerShot()
-{
-    const Saucer &saucer = *m_saucer;
-    double angle = m_random.uniform(0.0, 360.0);
-    if (saucer.small && m_ship.state == Playing) {
-        const Vec toShip = wrappedOffset(saucer.position, m_ship.position);
-        angle = std::atan2(toShip.y, toShip.x) / degreesToRadians
-            + m_random.uniform(-smallSaucerAimError, smallSaucerAimError);
-    }
-    const Vec direction = inDirection(angle, shotSpeed);
-    Shot shot;
-    shot.position = saucer.position;
-    shot.velocity = { saucer.velocity.x + direction.x, saucer.velocity.y + direction.y };
-    m_saucerShots.push_back(shot);
-}
-
-void Game::updateWave()
-{
-    if (!m_asteroids.empty())
-        return;
-    if (m_waveCountdown < 0)
-        m_waveCountdown = waveDelayFrames;
-    if (--m_waveCountdown <= 0) {
-        m_waveCountdown = -1;
-        spawnWave();
-    }
-}
-
-void Game::spawnWave()
-{
-    ++m_wave;
-    const int count
-        = std::min(maxWaveAsteroids, firstWaveAsteroids + moreAsteroidsPerWave * (m_wave - 1));
-    for (int i = 0; i < count; ++i) {
-        Asteroid asteroid;
-        do {
-            asteroid.position = randomPosition();
-        } while (touches(asteroid.position, m_ship.position, waveClearance));
-        asteroid.velocity = randomVelocity(Large);
-        asteroid.size = Large;
-        asteroid.shape = 1 + m_random.below(asteroidShapes);
-        m_asteroids.push_back(asteroid);
-    }
-}
-
-void Game::updateExplosions()
-{
-    for (Explosion &explosion : m_explosions)
-        --explosion.framesLeft;
-    m_explosions.erase(std::remove_if(m_explosions.begin(), m_explosions.end(),
-                                      [](const Explosion &e) { return e.framesLeft <= 0; }),
-                       m_explosions.end());
-}
-
-Game::Vec Game::randomVelocity(Size size)
-{
-    const double *range = size == Large ? largeAsteroidSpeed
-        : size == Medium                ? mediumAsteroidSpeed
-                                        : smallAsteroidSpeed;
-    return inDirection(m_random.uniform(0.0, 360.0), m_random.uniform(range[0], range[1]));
-}
-
-void Game::restartSaucerCountdown()
-{
-    m_saucerCountdown = saucerIntervalMinFrames
-        + m_random.below(saucerIntervalMaxFrames - saucerIntervalMinFrames + 1);
-}
-
-double Game::randomClimb()
-{
-    // Level, up or down, equally likely.
-    return saucerClimbSpeed * (m_random.below(3) - 1);
-}
-
-Game::Vec Game::randomPosition()
-{
-    return { m_random.uniform(fieldLeft, fieldLeft + fieldWidth),
-             m_random.uniform(fieldBottom, fieldBottom + fieldHeight) };
 }

@@ -87,7 +87,11 @@ public:
     };
     static constexpr int lossCauseCount = 5;
     static constexpr int sizeCount = 3;
-    enum SizeIndex { Large = 0, Medium = 1, Small = 2 }; // for Stats
+    enum SizeIndex {
+        Large = 0,
+        Medium = 1,
+        Small = 2
+    }; // for Stats
 
     struct Stats
     {
@@ -125,18 +129,115 @@ public:
     bool gameOverTextShown() const;
     int highScore() const; // tens
 
+    // The slots as this frame's display list draws them: as they were moved, before
+    // the collisions. An object hit in this frame is drawn whole, its explosion
+    // and its pieces only from the next frame on, and a shot is drawn in the frame
+    // its life runs out (status 0 then) and in the frame it hits something.
+    bool isDrawn(int slot) const { return (m_drawnSlots >> slot) & 1; }
+    const Object &drawnObject(int slot) const { return m_drawn[slot]; }
+
     // Whether fire pressed now, after a frame without it, would launch a shot.
     bool canFire() const;
+
+    // The machine's own counters, for tests and tools.
+    int asteroidCount() const; // asteroids in their slots, exploding ones included
+    int respawnTimer() const { return m_respawnTimer; } // 0 while the ship is in play
+    bool inHyperspace() const { return m_inHyperspace; }
+    int saucerTimer() const { return m_saucerTimer; } // ticks of four frames
+    int saucerReload() const { return m_saucerReload; } // ticks
+    int asteroidHitHoldOff() const { return m_asteroidHitHoldOff; } // ticks
+    int saucerThreshold() const { return m_saucerThreshold; } // asteroids
+    int waveDelay() const { return m_waveDelay; } // frames
+    std::uint16_t randomState() const { return m_random.state(); }
+    // The ship's velocity in 1/256 units per frame, whole and fraction together.
+    int shipVelocityX() const;
+    int shipVelocityY() const;
 
     // Setting up situations, for tests and tools.
     Object &object(int slot) { return m_objects[slot]; }
     void setShipHeading(std::uint8_t heading);
     void setScore(int points);
+    void setShipVelocity(int x, int y); // 1/256 units per frame
+    void setSaucerTimer(int ticks) { m_saucerTimer = std::uint8_t(ticks); }
+    void setAsteroidHitHoldOff(int ticks) { m_asteroidHitHoldOff = std::uint8_t(ticks); }
+    void setFrameCounter(std::uint8_t counter) { m_frameCounter = counter; }
+
+    // The machine's direction table: T(a) = round(127 sin(2 pi a / 256)); heading a
+    // points along (T(a + 64), T(a)).
+    static int direction(std::uint8_t angle);
+    // The heading, in 256ths of a turn, that the small saucer aims along for the
+    // offset (x, y), found by the octant arctangent.
+    static std::uint8_t headingTowards(int x, int y);
+    // The octant arctangent's table: atan(i / 16) in 256ths of a turn, truncated.
+    static int arctangentStep(int index);
+    // Whether an object 1 at a and an object 2 at b touch for the hit size r
+    // (half-units): the octagon test, without wrap.
+    static bool touches(const Object &a, const Object &b, int r);
 
 private:
+    enum Cause : std::uint8_t {
+        NoCause,
+        ByShipShot,
+        BySaucerShot,
+        BySaucer,
+        ByShip
+    };
+
+    void bookkeeping();
+    void updateShip(std::uint8_t keys);
+    void enterHyperspace(std::uint8_t keys);
+    void steerShip(std::uint8_t keys);
+    void returnShip();
+    void updateSaucer();
+    void updateObjects();
+    void detectHits();
+    void updateWave();
+
+    bool moveObject(Object &o, bool leavesAtTheSides); // false when it left at a side
+    bool stepExplosion(Object &o); // false when it has ended and freed the slot
+    void hit(int first, int second);
+    void breakAsteroid(int slot, Cause cause);
+    void destroyShip(LossCause cause);
+    void destroySaucer();
+    bool launchShot(int firstSlot, int slots, const Object &from, std::uint8_t heading);
+    void startWave();
+    void startSaucer();
+    void fireSaucerShot();
+    void setAsteroidVelocity(Object &asteroid, int parentVx, int parentVy);
+    int freeAsteroidSlot() const;
+    bool respawnIsSafe() const;
+    void addScore(int points);
+    bool shipInPlay() const;
+
     std::array<Object, slotCount> m_objects {};
+    std::array<Object, slotCount> m_drawn {};
+    std::uint64_t m_drawnSlots = 0; // bit per slot
     Random m_random;
     Stats m_stats;
+    int m_score = 0; // points
+    int m_displayedScore = 0; // tens
+    int m_highScore = 0; // tens
+    int m_lives = 0;
+    int m_wave = 0;
+    std::uint8_t m_frameCounter = 0;
+    std::uint8_t m_heading = 0;
+    std::uint8_t m_shipVxFraction = 0; // 1/256 units per frame
+    std::uint8_t m_shipVyFraction = 0;
+    std::uint8_t m_fireLevels = 0; // the fire button, one bit per frame, newest in bit 0
+    std::uint8_t m_respawnTimer = 0;
+    bool m_inHyperspace = false;
+    bool m_hyperspaceFails = false;
+    std::uint8_t m_playerTextFrames = 0;
+    bool m_playerTextShown = false;
+    std::uint8_t m_waveDelay = 0;
+    std::uint8_t m_saucerTimer = 0;
+    std::uint8_t m_saucerReload = 0;
+    std::uint8_t m_saucerFireTimer = 0;
+    std::uint8_t m_asteroidHitHoldOff = 0;
+    std::uint8_t m_saucerThreshold = 0;
+    std::uint8_t m_waveSize = 0;
+    bool m_thrustHeld = false;
+    bool m_over = false;
 };
 
 #endif // GAME_H

@@ -57,8 +57,8 @@ Match::Match(const Settings &settings, QObject *parent) : QObject(parent), m_set
     m_progressOnTerminal = isatty(fileno(stderr));
     m_report.faultsInjected = settings.faults.any();
     m_report.faultSeed = settings.faults.seed;
-    m_frameFaults = Random(settings.faults.seed);
-    m_keyFaults = Random(~settings.faults.seed);
+    m_frameFaults = SplitMix(settings.faults.seed);
+    m_keyFaults = SplitMix(~settings.faults.seed);
     m_roundTrips.reserve(std::min<std::size_t>(std::size_t(settings.frames), roundTripsReserved));
 
     m_answerTimer.setSingleShot(true);

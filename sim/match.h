@@ -3,9 +3,9 @@
 
 #include "sim/displaylistwriter.h"
 #include "sim/matchreport.h"
-#include "sim/random.h"
 #include "sim/recordingwriter.h"
 #include "sim/simserver.h"
+#include "sim/splitmix.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -134,8 +134,8 @@ private:
     QElapsedTimer m_progressClock;
     QElapsedTimer m_linkClock;
     // Apart, so that what happens to the frames does not hang on when answers arrive.
-    Random m_frameFaults { 0 };
-    Random m_keyFaults { 0 };
+    SplitMix m_frameFaults { 0 };
+    SplitMix m_keyFaults { 0 };
     QByteArray m_heldBack; // a reordered frame, sent after the next one
     std::vector<qint64> m_roundTrips; // nanoseconds, frame sent to its first answer
     qint64 m_frameSentAt = 0;

@@ -3,31 +3,28 @@
 
 #include <cstdint>
 
-// The game's own random numbers: splitmix64, with ranges computed here rather than
-// by the standard library's distributions, whose results differ between library
-// implementations. The same seed gives the same sequence everywhere.
+// The machine's random numbers: one 16-bit shift register. Each call shifts it left
+// by one, feeds bit 15 XOR bit 1 of the result back into bit 0, turns a register
+// of 0 into 1, and returns the low byte; so each result is the one before shifted
+// left with one new bit. From 0, the state after a reset, the first result is 1.
 class Random
 {
 public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    explicit Random(std::uint16_t state = 0) : m_state(state) {}
 
-    std::uint64_t next()
+    std::uint8_t next()
     {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
+        m_state = std::uint16_t(m_state << 1);
+        m_state |= ((m_state >> 15) ^ (m_state >> 1)) & 1;
+        if (m_state == 0)
+            m_state = 1;
+        return std::uint8_t(m_state & 0xFF);
     }
 
-    // In [0, 1), from the top 53 bits.
-    double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
-    double uniform(double low, double high) { return low + (high - low) * unit(); }
-    // In [0, count); count > 0.
-    int below(int count) { return int(unit() * count); }
-    bool chance(double probability) { return unit() < probability; }
+    std::uint16_t state() const { return m_state; }
 
 private:
-    std::uint64_t m_state;
+    std::uint16_t m_state;
 };
 
 #endif // RANDOM_H
