@@ -435,9 +435,10 @@ void DisplayListWriter::writeText(const char *text, int x, int y)
 
 void DisplayListWriter::writeShot(const Game &game, int slot)
 {
-    const Game::Object &shot = game.object(slot);
-    if (shot.status == 0)
+    // A shot is drawn in the frame its life runs out as well, its life 0 then.
+    if (!game.isDrawn(slot))
         return;
+    const Game::Object &shot = game.drawnObject(slot);
     const int scale = shot.status & 1 ? oddLifeShotScale
         : shot.status & 2             ? lifeBit1ShotScale
                                       : evenLifeShotScale;
@@ -450,9 +451,9 @@ void DisplayListWriter::writeShot(const Game &game, int slot)
 
 void DisplayListWriter::writeSaucer(const Game &game)
 {
-    const Game::Object &saucer = game.object(Game::saucerSlot);
-    if (saucer.status == 0)
+    if (!game.isDrawn(Game::saucerSlot))
         return;
+    const Game::Object &saucer = game.drawnObject(Game::saucerSlot);
     if (isExploding(saucer)) {
         writeDebris(beamX(saucer), beamY(saucer), saucer.status);
         return;
@@ -467,9 +468,9 @@ void DisplayListWriter::writeSaucer(const Game &game)
 
 void DisplayListWriter::writeShip(const Game &game)
 {
-    const Game::Object &ship = game.object(Game::shipSlot);
-    if (ship.status == 0)
+    if (!game.isDrawn(Game::shipSlot))
         return;
+    const Game::Object &ship = game.drawnObject(Game::shipSlot);
     if (isExploding(ship)) {
         writeShipExplosion(beamX(ship), beamY(ship), ship.status);
         return;
@@ -513,9 +514,9 @@ void DisplayListWriter::writeShipExplosion(int x, int y, int counter)
 
 void DisplayListWriter::writeAsteroid(const Game &game, int slot)
 {
-    const Game::Object &asteroid = game.object(slot);
-    if (asteroid.status == 0)
+    if (!game.isDrawn(slot))
         return;
+    const Game::Object &asteroid = game.drawnObject(slot);
     if (isExploding(asteroid)) {
         writeDebris(beamX(asteroid), beamY(asteroid), asteroid.status);
         return;

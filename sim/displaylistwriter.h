@@ -133,7 +133,8 @@ public:
     static constexpr int shipExplosionStart = 0xA0;
     static constexpr int counterStepsPerPiece = 16;
 
-    // Writes the game's current frame into listBytes bytes at out. Returns false
+    // Writes the game's frame into listBytes bytes at out: the slots as the game
+    // drew them, moved and before the frame's collisions. Returns false
     // if reserve ships had to be left out to stay within listWords (only lives in
     // the dozens can do that; everything else always fits).
     bool write(const Game &game, std::uint8_t *out);
