@@ -161,6 +161,7 @@ public:
     void setSaucerTimer(int ticks) { m_saucerTimer = std::uint8_t(ticks); }
     void setAsteroidHitHoldOff(int ticks) { m_asteroidHitHoldOff = std::uint8_t(ticks); }
     void setFrameCounter(std::uint8_t counter) { m_frameCounter = counter; }
+    void setLives(int lives) { m_lives = lives; } // ships left, the one in play included
 
     // The machine's direction table: T(a) = round(127 sin(2 pi a / 256)); heading a
     // points along (T(a + 64), T(a)).
