@@ -165,6 +165,7 @@ public:
     void setWaveDelay(int frames) { m_waveDelay = std::uint8_t(frames); }
     void setFrameCounter(std::uint8_t counter) { m_frameCounter = counter; }
     void setRandomState(std::uint16_t state) { m_random = Random(state); }
+    void setLives(int lives) { m_lives = lives; } // ships left, the one in play included
 
     // The machine's direction table: T(a) = round(127 sin(2 pi a / 256)); heading a
     // points along (T(a + 64), T(a)).

@@ -175,7 +175,7 @@ void Match::nextFrame()
     ++m_framesSent;
 
     auto *bytes = reinterpret_cast<std::uint8_t *>(m_datagram.data());
-    if (!m_writer.write(*m_game, m_framesSent, bytes))
+    if (!m_writer.write(*m_game, bytes))
         ++m_report.framesLeftOut;
     bytes[frameNumberOffset] = std::uint8_t(m_framesSent & frameNumberMask);
     bytes[frameNumberOffset + 1] = 0;

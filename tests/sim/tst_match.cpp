@@ -270,7 +270,7 @@ void tst_Match::recordingReplaysTheGame()
         QCOMPARE(record.tag, Recording::frameTag);
         game.step(keys);
         ++frames;
-        writer.write(game, frames, list.data());
+        writer.write(game, list.data());
         QVERIFY(std::equal(list.begin(), list.end(), record.datagram.begin()));
         QCOMPARE(int(record.datagram[frameNumberOffset]), frames % 256);
     }

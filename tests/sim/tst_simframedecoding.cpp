@@ -2,7 +2,6 @@
 #include "app/headingtable.h"
 #include "app/socket.h"
 #include "framesummary.h"
-#include "gamefixture.h"
 #include "sim/displaylistwriter.h"
 #include "sim/game.h"
 #include "sim/spinnerplayer.h"
@@ -11,8 +10,15 @@
 
 #include <QTest>
 
-#include <cmath>
 #include <memory>
+
+// Objects put into a game's slots: slot, status, x and y in units.
+struct Placed
+{
+    int slot, status, x, y;
+};
+using Scene = QList<Placed>;
+Q_DECLARE_METATYPE(Scene)
 
 // The frames the stand-in writes, read back by the player's own decoder.
 class tst_SimFrameDecoding : public QObject
@@ -25,30 +31,62 @@ private slots:
 
     void objectsComeBackAsWritten_data();
     void objectsComeBackAsWritten();
+    void shipReadsAsItsHeadingsDrawnAngle_data();
     void shipReadsAsItsHeadingsDrawnAngle();
     void wholeGameDecodesFrameByFrame();
 
 private:
-    const FrameState &decode(const Game &game, int frameNumber);
+    const FrameState &decode(const Game &game);
 
     EmulatorPeer m_peer;
     std::unique_ptr<Socket> m_link;
     DisplayListWriter m_writer;
     QByteArray m_datagram { Socket::datagramSize, '\0' };
+    quint8 m_frameNumber = 0;
 };
 
 namespace {
 
-int beam(double coordinate)
+// A game past its "PLAYER 1" text with every slot empty, at an odd frame whose
+// counter bit 2 is set: the next step draws what a test puts into the slots,
+// unmoved, no shot's life running down.
+Game emptyScene()
 {
-    return int(std::floor(coordinate));
+    Game game(1);
+    for (int i = 0; i < 1000; ++i) {
+        game.step(0);
+        if (!game.playerTextShown())
+            break;
+    }
+    for (int slot = 0; slot < Game::slotCount; ++slot)
+        game.object(slot) = Game::Object {};
+    game.setSaucerTimer(0xFF);
+    game.setFrameCounter(4);
+    return game;
 }
 
-int scaleOf(Game::Size size)
+Game::Object objectAt(int status, int x, int y)
 {
-    return size == Game::Large ? AsteroidObject::largeScale
-        : size == Game::Medium ? AsteroidObject::mediumScale
-                               : AsteroidObject::smallScale;
+    Game::Object o;
+    o.status = std::uint8_t(status);
+    o.x = std::uint16_t(x);
+    o.y = std::uint16_t(y);
+    return o;
+}
+
+QPointF beamOf(const Game::Object &o)
+{
+    return QPointF(Game::beamX(o.x), Game::beamY(o.y));
+}
+
+bool isAsteroidSlot(int slot)
+{
+    return slot < Game::firstAsteroidSlot + Game::asteroidSlots;
+}
+
+bool isShotSlot(int slot)
+{
+    return slot >= Game::firstSaucerShotSlot;
 }
 
 } // namespace
@@ -66,125 +104,190 @@ void tst_SimFrameDecoding::cleanupTestCase()
     m_link.reset();
 }
 
-const FrameState &tst_SimFrameDecoding::decode(const Game &game, int frameNumber)
+const FrameState &tst_SimFrameDecoding::decode(const Game &game)
 {
-    m_writer.write(game, frameNumber, reinterpret_cast<std::uint8_t *>(m_datagram.data()));
-    m_datagram[Socket::frameNumberOffset] = char(frameNumber);
+    m_writer.write(game, reinterpret_cast<std::uint8_t *>(m_datagram.data()));
+    m_datagram[Socket::frameNumberOffset] = char(++m_frameNumber);
     m_link->decodeFrame(m_datagram);
     return *m_link->decodedFrame();
 }
 
 void tst_SimFrameDecoding::objectsComeBackAsWritten_data()
 {
-    QTest::addColumn<bool>("smallSaucer");
-    QTest::addColumn<bool>("thrusting");
-    QTest::addColumn<int>("frameNumber");
+    QTest::addColumn<Scene>("scene");
+    QTest::addColumn<bool>("thrust");
 
-    QTest::newRow("large saucer, even frame") << false << false << 2;
-    QTest::newRow("small saucer, odd frame") << true << false << 1;
-    QTest::newRow("with flame and debris") << false << true << 3;
+    const Scene asteroids {
+        { 26, Game::LargeAsteroid | 0x00, 80, 20 },
+        { 20, Game::MediumAsteroid | 0x08, 8191, 6143 },
+        { 14, Game::SmallAsteroid | 0x10, 4000, 5000 },
+        { 9, Game::LargeAsteroid | 0x18, 600, 2600 },
+        { 3, Game::SmallAsteroid | 0x08, 7200, 1600 },
+        { 0, Game::MediumAsteroid | 0x18, 2000, 400 },
+    };
+    const Scene shots {
+        { 34, 18, 100, 100 },  { 33, 5, 8000, 6000 },  { 32, 2, 4000, 100 },
+        { 31, 4, 3000, 3000 }, { 30, 11, 5000, 5000 }, { 29, 1, 10, 6100 },
+    };
+    const Placed ship { 27, Game::shipAlive, 4192, 3168 };
+
+    QTest::newRow("asteroids of every size and shape") << asteroids << false;
+    QTest::newRow("six shots, the ship with its flame") << (shots + Scene { ship }) << true;
+    QTest::newRow("small saucer") << Scene { { 28, Game::smallSaucer, 2400, 1200 }, ship } << false;
+    QTest::newRow("large saucer at the left edge")
+        << Scene { { 28, Game::largeSaucer, 0, 3000 } } << false;
+    // Explosions are debris, which the player reads as nothing.
+    QTest::newRow("exploding saucer, ship and asteroids") << Scene { { 28, 0xA1, 2400, 1200 },
+                                                                     { 27, 0xA0, 4192, 3168 },
+                                                                     { 12, 0xC1, 5000, 2000 },
+                                                                     { 11, 0xF1, 3000, 2000 } }
+            + asteroids << false;
+    QTest::newRow("everything at once")
+        << (asteroids + shots + Scene { ship, { 28, Game::largeSaucer, 7000, 4000 } }) << true;
 }
 
 void tst_SimFrameDecoding::objectsComeBackAsWritten()
 {
-    QFETCH(bool, smallSaucer);
-    QFETCH(bool, thrusting);
-    QFETCH(int, frameNumber);
+    QFETCH(Scene, scene);
+    QFETCH(bool, thrust);
 
-    Game game(5);
-    game.asteroids().clear();
-    // One asteroid in the ship's way, so that a shot makes debris; the rest of
-    // every size and shape, two on the playfield's far edges.
-    game.asteroids().push_back(
-        asteroidAt(Game::Small, 1, game.ship().position.x + 30, game.ship().position.y));
-    game.asteroids().push_back(asteroidAt(Game::Large, 1, 10.2, 130.9));
-    game.asteroids().push_back(asteroidAt(Game::Medium, 2, 1023.9, 895.5));
-    game.asteroids().push_back(asteroidAt(Game::Small, 3, 500.0, 700.0));
-    game.asteroids().push_back(asteroidAt(Game::Large, 4, 77.7, 444.4));
-    game.asteroids().push_back(asteroidAt(Game::Medium, 3, 900.5, 200.5));
-    Game::Saucer saucer;
-    saucer.small = smallSaucer;
-    saucer.position = { 321.5, 222.5 };
-    saucer.fireFrames = 1;
-    game.saucer() = saucer;
-    const std::uint8_t thrust = thrusting ? Game::KeyThrust : 0;
-    game.step(Game::KeyFire | thrust);
-    game.step(thrust);
-    game.step(Game::KeyFire | thrust);
-    QVERIFY(!thrusting || !game.explosions().empty());
-    QVERIFY(!game.shipShots().empty());
-    QVERIFY(!game.saucerShots().empty());
+    Game game = emptyScene();
+    for (const Placed &p : scene)
+        game.object(p.slot) = objectAt(p.status, p.x, p.y);
+    game.step(thrust ? Game::KeyThrust : 0);
+    QCOMPARE(game.flameShown(), thrust);
 
-    const FrameState &frame = decode(game, frameNumber);
+    const FrameState &frame = decode(game);
     QVERIFY(listsAgree(frame));
 
-    QCOMPARE(frame.asteroids.size(), qsizetype(game.asteroids().size()));
-    for (std::size_t i = 0; i < game.asteroids().size(); ++i) {
-        const Game::Asteroid &written = game.asteroids()[i];
-        const AsteroidObject *read = frame.asteroids[qsizetype(i)];
-        QCOMPARE(read->position, QPointF(beam(written.position.x), beam(written.position.y)));
-        QCOMPARE(read->shape, written.shape);
-        QCOMPARE(read->scale, scaleOf(written.size));
+    // In slot order: asteroids from 26 down, shots from 34 down.
+    qsizetype asteroids = 0;
+    qsizetype shots = 0;
+    bool saucer = false;
+    bool ship = false;
+    for (int slot = Game::slotCount - 1; slot >= 0; --slot) {
+        if (!game.isDrawn(slot))
+            continue;
+        const Game::Object &o = game.drawnObject(slot);
+        if (isAsteroidSlot(slot) && !Game::isAsteroidExploding(o)) {
+            QVERIFY(asteroids < frame.asteroids.size());
+            const AsteroidObject *read = frame.asteroids[asteroids++];
+            QCOMPARE(read->position, beamOf(o));
+            QCOMPARE(read->shape, Game::asteroidShape(o) + 1);
+            const int size = Game::asteroidSize(o);
+            QCOMPARE(read->scale,
+                     size == Game::LargeAsteroid        ? AsteroidObject::largeScale
+                         : size == Game::MediumAsteroid ? AsteroidObject::mediumScale
+                                                        : AsteroidObject::smallScale);
+        } else if (isShotSlot(slot)) {
+            QVERIFY(shots < frame.shots.size());
+            QCOMPARE(frame.shots[shots++]->position, beamOf(o));
+        } else if (slot == Game::saucerSlot && o.status < Game::exploding) {
+            saucer = true;
+            QVERIFY(frame.saucer.present);
+            QCOMPARE(frame.saucer.position, beamOf(o));
+            QCOMPARE(frame.saucer.scale, o.status == Game::smallSaucer ? 14 : 15);
+        } else if (slot == Game::shipSlot && o.status == Game::shipAlive) {
+            ship = true;
+            QVERIFY(frame.ship.present);
+            QCOMPARE(frame.ship.position, beamOf(o));
+        }
     }
-
-    QVERIFY(frame.saucer.present);
-    QCOMPARE(frame.saucer.position,
-             QPointF(beam(game.saucer()->position.x), beam(game.saucer()->position.y)));
-    QCOMPARE(frame.saucer.scale, smallSaucer ? 14 : 15);
-
-    std::vector<Game::Shot> shots = game.shipShots();
-    shots.insert(shots.end(), game.saucerShots().begin(), game.saucerShots().end());
-    QCOMPARE(frame.shots.size(), qsizetype(shots.size()));
-    for (std::size_t i = 0; i < shots.size(); ++i) {
-        QCOMPARE(frame.shots[qsizetype(i)]->position,
-                 QPointF(beam(shots[i].position.x), beam(shots[i].position.y)));
-    }
-
-    QVERIFY(frame.ship.present);
-    QCOMPARE(frame.ship.position,
-             QPointF(beam(game.ship().position.x), beam(game.ship().position.y)));
+    QCOMPARE(frame.asteroids.size(), asteroids);
+    QCOMPARE(frame.shots.size(), shots);
+    QCOMPARE(frame.saucer.present, saucer);
+    QCOMPARE(frame.ship.present, ship);
     int ships = 0;
     for (const GameObject *object : frame.objects)
         ships += object->type == ObjShip;
-    QCOMPARE(ships, 1);
+    QCOMPARE(ships, ship ? 1 : 0);
+}
+
+void tst_SimFrameDecoding::shipReadsAsItsHeadingsDrawnAngle_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("thrust");
+
+    // Index i of the player's table is the machine's heading 3 i mod 256, where a
+    // ship that only turns left is after i frames.
+    for (int index = 0; index < HeadingTable::size; ++index) {
+        QTest::addRow("index %d", index) << index << false;
+        QTest::addRow("index %d with the flame", index) << index << true;
+    }
 }
 
 void tst_SimFrameDecoding::shipReadsAsItsHeadingsDrawnAngle()
 {
-    Game game(1);
-    game.asteroids().clear();
-    for (int index = 0; index < HeadingTable::size; ++index) {
-        game.ship().headingIndex = std::uint8_t(index);
-        const FrameState &frame = decode(game, index + 1);
-        QVERIFY(frame.ship.present);
-        QCOMPARE(frame.ship.position, QPointF(Game::centreX, Game::centreY));
-        QCOMPARE(int(std::floor(frame.ship.heading)),
-                 HeadingTable::entry(std::uint8_t(index)).drawnAngle);
-    }
+    QFETCH(int, index);
+    QFETCH(bool, thrust);
+
+    Game game = emptyScene();
+    game.object(Game::shipSlot) = objectAt(Game::shipAlive, 4192, 3168);
+    game.setShipHeading(std::uint8_t(3 * index));
+    game.step(thrust ? Game::KeyThrust : 0);
+    QCOMPARE(game.flameShown(), thrust);
+
+    const FrameState &frame = decode(game);
+    QVERIFY(frame.ship.present);
+    QCOMPARE(frame.ship.position, QPointF(524, 524));
+    // Whole degrees, as the player compares them with its table.
+    QVERIFY(frame.ship.heading >= 0.0 && frame.ship.heading < 360.0);
+    QCOMPARE(int(frame.ship.heading), HeadingTable::entry(std::uint8_t(index)).drawnAngle);
 }
 
 void tst_SimFrameDecoding::wholeGameDecodesFrameByFrame()
 {
-    // A spinning, firing ship meets asteroids, saucers and their shots, explodes
-    // and comes back: every frame decodes to just what is on the screen.
-    Game game(11);
-    SpinnerPlayer spinner;
-    std::uint8_t keys = 0;
+    // Spinning, firing ships meet asteroids, saucers and their shots, explode and
+    // come back, game after game: every frame decodes to just what its slots draw.
+    constexpr int games = 6;
     int framesWithDebris = 0;
-    for (int n = 1; n <= 5000 && !game.isOver(); ++n) {
-        game.step(keys);
-        keys = spinner.keysFor(game) | (n % 200 < 20 ? Game::KeyThrust : 0);
-        framesWithDebris += !game.explosions().empty();
+    int framesWithSaucer = 0;
+    int framesWithShipDebris = 0;
+    int hits = 0;
+    for (int seed = 1; seed <= games; ++seed) {
+        Game game { std::uint64_t(seed) };
+        SpinnerPlayer spinner;
+        std::uint8_t keys = 0;
+        for (int n = 1; !game.isOver(); ++n) {
+            game.step(keys);
+            keys = spinner.keysFor(game) | (n % 200 < 20 ? Game::KeyThrust : 0);
 
-        const FrameState &frame = decode(game, n);
-        QCOMPARE(frame.ship.present, game.ship().state == Game::Playing);
-        QCOMPARE(frame.asteroids.size(), qsizetype(game.asteroids().size()));
-        QCOMPARE(frame.saucer.present, game.saucer().has_value());
-        QCOMPARE(frame.shots.size(),
-                 qsizetype(game.shipShots().size() + game.saucerShots().size()));
+            qsizetype asteroids = 0;
+            qsizetype shots = 0;
+            bool debris = false;
+            for (int slot = 0; slot < Game::slotCount; ++slot) {
+                if (!game.isDrawn(slot))
+                    continue;
+                const Game::Object &o = game.drawnObject(slot);
+                if (isAsteroidSlot(slot)) {
+                    asteroids += !Game::isAsteroidExploding(o);
+                    debris = debris || Game::isAsteroidExploding(o);
+                }
+                shots += isShotSlot(slot);
+            }
+            const Game::Object &saucer = game.drawnObject(Game::saucerSlot);
+            const Game::Object &ship = game.drawnObject(Game::shipSlot);
+            const bool saucerShown
+                = game.isDrawn(Game::saucerSlot) && saucer.status < Game::exploding;
+            const bool shipShown = game.isDrawn(Game::shipSlot) && ship.status == Game::shipAlive;
+            framesWithDebris += debris;
+            framesWithSaucer += saucerShown;
+            framesWithShipDebris += game.isDrawn(Game::shipSlot) && ship.status >= Game::exploding;
+
+            const FrameState &frame = decode(game);
+            QCOMPARE(frame.asteroids.size(), asteroids);
+            QCOMPARE(frame.shots.size(), shots);
+            QCOMPARE(frame.saucer.present, saucerShown);
+            QCOMPARE(frame.ship.present, shipShown);
+            if (shipShown)
+                QCOMPARE(frame.ship.position, beamOf(ship));
+        }
+        hits += game.stats().hits;
     }
     QVERIFY(framesWithDebris > 0);
-    QVERIFY(game.stats().hits > 0);
+    QVERIFY(framesWithSaucer > 0);
+    QVERIFY(framesWithShipDebris > 0);
+    QVERIFY(hits > 0);
 }
 
 AUTOPLAYER_TEST_MAIN(tst_SimFrameDecoding)
