@@ -16,7 +16,7 @@ constexpr int courseChangeFrames = 128; // the saucer's vertical course
 // Start of a game.
 constexpr int startLives = 3;
 constexpr std::uint8_t playerTextFrames = 128; // "PLAYER 1"; the ship appears at its end
-constexpr std::uint8_t firstWaveDelayFrames = 127;
+constexpr std::uint8_t firstWaveDelayFrames = 127; // the wave is drawn from frame 129
 
 // Ship.
 constexpr std::uint16_t shipStartX = 0x1060; // units: beam (524, 524)
@@ -402,6 +402,7 @@ int Game::direction(std::uint8_t angle)
 
 int Game::arctangentStep(int index)
 {
+    // 0, 2, 5, 7, 9, 12, 14, 16, 18, 20, 22, 24, 26, 27, 29, 30.
     static const std::array<std::uint8_t, arctangentSteps> table = [] {
         std::array<std::uint8_t, arctangentSteps> t {};
         for (int i = 0; i < arctangentSteps; ++i)
