@@ -160,7 +160,11 @@ public:
     void setShipVelocity(int x, int y); // 1/256 units per frame
     void setSaucerTimer(int ticks) { m_saucerTimer = std::uint8_t(ticks); }
     void setAsteroidHitHoldOff(int ticks) { m_asteroidHitHoldOff = std::uint8_t(ticks); }
+    void setSaucerReload(int ticks) { m_saucerReload = std::uint8_t(ticks); }
+    void setSaucerFireTimer(int ticks) { m_saucerFireTimer = std::uint8_t(ticks); }
+    void setWaveDelay(int frames) { m_waveDelay = std::uint8_t(frames); }
     void setFrameCounter(std::uint8_t counter) { m_frameCounter = counter; }
+    void setRandomState(std::uint16_t state) { m_random = Random(state); }
     void setLives(int lives) { m_lives = lives; } // ships left, the one in play included
 
     // The machine's direction table: T(a) = round(127 sin(2 pi a / 256)); heading a

@@ -3,14 +3,59 @@
 
 #include "sim/game.h"
 
-// A still asteroid of the given size and shape at (x, y), for hand-built scenes.
-inline Game::Asteroid asteroidAt(Game::Size size, int shape, double x, double y)
+#include <cstdint>
+
+namespace GameFixture {
+
+// The ship's start in units: beam (524, 524).
+inline constexpr int shipX = 4192;
+inline constexpr int shipY = 3168;
+// Where still asteroids are parked: far from the ship's start, from hyperspace's
+// destinations and from the sides where saucers come in.
+inline constexpr int parkX = 4096;
+inline constexpr int parkY = 0;
+
+// A still asteroid of the given size (Game::LargeAsteroid, ...) and shape at
+// (x, y) in units, moving (vx, vy) units per frame.
+inline Game::Object asteroidAt(int size, int shape, int x, int y, int vx = 0, int vy = 0)
 {
-    Game::Asteroid a;
-    a.size = size;
-    a.shape = shape;
-    a.position = { x, y };
+    Game::Object a;
+    a.status = std::uint8_t(size | (shape << Game::asteroidShapeShift));
+    a.x = std::uint16_t(x);
+    a.y = std::uint16_t(y);
+    a.vx = std::int8_t(vx);
+    a.vy = std::int8_t(vy);
     return a;
 }
+
+inline void clearAsteroids(Game &game)
+{
+    for (int slot = 0; slot < Game::asteroidSlots; ++slot)
+        game.object(slot) = {};
+}
+
+// A game past its start: the ship in play at its start, heading 0, still; the first
+// wave gone but for one still large asteroid parked (slot 0), so
+// that no new wave begins; the saucer held off for 255 ticks; the frame counter
+// at 0, so that the next frame is odd and not a tick of four frames.
+inline Game quietGame(std::uint64_t seed = 1)
+{
+    Game game(seed);
+    while (game.wave() == 0)
+        game.step(0);
+    clearAsteroids(game);
+    game.object(0) = asteroidAt(Game::LargeAsteroid, 0, parkX, parkY);
+    game.setSaucerTimer(255);
+    game.setFrameCounter(0);
+    return game;
+}
+
+inline void run(Game &game, int frames, std::uint8_t keys = 0)
+{
+    for (int i = 0; i < frames; ++i)
+        game.step(keys);
+}
+
+} // namespace GameFixture
 
 #endif // GAMEFIXTURE_H
