@@ -763,7 +763,7 @@ bool Game::stepExplosion(Object &o)
     const int next
         = o.status + ((m_frameCounter & 1) ? explosionStepOddFrame : explosionStepEvenFrame);
     if (next >= explosionEnd) {
-        o = Object {};
+        o.status = 0; // the position stays: the next wave keeps its low bytes
         return false;
     }
     o.status = std::uint8_t(next);

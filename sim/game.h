@@ -127,7 +127,7 @@ public:
     bool flameShown() const; // thrust held, ship alive, frame counter bit 2
     bool playerTextShown() const; // "PLAYER 1" at the start of the game
     bool gameOverTextShown() const;
-    int highScore() const; // tens
+    int highScore() const; // tens; the table is empty until the first game is over
 
     // The slots as this frame's display list draws them: as they were moved, before
     // the collisions. An object hit in this frame is drawn whole, its explosion
@@ -170,18 +170,11 @@ public:
     // The machine's direction table: T(a) = round(127 sin(2 pi a / 256)); heading a
     // points along (T(a + 64), T(a)).
     static int direction(std::uint8_t angle);
-    // The heading, in 256ths of a turn, that the small saucer aims along for the
-    // offset (x, y), found by the octant arctangent.
-    static std::uint8_t headingTowards(int x, int y);
     // The octant arctangent's table: atan(i / 16) in 256ths of a turn, truncated.
     static int arctangentStep(int index);
-    // Whether an object 1 at a and an object 2 at b touch for the hit size r
-    // (half-units): the octagon test, without wrap.
-    static bool touches(const Object &a, const Object &b, int r);
 
 private:
     enum Cause : std::uint8_t {
-        NoCause,
         ByShipShot,
         BySaucerShot,
         BySaucer,
@@ -213,6 +206,12 @@ private:
     bool respawnIsSafe() const;
     void addScore(int points);
     bool shipInPlay() const;
+    // The heading, in 256ths of a turn, that the small saucer aims along for the
+    // offset (x, y), found by the octant arctangent.
+    static std::uint8_t headingTowards(int x, int y);
+    // Whether an object 1 at a and an object 2 at b touch for the hit size r
+    // (half-units): the octagon test, without wrap.
+    static bool touches(const Object &a, const Object &b, int r);
 
     std::array<Object, slotCount> m_objects {};
     std::array<Object, slotCount> m_drawn {};

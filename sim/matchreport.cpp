@@ -51,7 +51,8 @@ std::string MatchReport::text() const
         << "  lives lost              " << stats.livesLost << " (asteroid "
         << lost[Game::LostToAsteroid] << ", saucer " << lost[Game::LostToSaucer] << ", saucer shot "
         << lost[Game::LostToSaucerShot] << ", hyperspace " << lost[Game::LostInHyperspace]
-        << ", own shot " << lost[Game::LostToOwnShot] << "); extra lives " << stats.extraLives << ", lives left " << livesLeft << "\n"
+        << ", own shot " << lost[Game::LostToOwnShot] << "); extra lives " << stats.extraLives
+        << ", lives left " << livesLeft << "\n"
         << "  shots fired             " << stats.shotsFired << "\n"
         << "  hits                    " << stats.hits << "\n"
         << "  accuracy                " << formatted("%.1f %%", 100.0 * accuracy()) << "\n"
