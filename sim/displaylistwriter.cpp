@@ -80,10 +80,9 @@ constexpr Point flameTip { -14, 0 };
 // degree, away from both edges. 0, 45 and 90 degrees are exact: the player's
 // arithmetic comes out a hair low on an exact direction, so it reads 45, 90 and
 // the mirror images 135 and 180 as 44, 89, 134 and 179, as its table lists them.
-// Rotating the outline above by
-// these directions and rounding every instruction to its units gives the values;
-// with long sides of 25 beam units the rounding moves a direction by less than
-// 0.05 degrees.
+// Rotating the outline above by these directions and rounding every instruction to
+// its units gives the values; with long sides of 25 beam units the rounding moves
+// a direction by less than 0.05 degrees.
 constexpr int storedOutlines = 17;
 constexpr int headingsPerOutline = 4;
 constexpr std::array<double, storedOutlines> outlineDegrees {
