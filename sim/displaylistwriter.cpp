@@ -51,7 +51,7 @@ constexpr int longestListWithoutReserveShips = jumpWords + textWords(sizeof play
     + positionWords + tailWords;
 // Room that is always left for reserve ship icons.
 constexpr int reserveShipsAlwaysShown = Writer::listWords - longestListWithoutReserveShips;
-static_assert(reserveShipsAlwaysShown >= 70);
+static_assert(reserveShipsAlwaysShown >= 74);
 
 // An object that would leave no room for the end is taken back; only a state
 // outside the game's rules can get there.
