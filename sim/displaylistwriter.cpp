@@ -51,7 +51,7 @@ constexpr int longestListWithoutReserveShips = jumpWords + textWords(sizeof play
     + positionWords + tailWords;
 // Room that is always left for reserve ship icons.
 constexpr int reserveShipsAlwaysShown = Writer::listWords - longestListWithoutReserveShips;
-static_assert(reserveShipsAlwaysShown >= 70);
+static_assert(reserveShipsAlwaysShown >= 74);
 
 // An object that would leave no room for the end is taken back; only a state
 // outside the game's rules can get there.
@@ -73,13 +73,16 @@ constexpr Point nose { 14, 0 };
 constexpr Point rightCorner { -10, -8 };
 constexpr Point flameTip { -14, 0 };
 
-// The directions of the 17 stored outlines, for headings 0, 4, ... 64 (0 to 90
-// degrees in steps of 5.625). Each points half a degree past the whole degree that
-// the machine's own drawing of that heading reads as, which is the nominal angle
-// rounded down except at 28.125 (27) and 61.875 (62); 0, 45 and 90 degrees are
-// exact. Rotating the outline above by these and rounding every instruction to its
-// units gives the values: with long sides of 25 beam units the rounding moves the
-// direction by less than 0.05 degrees.
+// The directions of the 17 stored outlines, for headings 0, 4, ... 64 (nominally
+// 0 to 90 degrees in steps of 5.625). The player reads a drawn heading in whole
+// degrees, as its heading table lists them: the nominal angle rounded down, but 27
+// at 28.125 and 62 at 61.875. Each outline points half a degree into its whole
+// degree, away from both edges. 0, 45 and 90 degrees are exact: the player's
+// arithmetic comes out a hair low on an exact direction, so it reads 45, 90 and
+// the mirror images 135 and 180 as 44, 89, 134 and 179, as its table lists them.
+// Rotating the outline above by these directions and rounding every instruction to
+// its units gives the values; with long sides of 25 beam units the rounding moves
+// a direction by less than 0.05 degrees.
 constexpr int storedOutlines = 17;
 constexpr int headingsPerOutline = 4;
 constexpr std::array<double, storedOutlines> outlineDegrees {
@@ -101,6 +104,7 @@ constexpr int vectorUnit(int opcode)
 {
     return 1 << (opcode - Writer::shipMoveOpcode);
 }
+// A short vector of scale k: 256 times the unit of a VCTR of opcode 2 + k.
 constexpr int shortVectorUnit(int shortScale)
 {
     return (256 << (2 + shortScale)) >> Writer::shipMoveOpcode;
@@ -210,48 +214,49 @@ private:
     int m_y = 0;
 };
 
+// How a part of the outline is written: a short vector of a scale, or a VCTR of
+// an opcode.
+struct PartForm
+{
+    bool isShort;
+    int scale; // of a short vector, or the VCTR's opcode
+
+    int unit() const { return isShort ? shortVectorUnit(scale) : vectorUnit(scale); }
+    Instruction written(OutlinePen::Move m, int brightness) const
+    {
+        return isShort ? shortVector(m.dx, m.dy, scale, brightness)
+                       : longVector(scale, m.dx, m.dy, brightness);
+    }
+};
+
 Outline makeOutline(int index)
 {
     const bool shortEdges = index == shortOutlineA || index == shortOutlineB;
     const bool shortStart = shortEdges || index == shortStartOutline;
+    const PartForm start { shortStart, shortStart ? startShortScale : Writer::shipMoveOpcode };
+    const PartForm edge { shortEdges, shortEdges ? edgeShortScale : Writer::shipMoveOpcode };
+    const PartForm longEdge { shortEdges,
+                              shortEdges ? edgeShortScale : Writer::shipLongMoveOpcode };
+    const PartForm side { false, Writer::shipSideOpcode };
     const int edgeBrightness = index == 0 ? Writer::shipDimBrightness : Writer::shipBrightness;
+    constexpr int bright = Writer::shipBrightness;
+
     OutlinePen pen(outlineDegrees[index]);
     Outline o;
-
-    // Each part as a short vector of the given scale, or a VCTR of the opcode.
-    auto part = [&](bool isShort, int shortScale, int opcode, auto move, int brightness) {
-        const int unit = isShort ? shortVectorUnit(shortScale) : vectorUnit(opcode);
-        const OutlinePen::Move m = move(unit);
-        return isShort ? shortVector(m.dx, m.dy, shortScale, brightness)
-                       : longVector(opcode, m.dx, m.dy, brightness);
-    };
-    const auto toward
-        = [&](Point p) { return [&pen, p](int unit) { return pen.toward(p, unit); }; };
-
-    o.body[0] = part(shortStart, startShortScale, Writer::shipMoveOpcode, toward(barRight), 0);
+    o.body[0] = start.written(pen.toward(barRight, start.unit()), 0);
     const int startX = pen.x();
     const int startY = pen.y();
-    o.body[1] = part(shortEdges, edgeShortScale, Writer::shipLongMoveOpcode, toward(barLeft),
-                     Writer::shipBrightness);
+    o.body[1] = longEdge.written(pen.toward(barLeft, longEdge.unit()), bright);
     const int barLeftX = pen.x();
     const int barLeftY = pen.y();
-    o.body[2] = part(shortEdges, edgeShortScale, Writer::shipMoveOpcode, toward(leftCorner),
-                     edgeBrightness);
-    const int sideUnit = vectorUnit(Writer::shipSideOpcode);
-    const OutlinePen::Move first = pen.side(leftCorner, nose, sideUnit);
-    o.body[3] = longVector(Writer::shipSideOpcode, first.dx, first.dy, Writer::shipBrightness);
-    const OutlinePen::Move second = pen.side(nose, rightCorner, sideUnit);
-    o.body[4] = longVector(Writer::shipSideOpcode, second.dx, second.dy, Writer::shipBrightness);
-    o.body[5] = part(
-        shortEdges, edgeShortScale, Writer::shipMoveOpcode,
-        [&](int unit) { return pen.backTo(startX, startY, unit); }, edgeBrightness);
+    o.body[2] = edge.written(pen.toward(leftCorner, edge.unit()), edgeBrightness);
+    o.body[3] = side.written(pen.side(leftCorner, nose, side.unit()), bright);
+    o.body[4] = side.written(pen.side(nose, rightCorner, side.unit()), bright);
+    o.body[5] = edge.written(pen.backTo(startX, startY, edge.unit()), edgeBrightness);
 
     // The flame: a point behind the rear bar, from one end of the bar to the other.
-    o.flame[0] = part(shortEdges, edgeShortScale, Writer::shipLongMoveOpcode, toward(flameTip),
-                      Writer::shipBrightness);
-    o.flame[1] = part(
-        shortEdges, edgeShortScale, Writer::shipLongMoveOpcode,
-        [&](int unit) { return pen.backTo(barLeftX, barLeftY, unit); }, Writer::shipBrightness);
+    o.flame[0] = longEdge.written(pen.toward(flameTip, longEdge.unit()), bright);
+    o.flame[1] = longEdge.written(pen.backTo(barLeftX, barLeftY, longEdge.unit()), bright);
     return o;
 }
 
@@ -299,7 +304,7 @@ struct Piece
     int outX, outY;
     int dx, dy;
 };
-constexpr std::array<Piece, Writer::shipPieces> shipPieces { {
+constexpr std::array<Piece, Writer::shipPieces> pieceFlights { {
     { 4, 1, -1, 2 },
     { 1, 4, 2, 0 },
     { -3, 3, 1, 1 },
@@ -503,7 +508,7 @@ void DisplayListWriter::writeShipExplosion(int x, int y, int counter)
     position(x, y, shipExplosionScale);
     spotKill(shipExplosionScale);
     for (int i = 0; i < pieces; ++i) {
-        const Piece &p = ::shipPieces[i];
+        const Piece &p = pieceFlights[i];
         vector(debrisMoveOpcode, p.outX * out, p.outY * out, 0);
         put(shortVector(p.dx, p.dy, pieceShortScale, debrisBrightness).words[0]);
         put(shortVector(-p.dx, -p.dy, pieceShortScale, 0).words[0]);

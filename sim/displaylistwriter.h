@@ -12,9 +12,9 @@ class Game;
 // asteroids, an exploding one as its debris), the copyright line, the score, the
 // reserve ships, the high score, the second player's area, a last positioning and
 // the halt. Every object starts with a positioning instruction followed by a
-// spot-kill. What is drawn from vector memory is a call to the machine's routine at
-// its address; the ship is drawn inline, its two long sides pointing the way the
-// player reads its heading.
+// spot-kill. Shapes kept in vector memory are calls of the machine's routines at
+// their addresses; the ship is drawn inline, its two long sides pointing the way
+// the player reads its heading.
 //
 // Instructions, the opcode in the top four bits:
 //   LABS(x, y, s)        0xA000 | y, then s << 12 | x          (beam position, scale)
@@ -44,7 +44,6 @@ public:
     static constexpr std::uint16_t signBit = 0x400;
     static constexpr int magnitudeMask = 0x3FF;
     static constexpr std::uint16_t addressMask = 0xFFF;
-    static constexpr int shortMagnitudeLimit = 3;
     static constexpr std::uint16_t shortYSignBit = 0x400;
     static constexpr int shortYShift = 8;
     static constexpr int shortBrightnessShift = 4;
@@ -53,7 +52,8 @@ public:
     static constexpr std::uint16_t shortScaleHighBit = 0x008;
 
     // Word 0 jumps to the list at word 1 of the first or of the second 1 KB half
-    // of vector memory. A frame whose frame counter is even writes into the first.
+    // of vector memory. The list of a frame whose counter is even goes into the
+    // first half, and word 0 is the jump that shows it, as the next frame sets it.
     static constexpr std::uint16_t firstHalfJump = 0xE001;
     static constexpr std::uint16_t secondHalfJump = 0xE201;
 
@@ -114,14 +114,14 @@ public:
     static constexpr int textGapOpcode = 7;
     static constexpr int highScoreGapOpcode = 5;
     static constexpr int scoreDigits = 5; // tens in four digits and a fixed 0
-    static constexpr int shownScoreDigits = 2; // leading zeros are spaces up to these
+    static constexpr int shownScoreDigits = 2; // the last two, zeros too; spaces before
 
     // The drawn parts.
     static constexpr int shotDotOpcode = 7;
     static constexpr int shotBrightness = 15;
     static constexpr int shipSideOpcode = 6; // the two long sides, and nothing else
     static constexpr int shipBrightness = 12;
-    static constexpr int shipDimBrightness = 11; // two edges at heading 0
+    static constexpr int shipDimBrightness = 11; // the rear edges of outline 0
     static constexpr int shipMoveOpcode = 4; // outline parts up to 8 beam units
     static constexpr int shipLongMoveOpcode = 5; // the rear bar and the flame
     static constexpr int debrisBrightness = 12;
@@ -134,9 +134,10 @@ public:
     static constexpr int counterStepsPerPiece = 16;
 
     // Writes the game's frame into listBytes bytes at out: the slots as the game
-    // drew them, moved and before the frame's collisions. Returns false
-    // if reserve ships had to be left out to stay within listWords (only lives in
-    // the dozens can do that; everything else always fits).
+    // drew them, moved and before the frame's collisions. Returns false if
+    // something had to be left out to stay within listWords: reserve ships beyond
+    // the room left (at least 74 always fit), or objects of slots that break the
+    // game's rules; the last positioning and the halt always stay.
     bool write(const Game &game, std::uint8_t *out);
 
     // Words the last list used, the halt included.
@@ -151,7 +152,7 @@ private:
     void position(int x, int y, int scale);
     void vector(int opcode, int dx, int dy, int brightness);
     void spotKill(int scale);
-    void call(std::uint16_t address) { put(std::uint16_t(opCall | address)); }
+    void call(std::uint16_t address) { put(std::uint16_t(opCall | (address & addressMask))); }
 
     void writeText(const char *text, int x, int y);
     void writeShot(const Game &game, int slot);
