@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
 
 #include <memory>
@@ -245,16 +246,17 @@ void tst_Socket::portUnreachableLeavesTheLinkReceiving()
     m_capture->clear();
     QSignalSpy errors(m_link.get(), &QAbstractSocket::errorOccurred);
 
-    // The key packet answering frame 61 finds nobody, and so do two start packets
-    // in a row, the second sent before the refusal of the first has been read.
+    // The key packet answering frame 61 finds nobody; the refusal is read from the
+    // socket. Then two start packets, the second written while the refusal of the
+    // first is still pending, which fails that write instead.
     m_emulator->writeDatagram(emptyFrame(61), QHostAddress::LocalHost, m_link->localPort());
     m_emulator.reset();
     QTest::qWait(200);
+    QVERIFY(!errors.isEmpty());
     m_link->initialSend();
-    QTest::qWait(50);
+    QThread::msleep(50);
     m_link->initialSend();
     QTest::qWait(200);
-    QVERIFY(!errors.isEmpty());
     QCOMPARE(m_link->state(), QAbstractSocket::ConnectedState);
 
     m_emulator = std::make_unique<QUdpSocket>();
