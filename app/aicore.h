@@ -84,7 +84,7 @@ extern AICore *aiCore;
 // Selects Qt's offscreen platform when there is no display to connect to, so the
 // program runs on a server; a display named by -display on the command line counts.
 // Call before the application object is constructed.
-void selectHeadlessPlatform(int argc, char **argv);
+void selectHeadlessPlatform(int argc = 0, char **argv = nullptr);
 
 // Without XDG_RUNTIME_DIR, points it to the directory that Qt would fall back to,
 // made the way Qt makes it (owner only), so that Qt has no cause to warn; a

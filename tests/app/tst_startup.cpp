@@ -68,7 +68,7 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        while (!lines().filter(pattern).size() && timer.elapsed() < timeoutMs) {
+        while (lines().filter(pattern).isEmpty() && timer.elapsed() < timeoutMs) {
             m_process.waitForReadyRead(50);
             QCoreApplication::processEvents();
         }
@@ -150,6 +150,12 @@ void tst_Startup::addressArgument()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, addressLine);
+
+    // Where the default address sends, the start packet lands here and nowhere else.
+    QUdpSocket emulator;
+    if (addressLine.contains(QStringLiteral("127.0.0.1"))
+        && !emulator.bind(QHostAddress::LocalHost, Socket::emulatorPort))
+        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
 
     Program program;
     QVERIFY(program.start(arguments));
