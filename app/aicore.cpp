@@ -30,19 +30,24 @@ AICore::AICore(int &argc, char **argv) : QApplication(argc, argv)
     // when it runs on X11.
     removeX11Options(argc, argv);
     m_unknownOption = firstUnknownOption(argc, argv);
-    if (!m_unknownOption.isEmpty()) {
-        // The entry point reports it and ends; no address is chosen.
-    } else if (argc == 2) {
+    // With an unknown option the entry point reports it and ends: no address.
+    if (m_unknownOption.isEmpty())
+        chooseAddress(argc, argv);
+
+    m_workFrame = new FrameState;
+    m_currentFrame = new FrameState;
+    m_keyPacket = startPacket;
+}
+
+void AICore::chooseAddress(int argc, char **argv)
+{
+    if (argc == 2) {
         m_serverAddress = QString::fromLatin1(argv[1]);
         DebugLine() << "Using " << m_serverAddress;
     } else {
         m_serverAddress = QLatin1String(defaultAddress);
         DebugLine() << "No address given - using 127.0.0.1";
     }
-
-    m_workFrame = new FrameState;
-    m_currentFrame = new FrameState;
-    m_keyPacket = startPacket;
 }
 
 AICore::~AICore()

@@ -67,6 +67,7 @@ public:
     QList<quint8> headingsForDrawnAngle(int drawnAngle) const;
 
 private:
+    void chooseAddress(int argc, char **argv);
     void setKey(quint8 bit, bool pressed);
 
     FrameState *m_workFrame = nullptr;

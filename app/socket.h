@@ -24,12 +24,12 @@ public:
     static constexpr int frameNumberOffset = 1024;
     static constexpr int packetSize = 8;
 
-    // Before the first frame: the start packet again this often, and one line
-    // saying that the link waits this long after the first start packet.
+    // Before the first frame: the start packet again every startRepeatMs, and one
+    // line saying what the link waits for once waitingNoticeMs have passed.
     static constexpr int startRepeatMs = 1000;
     static constexpr int waitingNoticeMs = 3000;
     // After frames have come: one line once none has come for silenceNoticeMs,
-    // looked for every silenceCheckMs.
+    // looked at every silenceCheckMs.
     static constexpr int silenceNoticeMs = 3000;
     static constexpr int silenceCheckMs = 1000;
 
