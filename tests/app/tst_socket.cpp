@@ -260,7 +260,8 @@ void tst_Socket::portUnreachableLeavesTheLinkReceiving()
     QCOMPARE(m_link->state(), QAbstractSocket::ConnectedState);
 
     m_emulator = std::make_unique<QUdpSocket>();
-    QVERIFY(m_emulator->bind(QHostAddress::LocalHost, Socket::emulatorPort));
+    if (!m_emulator->bind(QHostAddress::LocalHost, Socket::emulatorPort))
+        QSKIP("UDP port 1979 on 127.0.0.1 was taken by another program meanwhile");
     const QByteArray after = exchange(emptyFrame(62));
     QCOMPARE(after.size(), 8);
     QCOMPARE(quint8(after.at(7)), quint8(quint8(before.at(7)) + 2));

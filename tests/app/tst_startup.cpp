@@ -115,7 +115,8 @@ private slots:
 
 private:
     // A datagram to the emulator's port within the timeout, and where it came from.
-    static QByteArray receive(QUdpSocket &emulator, quint16 *senderPort, int timeoutMs = 3000);
+    static QByteArray receive(QUdpSocket &emulator, QHostAddress *sender, quint16 *senderPort,
+                              int timeoutMs = 3000);
 };
 
 void tst_Startup::addressArgument_data()
@@ -196,7 +197,8 @@ void tst_Startup::hostNotFound()
              (QStringList { "Using  " + quoted + " ", "Host not found: " + quoted + " " }));
 }
 
-QByteArray tst_Startup::receive(QUdpSocket &emulator, quint16 *senderPort, int timeoutMs)
+QByteArray tst_Startup::receive(QUdpSocket &emulator, QHostAddress *sender, quint16 *senderPort,
+                                int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -205,7 +207,7 @@ QByteArray tst_Startup::receive(QUdpSocket &emulator, quint16 *senderPort, int t
     if (!emulator.hasPendingDatagrams())
         return {};
     QByteArray datagram(int(emulator.pendingDatagramSize()), '\0');
-    emulator.readDatagram(datagram.data(), datagram.size(), nullptr, senderPort);
+    emulator.readDatagram(datagram.data(), datagram.size(), sender, senderPort);
     return datagram;
 }
 
@@ -213,33 +215,39 @@ QByteArray tst_Startup::receive(QUdpSocket &emulator, quint16 *senderPort, int t
 // nobody listens on (each answered by "port unreachable"), a line says what the
 // program waits for, and the emulator that comes late gets a start packet. After
 // its one frame the program sends nothing by itself and reports the silence once.
+//
+// The emulator is on a loopback address of its own, where no other program waits
+// on port 1979 while nobody is meant to listen.
 void tst_Startup::lateEmulatorThenSilence()
 {
+    const QHostAddress emulatorAddress(QStringLiteral("127.0.0.2"));
     {
         QUdpSocket probe;
-        if (!probe.bind(QHostAddress::LocalHost, Socket::emulatorPort))
-            QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+        if (!probe.bind(emulatorAddress, Socket::emulatorPort))
+            QSKIP("UDP port 1979 on 127.0.0.2 is taken by another program");
     }
 
     Program program;
-    QVERIFY(program.start({ "127.0.0.1" }));
+    QVERIFY(program.start({ emulatorAddress.toString() }));
     QVERIFY(program.waitForLine(QStringLiteral("started ")));
     QElapsedTimer waiting;
     waiting.start();
     const qint64 cpuBeforeWaiting = program.cpuMs();
     const QString waitingLine
-        = QStringLiteral("Waiting for the emulator at \"127.0.0.1\" on port 1979 ");
+        = QStringLiteral("Waiting for the emulator at \"127.0.0.2\" on port 1979 ");
     QVERIFY(program.waitForLine(waitingLine));
     // Waiting is idle: a fraction of the time on the processor, not a busy loop.
     QVERIFY2(program.cpuMs() - cpuBeforeWaiting < waiting.elapsed() / 3,
              qPrintable(QString::number(program.cpuMs() - cpuBeforeWaiting)));
 
     QUdpSocket emulator;
-    QVERIFY(emulator.bind(QHostAddress::LocalHost, Socket::emulatorPort));
+    QVERIFY(emulator.bind(emulatorAddress, Socket::emulatorPort));
+    QHostAddress programAddress;
     quint16 programPort = 0;
-    QCOMPARE(receive(emulator, &programPort, Socket::startRepeatMs + 2000), QByteArray("zorbax@0"));
-    emulator.writeDatagram(emptyFrame(1), QHostAddress::LocalHost, programPort);
-    QCOMPARE(receive(emulator, &programPort), QByteArray("zorbax@1"));
+    QCOMPARE(receive(emulator, &programAddress, &programPort, Socket::startRepeatMs + 2000),
+             QByteArray("zorbax@0"));
+    emulator.writeDatagram(emptyFrame(1), programAddress, programPort);
+    QCOMPARE(receive(emulator, &programAddress, &programPort), QByteArray("zorbax@1"));
 
     QElapsedTimer silence;
     silence.start();
@@ -254,7 +262,7 @@ void tst_Startup::lateEmulatorThenSilence()
 
     const QStringList lines = program.lines();
     QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines.mid(0, 3), (QStringList { "Using  \"127.0.0.1\" ", "started ", waitingLine }));
+    QCOMPARE(lines.mid(0, 3), (QStringList { "Using  \"127.0.0.2\" ", "started ", waitingLine }));
     QVERIFY(silenceLine.match(lines.at(3)).captured(1).toInt() >= Socket::silenceNoticeMs / 1000);
 }
 
