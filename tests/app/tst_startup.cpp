@@ -68,10 +68,8 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        while (lines().filter(pattern).isEmpty() && timer.elapsed() < timeoutMs) {
+        while (lines().filter(pattern).isEmpty() && timer.elapsed() < timeoutMs)
             m_process.waitForReadyRead(50);
-            QCoreApplication::processEvents();
-        }
         return !lines().filter(pattern).isEmpty();
     }
     bool waitForLine(const QString &line, int timeoutMs = lineTimeoutMs)
