@@ -1,9 +1,17 @@
 #include "app/aicore.h"
 
+#include "app/commandline.h"
 #include "app/debugline.h"
 #include "state/framestate.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <cstring>
 #include <utility>
+
+#include <pwd.h>
+#include <unistd.h>
 
 AICore *aiCore = nullptr;
 
@@ -18,7 +26,21 @@ AICore::AICore(int &argc, char **argv) : QApplication(argc, argv)
 {
     aiCore = this;
 
-    // Qt has removed its own options from argc and argv by now.
+    // Qt has removed its own options from argc and argv by now, those of X11 only
+    // when it runs on X11.
+    removeX11Options(argc, argv);
+    m_unknownOption = firstUnknownOption(argc, argv);
+    // With an unknown option the entry point reports it and ends: no address.
+    if (m_unknownOption.isEmpty())
+        chooseAddress(argc, argv);
+
+    m_workFrame = new FrameState;
+    m_currentFrame = new FrameState;
+    m_keyPacket = startPacket;
+}
+
+void AICore::chooseAddress(int argc, char **argv)
+{
     if (argc == 2) {
         m_serverAddress = QString::fromLatin1(argv[1]);
         DebugLine() << "Using " << m_serverAddress;
@@ -26,10 +48,6 @@ AICore::AICore(int &argc, char **argv) : QApplication(argc, argv)
         m_serverAddress = QLatin1String(defaultAddress);
         DebugLine() << "No address given - using 127.0.0.1";
     }
-
-    m_workFrame = new FrameState;
-    m_currentFrame = new FrameState;
-    m_keyPacket = startPacket;
 }
 
 AICore::~AICore()
@@ -107,9 +125,27 @@ QList<quint8> AICore::headingsForDrawnAngle(int drawnAngle) const
     return indices;
 }
 
-void selectHeadlessPlatform()
+void selectHeadlessPlatform(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0)
+            return;
+    }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void provideRuntimeDirectory()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    // Qt's fallback is "runtime-" and the user's name in the temporary directory.
+    const uid_t user = geteuid();
+    const passwd *entry = getpwuid(user);
+    const QString name
+        = entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(qulonglong(user));
+    const QString path = QDir::tempPath() + QLatin1String("/runtime-") + name;
+    QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
 }

@@ -42,6 +42,9 @@ public:
     void swapFrames();
 
     QString serverAddress() const { return m_serverAddress; }
+    // An argument left after Qt's options that begins with '-' and so cannot be the
+    // address; empty when there is none. With one, no address is chosen.
+    QString unknownOption() const { return m_unknownOption; }
     QByteArray &keyPacket() { return m_keyPacket; }
     quint8 keyByte() const { return quint8(m_keyPacket.at(keyByteOffset)); }
 
@@ -64,6 +67,7 @@ public:
     QList<quint8> headingsForDrawnAngle(int drawnAngle) const;
 
 private:
+    void chooseAddress(int argc, char **argv);
     void setKey(quint8 bit, bool pressed);
 
     FrameState *m_workFrame = nullptr;
@@ -72,13 +76,21 @@ private:
     MameScene *m_scene = nullptr;
     QByteArray m_keyPacket;
     QString m_serverAddress;
+    QString m_unknownOption;
     std::optional<TargetChoice> m_target;
 };
 
 extern AICore *aiCore;
 
 // Selects Qt's offscreen platform when there is no display to connect to, so the
-// program runs on a server. Call before the application object is constructed.
-void selectHeadlessPlatform();
+// program runs on a server; a display named by -display on the command line counts.
+// Call before the application object is constructed.
+void selectHeadlessPlatform(int argc = 0, char **argv = nullptr);
+
+// Without XDG_RUNTIME_DIR, points it to the directory that Qt would fall back to,
+// made the way Qt makes it (owner only), so that Qt has no cause to warn; a
+// directory Qt finds unfit still gets Qt's warning. Call before the application
+// object is constructed.
+void provideRuntimeDirectory();
 
 #endif // AICORE_H

@@ -10,6 +10,18 @@ constexpr char versionOption[] = "--version";
 constexpr char screenshotPrefix[] = "--screenshot=";
 constexpr char screenshotFramePrefix[] = "--screenshot-frame=";
 
+// Qt's options that only its X11 platform takes out of argv, and whether each is
+// followed by a value. Qt accepts each with one dash or two.
+struct X11Option
+{
+    const char *name;
+    bool hasValue;
+};
+constexpr X11Option x11Options[] = {
+    { "-display", true }, { "-name", true }, { "-visual", true },  { "-geometry", true },
+    { "-title", true },   { "-icon", true }, { "-nograb", false }, { "-dograb", false },
+};
+
 bool startsWith(const char *argument, const char *prefix)
 {
     return std::strncmp(argument, prefix, std::strlen(prefix)) == 0;
@@ -67,10 +79,51 @@ CommandLine takeProgramOptions(int &argc, char **argv)
     return line;
 }
 
+const X11Option *findX11Option(const char *argument)
+{
+    if (std::strncmp(argument, "--", 2) == 0)
+        ++argument;
+    for (const X11Option &option : x11Options) {
+        if (std::strcmp(argument, option.name) == 0)
+            return &option;
+    }
+    return nullptr;
+}
+
+void removeX11Options(int &argc, char **argv)
+{
+    int kept = argc > 0 ? 1 : 0;
+    for (int i = kept; i < argc; ++i) {
+        if (const X11Option *option = findX11Option(argv[i])) {
+            if (option->hasValue && i + 1 < argc)
+                ++i;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    if (kept < argc)
+        argv[kept] = nullptr;
+    argc = kept;
+}
+
+QString firstUnknownOption(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-')
+            return QString::fromLocal8Bit(argv[i]);
+    }
+    return {};
+}
+
+QString usageLine(const QString &programName)
+{
+    return QStringLiteral("Usage: %1 [--monitor] [Qt options] [ADDRESS]\n").arg(programName);
+}
+
 QString usageText(const QString &programName)
 {
-    return QStringLiteral(
-               "Usage: %1 [--monitor] [Qt options] [ADDRESS]\n"
+    return usageLine(programName)
+        + QStringLiteral(
                "Plays the game in the emulator at ADDRESS (UDP port 1979), by default 127.0.0.1.\n"
                "\n"
                "  ADDRESS        the emulator's host; with more than one argument left the\n"
@@ -83,8 +136,9 @@ QString usageText(const QString &programName)
                "Qt's own options are taken as well, for example:\n"
                "  -platform NAME the window system to use (xcb, wayland, offscreen); without a\n"
                "                 display the program uses offscreen by itself\n"
-               "  -style NAME    the widget style of the monitor window\n")
-        .arg(programName);
+               "  -display NAME  the X display to use; a display named here counts as one\n"
+               "  -style NAME    the widget style of the monitor window\n"
+               "Any other argument that begins with - is an error.\n");
 }
 
 QString versionText()

@@ -25,8 +25,18 @@ struct CommandLine
 // returns what they asked for. Anything else, Qt's options included, stays.
 CommandLine takeProgramOptions(int &argc, char **argv);
 
-// What --help prints.
+// After the application object has taken Qt's options out of argc/argv: removes
+// those that Qt takes on X11 only (with their values), which stay behind on other
+// platforms, so that they do not count as arguments there either.
+void removeX11Options(int &argc, char **argv);
+
+// The first argument left that begins with '-': neither ours nor Qt's, and no
+// host name either. Empty when there is none.
+QString firstUnknownOption(int argc, char **argv);
+
+// What --help prints, and its first line, which usage errors end with.
 QString usageText(const QString &programName);
+QString usageLine(const QString &programName);
 
 // What --version prints.
 QString versionText();

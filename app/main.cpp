@@ -1,5 +1,6 @@
 #include "app/aicore.h"
 #include "app/commandline.h"
+#include "app/socket.h"
 #include "gui/mainwindow.h"
 #include "gui/screenshot.h"
 
@@ -7,9 +8,19 @@
 
 namespace {
 
+// Exit statuses besides 0.
+constexpr int exitHostNotFound = 1;
+constexpr int exitUsage = 2;
+
 void print(std::FILE *stream, const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+int usageError(const QString &message, const char *programName)
+{
+    print(stderr, message + QLatin1Char('\n') + usageLine(QString::fromLocal8Bit(programName)));
+    return exitUsage;
 }
 
 } // namespace
@@ -26,14 +37,20 @@ int main(int argc, char *argv[])
         print(stdout, versionText());
         return 0;
     }
-    if (!line.error.isEmpty()) {
-        print(stderr, line.error + QLatin1Char('\n'));
-        return 2;
-    }
+    if (!line.error.isEmpty())
+        return usageError(line.error, argv[0]);
 
-    selectHeadlessPlatform();
+    selectHeadlessPlatform(argc, argv);
+    provideRuntimeDirectory();
     AICore core(argc, argv);
+    if (!core.unknownOption().isEmpty())
+        return usageError(QStringLiteral("Unknown option: %1").arg(core.unknownOption()), argv[0]);
+
     MainWindow window;
+    // Queued: an exit asked for before the event loop runs would be lost.
+    QObject::connect(
+        window.socket(), &Socket::hostNotFound, &core,
+        [] { QCoreApplication::exit(exitHostNotFound); }, Qt::QueuedConnection);
     if (line.monitor)
         window.startMonitor();
     if (!line.screenshotFile.isEmpty())

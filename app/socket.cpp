@@ -20,13 +20,23 @@ constexpr int statisticsInterval = 3600;
 
 } // namespace
 
-Socket::Socket(const QString &host, QObject *parent) : QUdpSocket(parent)
+Socket::Socket(const QString &host, QObject *parent) : QUdpSocket(parent), m_host(host)
 {
     m_cpu = new AICpu(this);
     m_datagram.resize(datagramSize);
 
+    m_startRepeat.setInterval(startRepeatMs);
+    m_waitingNotice.setInterval(waitingNoticeMs);
+    m_waitingNotice.setSingleShot(true);
+    m_silenceCheck.setInterval(silenceCheckMs);
+    connect(&m_startRepeat, &QTimer::timeout, this, &Socket::initialSend);
+    connect(&m_waitingNotice, &QTimer::timeout, this, &Socket::reportWaiting);
+    connect(&m_silenceCheck, &QTimer::timeout, this, &Socket::checkSilence);
+
     connect(this, &QUdpSocket::readyRead, this, &Socket::receiveFrame);
     connect(this, &QUdpSocket::connected, this, &Socket::initialSend);
+    connect(this, &QUdpSocket::connected, this, &Socket::awaitFirstFrame);
+    connect(this, &QUdpSocket::errorOccurred, this, &Socket::reportLinkError);
 
     // For UDP this only fixes the peer. A numeric address reports connected()
     // within this call, so the start packet leaves before the constructor returns.
@@ -51,7 +61,56 @@ void Socket::receiveFrame()
     }
     if (readDatagram(m_datagram.data(), datagramSize) != datagramSize)
         return;
+    noteFrameArrived();
     processDatagram(m_datagram);
+}
+
+// An emulator that is not listening yet never sees the first start packet.
+void Socket::awaitFirstFrame()
+{
+    m_startRepeat.start();
+    m_waitingNotice.start();
+}
+
+// Nothing here allocates: it runs for every frame.
+void Socket::noteFrameArrived()
+{
+    if (!m_sinceLastFrame.isValid()) {
+        // From now on a start packet could be taken for a new game.
+        m_startRepeat.stop();
+        m_waitingNotice.stop();
+    }
+    if (!m_silenceCheck.isActive())
+        m_silenceCheck.start();
+    m_sinceLastFrame.start();
+    m_lastFrameNumber = quint8(m_datagram.at(frameNumberOffset));
+}
+
+void Socket::reportWaiting()
+{
+    DebugLine() << "Waiting for the emulator at" << m_host << "on port" << emulatorPort;
+}
+
+void Socket::checkSilence()
+{
+    const qint64 silentMs = m_sinceLastFrame.elapsed();
+    if (silentMs < silenceNoticeMs)
+        return;
+    DebugLine() << "No frame from the emulator since number" << m_lastFrameNumber << "for"
+                << int(silentMs / 1000) << "seconds";
+    // Once per silence: the next frame starts the watch again.
+    m_silenceCheck.stop();
+}
+
+// A port that nobody listens on answers by ICMP, which Qt reports as an error of
+// the socket; the link stays connected and goes on receiving, so only a host
+// that cannot be found ends it.
+void Socket::reportLinkError(QAbstractSocket::SocketError error)
+{
+    if (error != QAbstractSocket::HostNotFoundError)
+        return;
+    DebugLine() << "Host not found:" << m_host;
+    emit hostNotFound();
 }
 
 void Socket::processDatagram(const QByteArray &datagram)

@@ -2,6 +2,9 @@
 #define SOCKET_H
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
 #include <QUdpSocket>
 
 class AICpu;
@@ -9,6 +12,8 @@ class FrameState;
 
 // The link to the emulator: sends the start packet, reads one frame datagram per
 // readyRead(), runs the per-frame cycle on it and answers with one key packet.
+// Until the first frame arrives it repeats the start packet; once frames have come,
+// it reports a silence, and sends a start packet only when asked to.
 class Socket : public QUdpSocket
 {
     Q_OBJECT
@@ -18,6 +23,15 @@ public:
     static constexpr int datagramSize = 1026;
     static constexpr int frameNumberOffset = 1024;
     static constexpr int packetSize = 8;
+
+    // Before the first frame: the start packet again every startRepeatMs, and one
+    // line saying what the link waits for once waitingNoticeMs have passed.
+    static constexpr int startRepeatMs = 1000;
+    static constexpr int waitingNoticeMs = 3000;
+    // After frames have come: one line once none has come for silenceNoticeMs,
+    // looked at every silenceCheckMs.
+    static constexpr int silenceNoticeMs = 3000;
+    static constexpr int silenceCheckMs = 1000;
 
     Socket(const QString &host, QObject *parent = nullptr);
 
@@ -44,11 +58,19 @@ public:
     // held flags for the next cycle and the fire and turn counts.
     void updateKeyHistory(quint8 keyByte);
 
+signals:
+    // The host name did not resolve; the link can do nothing more.
+    void hostNotFound();
+
 public slots:
     void initialSend();
 
 private slots:
     void receiveFrame();
+    void awaitFirstFrame();
+    void reportWaiting();
+    void checkSilence();
+    void reportLinkError(QAbstractSocket::SocketError error);
 
 private:
     void checkFrameNumber(quint8 received);
@@ -60,6 +82,16 @@ private:
     FrameState *m_decodedFrame = nullptr;
     int m_fireFrames = 0;
     QByteArray m_datagram;
+
+    // The link's watch on the emulator, apart from the cycle.
+    void noteFrameArrived();
+
+    QString m_host;
+    QTimer m_startRepeat;
+    QTimer m_waitingNotice;
+    QTimer m_silenceCheck;
+    QElapsedTimer m_sinceLastFrame; // invalid until the first frame
+    int m_lastFrameNumber = 0;
 };
 
 #endif // SOCKET_H

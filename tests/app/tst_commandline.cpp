@@ -47,9 +47,14 @@ private slots:
     void takesOwnOptions();
     void screenshotOptions_data();
     void screenshotOptions();
+    void x11OptionsAreRemoved_data();
+    void x11OptionsAreRemoved();
+    void firstUnknownOption_data();
+    void firstUnknownOption();
     void programPrintsAndExits_data();
     void programPrintsAndExits();
-    void badOptionValueEndsProgram();
+    void usageErrorEndsProgram_data();
+    void usageErrorEndsProgram();
 };
 
 void tst_CommandLine::takesOwnOptions_data()
@@ -152,6 +157,72 @@ void tst_CommandLine::screenshotOptions()
     QCOMPARE(!line.error.isEmpty(), error);
 }
 
+// What the application object leaves of argv when Qt does not run on X11.
+void tst_CommandLine::x11OptionsAreRemoved_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("remaining");
+
+    const QString program = QStringLiteral("autoplayer");
+    QTest::newRow("none") << QStringList { program, "10.0.0.7" }
+                          << QStringList { program, "10.0.0.7" };
+    QTest::newRow("display and its value") << QStringList { program, "-display", ":1", "10.0.0.7" }
+                                           << QStringList { program, "10.0.0.7" };
+    QTest::newRow("two dashes") << QStringList { program, "--geometry", "10x10", "10.0.0.7" }
+                                << QStringList { program, "10.0.0.7" };
+    QTest::newRow("every one of them")
+        << QStringList { program, "-name", "n",        "-visual", "v",       "-title",   "t",
+                         "-icon", "i",     "10.0.0.7", "-nograb", "-dograb", "-display", ":1" }
+        << QStringList { program, "10.0.0.7" };
+    QTest::newRow("value that looks like an address")
+        << QStringList { program, "-title", "10.0.0.8", "10.0.0.7" }
+        << QStringList { program, "10.0.0.7" };
+    QTest::newRow("no value left")
+        << QStringList { program, "10.0.0.7", "-display" } << QStringList { program, "10.0.0.7" };
+    QTest::newRow("look-alikes and other options stay")
+        << QStringList { program, "-displays", "-Display", "---display", "--bogus" }
+        << QStringList { program, "-displays", "-Display", "---display", "--bogus" };
+    QTest::newRow("program name that looks like one")
+        << QStringList { "-nograb", "10.0.0.7" } << QStringList { "-nograb", "10.0.0.7" };
+}
+
+void tst_CommandLine::x11OptionsAreRemoved()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, remaining);
+
+    Arguments args(arguments);
+    removeX11Options(args.argc, args.argv());
+    QCOMPARE(args.remaining(), remaining);
+    QVERIFY(args.terminated());
+}
+
+void tst_CommandLine::firstUnknownOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("option");
+
+    const QString program = QStringLiteral("autoplayer");
+    QTest::newRow("address only") << QStringList { program, "10.0.0.7" } << "";
+    QTest::newRow("nothing") << QStringList { program } << "";
+    QTest::newRow("two dashes") << QStringList { program, "--bogus" } << "--bogus";
+    QTest::newRow("after the address") << QStringList { program, "10.0.0.7", "-x" } << "-x";
+    QTest::newRow("the first of two") << QStringList { program, "-a", "-b" } << "-a";
+    QTest::newRow("a dash alone") << QStringList { program, "-" } << "-";
+    QTest::newRow("empty argument") << QStringList { program, "" } << "";
+    QTest::newRow("program name") << QStringList { "-autoplayer", "10.0.0.7" } << "";
+}
+
+void tst_CommandLine::firstUnknownOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, option);
+
+    Arguments args(arguments);
+    QCOMPARE(::firstUnknownOption(args.argc, args.argv()), option);
+    QCOMPARE(args.remaining(), arguments);
+}
+
 void tst_CommandLine::programPrintsAndExits_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -187,13 +258,47 @@ void tst_CommandLine::programPrintsAndExits()
     QCOMPARE(program.readAllStandardError(), QByteArray());
 }
 
-void tst_CommandLine::badOptionValueEndsProgram()
+void tst_CommandLine::usageErrorEndsProgram_data()
 {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("option value") << QStringList { "--screenshot-frame=ten" }
+                                  << "--screenshot-frame= needs a whole number of frames above 0";
+    QTest::newRow("unknown option") << QStringList { "--bogus" } << "Unknown option: --bogus";
+    QTest::newRow("unknown option with an address")
+        << QStringList { "10.0.0.7", "-bogus" } << "Unknown option: -bogus";
+    QTest::newRow("look-alike of ours")
+        << QStringList { "--monitors" } << "Unknown option: --monitors";
+    QTest::newRow("a dash alone") << QStringList { "-" } << "Unknown option: -";
+    // Qt takes -style with its value only.
+    QTest::newRow("Qt option without its value")
+        << QStringList { "-style" } << "Unknown option: -style";
+    QTest::newRow("after Qt's options")
+        << QStringList { "-platform", "offscreen", "-reverse", "-geometry", "9x9", "--bogus" }
+        << "Unknown option: --bogus";
+}
+
+// A usage error says what is wrong and how the command line goes, before any
+// address is chosen or link made.
+void tst_CommandLine::usageErrorEndsProgram()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
     QProcess program;
-    program.start(QStringLiteral(AUTOPLAYER_PROGRAM), { "--screenshot-frame=ten" });
+    program.start(QStringLiteral(AUTOPLAYER_PROGRAM), arguments);
     QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 2);
-    QVERIFY(program.readAllStandardError().contains("--screenshot-frame="));
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+
+    const QStringList lines
+        = QString::fromLocal8Bit(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines,
+             (QStringList { message,
+                            QStringLiteral("Usage: " AUTOPLAYER_PROGRAM
+                                           " [--monitor] [Qt options] [ADDRESS]") }));
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)

@@ -3,7 +3,10 @@
 #include "app/socket.h"
 #include "testsupport.h"
 
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
 
 #include <memory>
@@ -29,12 +32,18 @@ private slots:
     void framesLost();
     void foreignSenderIsIgnored();
     void burstOfFramesIsAnsweredOneByOne();
+    void portUnreachableLeavesTheLinkReceiving();
+    void startAfterFramesSendsOnePacket();
+    void silenceIsReportedOncePerSilence();
 
 private:
     // Sends a datagram to the link and returns the key packet it answers with,
     // or an empty array when none arrives within the timeout.
     QByteArray exchange(const QByteArray &datagram, int timeoutMs = 2000);
     QByteArray readAnswer(int timeoutMs);
+    // The lines printed so far, once there are at least count of them or the
+    // timeout has passed.
+    QStringList waitForLines(int count, int timeoutMs);
 
     std::unique_ptr<QUdpSocket> m_emulator;
     std::unique_ptr<Socket> m_link;
@@ -65,6 +74,15 @@ void tst_Socket::cleanup()
 QByteArray tst_Socket::readAnswer(int timeoutMs)
 {
     return waitForDatagram(*m_emulator, timeoutMs);
+}
+
+QStringList tst_Socket::waitForLines(int count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (m_capture->lines().size() < count && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return m_capture->lines();
 }
 
 QByteArray tst_Socket::exchange(const QByteArray &datagram, int timeoutMs)
@@ -216,6 +234,75 @@ void tst_Socket::burstOfFramesIsAnsweredOneByOne()
     QCOMPARE(answers, 5);
     QVERIFY(readAnswer(200).isEmpty());
     QVERIFY(m_capture->lines().isEmpty());
+}
+
+// The emulator goes away mid-game and comes back on the same port. Meanwhile what
+// the link sends is answered by ICMP "port unreachable", which the socket reports
+// as an error; the link stays connected and answers the next frame.
+void tst_Socket::portUnreachableLeavesTheLinkReceiving()
+{
+    const QByteArray before = exchange(emptyFrame(60));
+    QCOMPARE(before.size(), 8);
+    m_capture->clear();
+    QSignalSpy errors(m_link.get(), &QAbstractSocket::errorOccurred);
+
+    // The key packet answering frame 61 finds nobody; the refusal is read from the
+    // socket. Then two start packets, the second written while the refusal of the
+    // first is still pending, which fails that write instead.
+    m_emulator->writeDatagram(emptyFrame(61), QHostAddress::LocalHost, m_link->localPort());
+    m_emulator.reset();
+    QTest::qWait(200);
+    QVERIFY(!errors.isEmpty());
+    m_link->initialSend();
+    QThread::msleep(50);
+    m_link->initialSend();
+    QTest::qWait(200);
+    QCOMPARE(m_link->state(), QAbstractSocket::ConnectedState);
+
+    m_emulator = std::make_unique<QUdpSocket>();
+    if (!m_emulator->bind(QHostAddress::LocalHost, Socket::emulatorPort))
+        QSKIP("UDP port 1979 on 127.0.0.1 was taken by another program meanwhile");
+    const QByteArray after = exchange(emptyFrame(62));
+    QCOMPARE(after.size(), 8);
+    QCOMPARE(quint8(after.at(7)), quint8(quint8(before.at(7)) + 2));
+    QVERIFY(m_capture->lines().isEmpty());
+}
+
+// Once frames have come, a start packet leaves only when asked for (File, Start):
+// an emulator may take one for a new game.
+void tst_Socket::startAfterFramesSendsOnePacket()
+{
+    QVERIFY(!exchange(emptyFrame(80)).isEmpty());
+    m_link->initialSend();
+    QCOMPARE(readAnswer(1000), QByteArray("zorbax@0"));
+    QCOMPARE(readAnswer(Socket::startRepeatMs + 500), QByteArray());
+}
+
+void tst_Socket::silenceIsReportedOncePerSilence()
+{
+    const QRegularExpression silence(
+        QStringLiteral("^No frame from the emulator since number (\\d+) for (\\d+) seconds $"));
+    const int noticeTimeoutMs = Socket::silenceNoticeMs + 2 * Socket::silenceCheckMs + 1000;
+
+    QVERIFY(!exchange(emptyFrame(90)).isEmpty());
+    m_capture->clear();
+    QStringList lines = waitForLines(1, noticeTimeoutMs);
+    QCOMPARE(lines.size(), 1);
+    QRegularExpressionMatch match = silence.match(lines.at(0));
+    QVERIFY2(match.hasMatch(), qPrintable(lines.at(0)));
+    QCOMPARE(match.captured(1), QStringLiteral("90"));
+    QVERIFY(match.captured(2).toInt() >= Socket::silenceNoticeMs / 1000);
+
+    // The same silence goes on without another line.
+    QCOMPARE(waitForLines(2, 2 * Socket::silenceCheckMs).size(), 1);
+
+    // Frames again, then the next silence: one more line.
+    QVERIFY(!exchange(emptyFrame(91)).isEmpty());
+    lines = waitForLines(2, noticeTimeoutMs);
+    QCOMPARE(lines.size(), 2);
+    match = silence.match(lines.at(1));
+    QVERIFY2(match.hasMatch(), qPrintable(lines.at(1)));
+    QCOMPARE(match.captured(1), QStringLiteral("91"));
 }
 
 AUTOPLAYER_TEST_MAIN(tst_Socket)

@@ -1,9 +1,105 @@
+#include "app/socket.h"
+#include "testsupport.h"
+
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
-// The program's start-up lines for the argument rules, from the real executable.
+#include <unistd.h>
+
+namespace {
+
+constexpr int lineTimeoutMs = 10000;
+constexpr int exitTimeoutMs = 60000; // a host lookup takes what the resolver takes
+
+// The CPU time a process has used so far, from /proc.
+qint64 cpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command name, which is in parentheses: utime and stime
+    // are the 12th and 13th of them, in clock ticks.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const qint64 ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+} // namespace
+
+// The real executable started as a person would start it on a server: no display,
+// no XDG_RUNTIME_DIR. Collects its console lines.
+class Program
+{
+public:
+    Program()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        // Where Qt's runtime directory goes, so that the test can look at it.
+        environment.insert("TMPDIR", m_tempDir.path());
+        m_process.setProcessEnvironment(environment);
+    }
+    ~Program()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    bool start(const QStringList &arguments)
+    {
+        m_process.start(QStringLiteral(AUTOPLAYER_PROGRAM), arguments);
+        return m_process.waitForStarted();
+    }
+
+    // Waits until a line matching the pattern has been printed.
+    bool waitForLine(const QRegularExpression &pattern, int timeoutMs = lineTimeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (lines().filter(pattern).isEmpty() && timer.elapsed() < timeoutMs)
+            m_process.waitForReadyRead(50);
+        return !lines().filter(pattern).isEmpty();
+    }
+    bool waitForLine(const QString &line, int timeoutMs = lineTimeoutMs)
+    {
+        return waitForLine(QRegularExpression(QRegularExpression::anchoredPattern(
+                               QRegularExpression::escape(line))),
+                           timeoutMs);
+    }
+
+    bool waitForExit(int timeoutMs = exitTimeoutMs) { return m_process.waitForFinished(timeoutMs); }
+    int exitCode() const
+    {
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    qint64 cpuMs() const { return ::cpuMs(m_process.processId()); }
+
+    QStringList lines()
+    {
+        m_output += m_process.readAllStandardError();
+        return QString::fromLocal8Bit(m_output).split('\n', Qt::SkipEmptyParts);
+    }
+    QString tempPath() const { return m_tempDir.path(); }
+
+private:
+    QTemporaryDir m_tempDir;
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// The program's start-up and its link's errors, from the real executable.
 class tst_Startup : public QObject
 {
     Q_OBJECT
@@ -11,6 +107,14 @@ class tst_Startup : public QObject
 private slots:
     void addressArgument_data();
     void addressArgument();
+    void hostNotFound_data();
+    void hostNotFound();
+    void lateEmulatorThenSilence();
+
+private:
+    // A datagram to the emulator's port within the timeout, and where it came from.
+    static QByteArray receive(QUdpSocket &emulator, QHostAddress *sender, quint16 *senderPort,
+                              int timeoutMs = 3000);
 };
 
 void tst_Startup::addressArgument_data()
@@ -26,38 +130,138 @@ void tst_Startup::addressArgument_data()
         << QStringList { "-platform", "offscreen", "127.0.0.7" } << "Using  \"127.0.0.7\" ";
     QTest::newRow("a Qt style option")
         << QStringList { "-style", "fusion", "127.0.0.7" } << "Using  \"127.0.0.7\" ";
+    QTest::newRow("Qt options without values")
+        << QStringList { "-reverse", "127.0.0.7", "--reverse" } << "Using  \"127.0.0.7\" ";
+    QTest::newRow("Qt's window geometry and title")
+        << QStringList { "-qwindowgeometry", "90x90", "-qwindowtitle", "t", "127.0.0.7" }
+        << "Using  \"127.0.0.7\" ";
+    // Options that only X11 takes, here where the program runs offscreen.
+    QTest::newRow("X11 geometry off X11")
+        << QStringList { "-geometry", "90x90", "127.0.0.7" } << "Using  \"127.0.0.7\" ";
+    QTest::newRow("X11 display off X11")
+        << QStringList { "-platform", "offscreen", "-display", ":9", "127.0.0.7", "-nograb" }
+        << "Using  \"127.0.0.7\" ";
 }
 
+// With a numeric address the start packet leaves before the event loop runs. The
+// console holds the program's own lines and nothing of Qt's before them.
 void tst_Startup::addressArgument()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, addressLine);
 
-    QTemporaryDir runtimeDir;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.remove("QT_QPA_PLATFORM");
+    // Where the default address sends, the start packet lands here and nowhere else.
+    QUdpSocket emulator;
+    if (addressLine.contains(QStringLiteral("127.0.0.1"))
+        && !emulator.bind(QHostAddress::LocalHost, Socket::emulatorPort))
+        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
 
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(AUTOPLAYER_PROGRAM), arguments);
-    QVERIFY(program.waitForStarted());
+    Program program;
+    QVERIFY(program.start(arguments));
+    QVERIFY(program.waitForLine(QStringLiteral("started ")));
+    QCOMPARE(program.lines(), (QStringList { addressLine, "started " }));
 
-    // With a numeric address the start packet leaves before the event loop runs.
-    QByteArray output;
+    // Qt's runtime directory is where Qt would have made it, for the owner only.
+    const QFileInfoList made
+        = QDir(program.tempPath())
+              .entryInfoList({ "runtime-*" }, QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(made.size(), 1);
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(made.first().permissions() & (owner | others), owner);
+}
+
+void tst_Startup::hostNotFound_data()
+{
+    QTest::addColumn<QString>("address");
+
+    QTest::newRow("not an IPv4 address") << "300.1.1.1";
+    QTest::newRow("a name that resolves to nothing") << "no.such.host.invalid";
+    QTest::newRow("not an IPv6 address") << "fe80::1::2";
+    QTest::newRow("empty") << "";
+}
+
+void tst_Startup::hostNotFound()
+{
+    QFETCH(QString, address);
+
+    Program program;
+    QVERIFY(program.start({ address }));
+    QVERIFY(program.waitForExit());
+    QCOMPARE(program.exitCode(), 1);
+    const QString quoted = QLatin1Char('"') + address + QLatin1Char('"');
+    QCOMPARE(program.lines(),
+             (QStringList { "Using  " + quoted + " ", "Host not found: " + quoted + " " }));
+}
+
+QByteArray tst_Startup::receive(QUdpSocket &emulator, QHostAddress *sender, quint16 *senderPort,
+                                int timeoutMs)
+{
     QElapsedTimer timer;
     timer.start();
-    while (!output.contains("started \n") && timer.elapsed() < 10000) {
-        program.waitForReadyRead(100);
-        output += program.readAllStandardError();
-    }
-    program.kill();
-    program.waitForFinished();
+    while (!emulator.hasPendingDatagrams() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!emulator.hasPendingDatagrams())
+        return {};
+    QByteArray datagram(int(emulator.pendingDatagramSize()), '\0');
+    emulator.readDatagram(datagram.data(), datagram.size(), sender, senderPort);
+    return datagram;
+}
 
-    const QStringList lines = QString::fromLatin1(output).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines, (QStringList { addressLine, "started " }));
+// Started before the emulator: the start packet goes out every second into a port
+// nobody listens on (each answered by "port unreachable"), a line says what the
+// program waits for, and the emulator that comes late gets a start packet. After
+// its one frame the program sends nothing by itself and reports the silence once.
+//
+// The emulator is on a loopback address of its own, where no other program waits
+// on port 1979 while nobody is meant to listen.
+void tst_Startup::lateEmulatorThenSilence()
+{
+    const QHostAddress emulatorAddress(QStringLiteral("127.0.0.2"));
+    {
+        QUdpSocket probe;
+        if (!probe.bind(emulatorAddress, Socket::emulatorPort))
+            QSKIP("UDP port 1979 on 127.0.0.2 is taken by another program");
+    }
+
+    Program program;
+    QVERIFY(program.start({ emulatorAddress.toString() }));
+    QVERIFY(program.waitForLine(QStringLiteral("started ")));
+    QElapsedTimer waiting;
+    waiting.start();
+    const qint64 cpuBeforeWaiting = program.cpuMs();
+    const QString waitingLine
+        = QStringLiteral("Waiting for the emulator at \"127.0.0.2\" on port 1979 ");
+    QVERIFY(program.waitForLine(waitingLine));
+    // Waiting is idle: a fraction of the time on the processor, not a busy loop.
+    QVERIFY2(program.cpuMs() - cpuBeforeWaiting < waiting.elapsed() / 3,
+             qPrintable(QString::number(program.cpuMs() - cpuBeforeWaiting)));
+
+    QUdpSocket emulator;
+    QVERIFY(emulator.bind(emulatorAddress, Socket::emulatorPort));
+    QHostAddress programAddress;
+    quint16 programPort = 0;
+    QCOMPARE(receive(emulator, &programAddress, &programPort, Socket::startRepeatMs + 2000),
+             QByteArray("zorbax@0"));
+    emulator.writeDatagram(emptyFrame(1), programAddress, programPort);
+    QCOMPARE(receive(emulator, &programAddress, &programPort), QByteArray("zorbax@1"));
+
+    QElapsedTimer silence;
+    silence.start();
+    const qint64 cpuBeforeSilence = program.cpuMs();
+    const QRegularExpression silenceLine(
+        QStringLiteral("^No frame from the emulator since number 1 for (\\d+) seconds $"));
+    QVERIFY(program.waitForLine(silenceLine));
+    QVERIFY(silence.elapsed() >= Socket::silenceNoticeMs - 100);
+    QVERIFY2(program.cpuMs() - cpuBeforeSilence < silence.elapsed() / 3,
+             qPrintable(QString::number(program.cpuMs() - cpuBeforeSilence)));
+    QVERIFY(!emulator.hasPendingDatagrams());
+
+    const QStringList lines = program.lines();
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.mid(0, 3), (QStringList { "Using  \"127.0.0.2\" ", "started ", waitingLine }));
+    QVERIFY(silenceLine.match(lines.at(3)).captured(1).toInt() >= Socket::silenceNoticeMs / 1000);
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)

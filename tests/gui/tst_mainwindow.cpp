@@ -139,8 +139,11 @@ void tst_MainWindow::menusToolBarAndDock()
     QCOMPARE(dock()->widget(), Messanger::instance());
 }
 
+// Once frames have come, Start is the only way to a start packet; the link no
+// longer repeats one by itself.
 void tst_MainWindow::startSendsAnotherStartPacket()
 {
+    exchangeFrame();
     const quint16 linkPort = m_window->socket()->localPort();
     QAction *start = action(0, 0);
     start->trigger();

@@ -14,6 +14,7 @@ private slots:
     void badOptions_data();
     void badOptions();
     void realPlayerBeatsIdle();
+    void playerStartedBeforeTheStandIn();
 
 private:
     struct Run
@@ -125,6 +126,42 @@ void tst_ArcadeSim::realPlayerBeatsIdle()
     if (player.json.value("hits").toInt() == 0)
         QSKIP("the player hit nothing: this build's decision engine does not aim and fire yet");
     QVERIFY(player.json.value("score").toInt() > idle.json.value("score").toInt());
+}
+
+// The other start order: the player first, its start packet lost, and the stand-in
+// started by hand afterwards, without --player. The player's next start packet
+// starts the game, and it plays it out, answering every frame.
+void tst_ArcadeSim::playerStartedBeforeTheStandIn()
+{
+    const QString log = m_dir.filePath(QStringLiteral("first.log"));
+    QProcess player;
+    player.setStandardErrorFile(log);
+    player.start(QStringLiteral(AUTOPLAYER_PROGRAM), QStringList());
+    QVERIFY(player.waitForStarted());
+    const auto playerLines = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly)
+            ? QString::fromLocal8Bit(file.readAll()).split('\n', Qt::SkipEmptyParts)
+            : QStringList();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(playerLines().contains(QStringLiteral("started ")), 10000);
+
+    const Run run
+        = play({ "--lockstep", "--seed", "1", "--frames", QString::number(shortGameFrames) },
+               QStringLiteral("first"));
+    player.kill();
+    player.waitForFinished();
+    if (run.exitCode == 1 && run.errors.contains(QStringLiteral("cannot listen")))
+        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+
+    const int frames = run.json.value("framesPlayed").toInt();
+    QCOMPARE(frames, shortGameFrames);
+    QCOMPARE(run.json.value("restarts").toInt(), 0);
+    QVERIFY(run.json.value("missingKeyPackets").toInt() < frames / 10);
+    QVERIFY(run.json.value("roundTrips").toInt() > frames / 2);
+    QVERIFY(run.json.value("shotsFired").toInt() > 0);
+    QCOMPARE(playerLines().count(QStringLiteral("started ")), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ArcadeSim)
