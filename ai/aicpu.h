@@ -22,6 +22,11 @@ public:
     void aimAndFire();
     void escapeIfThreatened();
 
+    // Before the steps of a frame that follows lost ones: the emulator played those
+    // frames with the keys of the packet sent last, so a turn held there turned
+    // the ship once in each of them as well.
+    void followLostFrames(int frames);
+
     // Whether the present heading is at least as close to angle as both of its
     // neighbours. False for an angle that is not a number.
     bool isHeadingBest(double angle) const;

@@ -57,6 +57,14 @@ void AICpu::aimAndFire()
         fireAt(choice->object, false);
 }
 
+void AICpu::followLostFrames(int frames)
+{
+    if (turnHeld == 0)
+        return;
+    previousHeadingIndex = quint8(headingIndex + (frames - 1) * turnHeld);
+    headingIndex = quint8(headingIndex + frames * turnHeld);
+}
+
 bool AICpu::isHeadingBest(double angle) const
 {
     const HeadingDistances d = headingDistances(angle, headingIndex);
