@@ -100,8 +100,11 @@ bool AICpu::steerTowards(double angle, bool verify)
     // Whole degrees of the drawn ship; a heading outside a turn matches no index.
     const double drawnHeading = aiCore->currentFrame()->ship.heading;
     const int drawn = drawnHeading >= 0.0 && drawnHeading < fullTurn ? int(drawnHeading) : -1;
+    // The turn pressed in the packet sent last may not be drawn yet; one pressed
+    // before it is drawn by now, or the emulator never made it (its key packet
+    // was lost on the way).
     if (drawn == aiCore->headingEntry(headingIndex).drawnAngle
-        || drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle)
+        || (turnHeld != 0 && drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle))
         return true;
 
     // The belief has drifted from what is drawn: move to the nearest index drawn
