@@ -96,8 +96,7 @@ bool Socket::runCycle(const QByteArray &datagram)
 
     aiCore->swapFrames();
     aiCore->resetKeys();
-    if (frameGap > 1)
-        m_cpu->followLostFrames(frameGap - 1);
+    m_cpu->followHeading(frameGap - 1);
 
     m_cpu->classifyShots();
     m_cpu->updateVelocities();
