@@ -310,7 +310,7 @@ void tst_EngineScenes::linesUpThroughAFaultyLink_data()
     QTest::newRow("clean") << int(Delivered) << 0;
     QTest::newRow("a frame lost") << int(FrameLost) << 1;
     QTest::newRow("two frames lost in a row") << int(FrameLost) << 2;
-    QTest::newRow("three frames lost, one by one") << int(FrameLost) << 3;
+    QTest::newRow("three frames lost in a row") << int(FrameLost) << 3;
     QTest::newRow("a frame held back") << int(FrameHeldBack) << 1;
     QTest::newRow("every frame sent twice") << int(FrameSentTwice) << 80;
     QTest::newRow("the key packet that starts the turn lost") << int(FirstTurnLost) << 1;
@@ -332,20 +332,23 @@ void tst_EngineScenes::linesUpThroughAFaultyLink()
     m_fault = Fault(fault);
     m_faultsLeft = count;
     const std::vector<Asteroid> scene { { QPointF(shipAt.x() - 10, shipAt.y() + 200) } };
+    // Where the fake's ship is in the next frame.
+    const auto nextHeading = [this] {
+        return quint8(m_headingIndex + (m_keys & AICore::KeyLeft ? 1 : 0)
+                      - (m_keys & AICore::KeyRight ? 1 : 0));
+    };
     const bool seen = m_fault != FirstTurnLost && m_fault != EndOfTurnLost;
     for (int frame = 0; frame < 80 && m_shotHeadings.isEmpty(); ++frame) {
         const quint8 keys = keyBits(playFrame(scene));
         QVERIFY(!(keys & (AICore::KeyThrust | AICore::KeyHyperspace)));
-        // Where the fake's ship is in the next frame.
-        const quint8 next = m_headingIndex + (m_keys & AICore::KeyLeft ? 1 : 0)
-            - (m_keys & AICore::KeyRight ? 1 : 0);
         if (seen && m_delivered)
-            QCOMPARE(m_link->cpu()->headingIndex, next);
+            QCOMPARE(m_link->cpu()->headingIndex, nextHeading());
     }
-    QCOMPARE(m_faultsLeft, fault == FrameSentTwice ? m_faultsLeft : 0);
+    if (m_fault != FrameSentTwice)
+        QCOMPARE(m_faultsLeft, 0); // it struck as often as asked
     QVERIFY2(m_answerErrors.isEmpty(), qPrintable(m_answerErrors.join("; ")));
     QCOMPARE(m_shotHeadings, QList<quint8> { linedUp });
-    QCOMPARE(m_link->cpu()->headingIndex, m_headingIndex);
+    QCOMPARE(m_link->cpu()->headingIndex, nextHeading());
 }
 
 AUTOPLAYER_TEST_MAIN(tst_EngineScenes)
