@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 SOAK_FRAMES ?= 1000000
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test test-sanitize bench fuzz soak play evaluate watch clean format
+.PHONY: all deps configure build test test-sanitize bench fuzz soak play evaluate faults watch clean format
 
 all: build
 
@@ -65,6 +65,12 @@ play: build
 # Ten seeds for the player and both baselines: a table, and docs/evaluation.svg.
 evaluate: build
 	scripts/evaluate $(BUILD_DIR)
+
+# The player through a faulty link: ten seeds clean and with each of the stand-in's
+# link faults at 5 %, a table of score share, accuracy, lives lost and shots fired.
+# PLAYER (default $(BUILD_DIR)/autoplayer) and SEEDS choose another player and games.
+faults: build
+	scripts/faults $(BUILD_DIR)
 
 # One game against the stand-in emulator in real time, shown in the live monitor.
 watch:

@@ -22,6 +22,14 @@ public:
     void aimAndFire();
     void escapeIfThreatened();
 
+    // Before the steps of every frame: the heading belief takes in what the
+    // emulator did since the packet sent last. It played the lostFrames the link
+    // lost with the keys of that packet, so a turn held there turned the ship in
+    // each of them as well; and a drawn ship that shows a heading neither the
+    // belief nor a turn not yet drawn explains is the truth (the emulator never
+    // got a key packet and went on with the keys before it).
+    void followHeading(int lostFrames);
+
     // Whether the present heading is at least as close to angle as both of its
     // neighbours. False for an angle that is not a number.
     bool isHeadingBest(double angle) const;

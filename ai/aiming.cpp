@@ -28,6 +28,17 @@ struct HeadingDistances
     double right;
 };
 
+// Beyond this many steps the drawn ship is taken for another heading rather than
+// for drift of the belief.
+constexpr int resyncReach = 40;
+
+// Whole degrees of the drawn ship; a heading outside a turn matches no index.
+int drawnDegrees(const ShipObject &ship)
+{
+    static constexpr double fullTurn = 360.0;
+    return ship.heading >= 0.0 && ship.heading < fullTurn ? int(ship.heading) : -1;
+}
+
 HeadingDistances headingDistances(double angle, quint8 index)
 {
     return { angleBetween(angle, aiCore->headingEntry(index).exactAngle),
@@ -44,8 +55,10 @@ void AICpu::aimAndFire()
         return;
 
     // With the saucer or a threat as the choice, every target the present heading
-    // lines up gets a shot that serves it at once.
-    if (choice->urgent) {
+    // lines up gets a shot that serves it at once, once the drawn ship shows it.
+    if (choice->urgent
+        && drawnDegrees(aiCore->currentFrame()->ship)
+            == aiCore->headingEntry(headingIndex).drawnAngle) {
         const QList<TargetObject *> targets = aiCore->currentFrame()->targets;
         for (TargetObject *target : targets) {
             if (isHeadingBest(target->fireAngle))
@@ -57,6 +70,30 @@ void AICpu::aimAndFire()
         fireAt(choice->object, false);
 }
 
+void AICpu::followHeading(int lostFrames)
+{
+    if (lostFrames > 0 && turnHeld != 0) {
+        previousHeadingIndex = quint8(headingIndex + (lostFrames - 1) * turnHeld);
+        headingIndex = quint8(headingIndex + lostFrames * turnHeld);
+    }
+
+    const ShipObject &ship = aiCore->currentFrame()->ship;
+    const int drawn = drawnDegrees(ship);
+    if (!ship.present || drawn == aiCore->headingEntry(headingIndex).drawnAngle
+        || (turnHeld != 0 && drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle))
+        return;
+    // The nearest index drawn that way, counted across the wrap; of two as near,
+    // the one a left turn away.
+    for (int steps = 1; steps < resyncReach; ++steps) {
+        for (const quint8 index : { quint8(headingIndex + steps), quint8(headingIndex - steps) }) {
+            if (aiCore->headingEntry(index).drawnAngle == drawn) {
+                headingIndex = index;
+                return;
+            }
+        }
+    }
+}
+
 bool AICpu::isHeadingBest(double angle) const
 {
     const HeadingDistances d = headingDistances(angle, headingIndex);
@@ -65,11 +102,7 @@ bool AICpu::isHeadingBest(double angle) const
 
 bool AICpu::steerTowards(double angle, bool verify)
 {
-    // Beyond this many steps the drawn ship is taken for another heading rather
-    // than for drift of the belief.
-    static constexpr int resyncReach = 40;
     static constexpr int noGap = 256;
-    static constexpr double fullTurn = 360.0;
 
     // A target without a firing direction gives nothing to turn to or fire at.
     if (!std::isfinite(angle))
@@ -89,12 +122,15 @@ bool AICpu::steerTowards(double angle, bool verify)
     if (!verify)
         return true;
 
-    // Whole degrees of the drawn ship; a heading outside a turn matches no index.
-    const double drawnHeading = aiCore->currentFrame()->ship.heading;
-    const int drawn = drawnHeading >= 0.0 && drawnHeading < fullTurn ? int(drawnHeading) : -1;
-    if (drawn == aiCore->headingEntry(headingIndex).drawnAngle
-        || drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle)
+    const int drawn = drawnDegrees(aiCore->currentFrame()->ship);
+    // Fire only once the drawn ship shows the heading believed. The turn pressed in
+    // the packet sent last may not be drawn yet: wait a frame for it. One pressed
+    // before it is drawn by now, or the emulator never made it (its key packet was
+    // lost on the way).
+    if (drawn == aiCore->headingEntry(headingIndex).drawnAngle)
         return true;
+    if (turnHeld != 0 && drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle)
+        return false;
 
     // The belief has drifted from what is drawn: move to the nearest index drawn
     // that way, counted without the wrap; of equally near ones the first listed.

@@ -1,12 +1,13 @@
 #include "ai/aicpu.h"
 
 #include "app/aicore.h"
+#include "app/cyclestate.h"
 #include "state/framestate.h"
 
 namespace {
 
-// A displacement this large or larger is a jump across the wrap or a poor link,
-// not motion.
+// A displacement this large or larger in a frame is a jump across the wrap or a
+// poor link, not motion.
 constexpr double sampleWindow = 12;
 
 const GameObject *lastOf(const GameObject *record)
@@ -27,15 +28,19 @@ const GameObject *lastOf(const GameObject *record)
 
 } // namespace
 
+// A sample is one frame's motion: the displacement over a gap of lost frames is
+// shared out over the frames of the gap.
 void AICpu::updateVelocities()
 {
+    const double frames = frameGap;
+    const double window = sampleWindow * frames;
     for (GameObject *record : std::as_const(aiCore->currentFrame()->objects)) {
         const GameObject *previous = lastOf(record);
         if (!previous)
             continue;
         const QPointF d = record->position - previous->position;
-        if (qAbs(d.x()) < sampleWindow && qAbs(d.y()) < sampleWindow)
-            record->addSample(d);
+        if (qAbs(d.x()) < window && qAbs(d.y()) < window)
+            record->addSample(d / frames);
         else
             record->tracked = previous->tracked;
     }

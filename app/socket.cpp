@@ -18,6 +18,22 @@ const QByteArray startPacket = QByteArrayLiteral("zorbax@0");
 // Cycles between two values of the key statistics on the console.
 constexpr int statisticsInterval = 3600;
 
+// Frame numbers are 8 bits and wrap every 256 frames, so a frame's place is its
+// difference to the newest frame the cycle ran on, from -128 to 127.
+constexpr int frameNumberSpan = 256;
+constexpr int latestFrameStep = 127;
+// A frame that repeats the newest one or lies at most this far behind it is stale:
+// sent twice, or held back on the way. 8 frames are 133 ms, longer than a
+// datagram lingers in a queue between two machines; a frame further behind is
+// taken for one of an emulator that counts from 1 again, which thus loses at most
+// its first 9 frames as stale.
+constexpr int staleReach = 8;
+// Up to this many frames on from the newest one, tracking follows the objects
+// across the gap with windows grown by it; beyond, those windows would take in
+// neighbours (an asteroid's reaches 40 units at 8 frames), and nothing of the
+// frame before is linked to the new one, as after an emulator that restarted.
+constexpr int gapReach = 8;
+
 } // namespace
 
 Socket::Socket(const QString &host, QObject *parent) : QUdpSocket(parent), m_host(host)
@@ -124,15 +140,22 @@ bool Socket::runCycle(const QByteArray &datagram)
     if (datagram.size() != datagramSize)
         return false;
 
-    checkFrameNumber(quint8(datagram.at(frameNumberOffset)));
+    const int frames = checkFrameNumber(quint8(datagram.at(frameNumberOffset)));
+    // A stale frame shows nothing the newest one did not: it is answered with the
+    // keys decided for that one and leaves the cycle's state alone.
+    if (frames == staleFrame)
+        return true;
+    frameGap = frames == unknownGap ? 1 : frames;
 
     // A rejected display list decodes as an empty frame; the cycle goes on.
     decodeFrame(datagram);
     toShipRelative();
-    trackObjects();
+    if (frames != unknownGap)
+        trackObjects();
 
     aiCore->swapFrames();
     aiCore->resetKeys();
+    m_cpu->followHeading(frameGap - 1);
 
     m_cpu->classifyShots();
     m_cpu->updateVelocities();
@@ -174,6 +197,7 @@ void Socket::updateKeyHistory(quint8 keyByte)
         ++m_fireFrames;
     if (keyByte & (AICore::KeyLeft | AICore::KeyRight))
         ++turnFrames;
+    turnHeld = keyByte & AICore::KeyLeft ? 1 : keyByte & AICore::KeyRight ? -1 : 0;
 }
 
 // Turning frames per firing frame since start; infinite, or not a number, before
@@ -184,7 +208,7 @@ void Socket::reportTurnsPerShot() const
         console->addValue(double(turnFrames) / double(m_fireFrames));
 }
 
-void Socket::checkFrameNumber(quint8 received)
+int Socket::checkFrameNumber(quint8 received)
 {
     ++frameNumber;
     if (received != frameNumber) {
@@ -194,6 +218,18 @@ void Socket::checkFrameNumber(quint8 received)
         DebugLine() << "Frames Lost: " << lost;
         frameNumber = received;
     }
+
+    if (newestFrame < 0) {
+        newestFrame = received;
+        return 1;
+    }
+    int step = (received - newestFrame) & (frameNumberSpan - 1);
+    if (step > latestFrameStep)
+        step -= frameNumberSpan;
+    if (step <= 0 && step >= -staleReach)
+        return staleFrame;
+    newestFrame = received;
+    return step > 0 && step <= gapReach ? step : unknownGap;
 }
 
 void Socket::sendKeyPacket()

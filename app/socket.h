@@ -45,7 +45,9 @@ public:
 
     // The same cycle up to the key byte, without sending the key packet; for
     // benchmarks and the fuzzer, which run it without an emulator. Returns false,
-    // having done nothing, for a datagram that is not datagramSize bytes.
+    // having done nothing, for a datagram that is not datagramSize bytes. A stale
+    // frame (one that repeats the newest frame or lies a little behind it) gets
+    // no cycle: it is to be answered with the keys decided for the newest frame.
     bool runCycle(const QByteArray &datagram);
 
     // The game-state steps of the cycle, in the order the cycle runs them.
@@ -73,7 +75,14 @@ private slots:
     void reportLinkError(QAbstractSocket::SocketError error);
 
 private:
-    void checkFrameNumber(quint8 received);
+    // What checkFrameNumber() returns besides the frames the game moved on since
+    // the newest frame the cycle ran on.
+    static constexpr int staleFrame = 0;
+    static constexpr int unknownGap = -1; // a jump too large either way
+
+    // Reports lost frames on the console and tells how far this frame is from the
+    // newest one.
+    int checkFrameNumber(quint8 received);
     void printObjectDump() const;
     void reportTurnsPerShot() const;
     void sendKeyPacket();

@@ -222,6 +222,8 @@ void resetCycle()
     aiCore->takeTarget();
     cycleSocket->cpu()->headingIndex = 0;
     cycleSocket->cpu()->previousHeadingIndex = 0;
+    // The sequence numbers its frames from 1: none of them is stale.
+    newestFrame = -1;
 }
 
 struct AllocationCount

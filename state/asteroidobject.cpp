@@ -1,5 +1,7 @@
 #include "state/asteroidobject.h"
 
+#include <algorithm>
+
 namespace {
 
 int shotsFor(int scale)
@@ -24,14 +26,15 @@ AsteroidObject::AsteroidObject(QPointF at, int shape, int scale) : shape(shape),
     shotsLeft = shotsFor(scale);
 }
 
-bool AsteroidObject::trackFrom(AsteroidObject *previous)
+bool AsteroidObject::trackFrom(AsteroidObject *previous, int frames)
 {
     // Grey while a shot is on its way, yellow when that shot was judged to miss.
     static constexpr QColor shotOnItsWay(64, 64, 64);
     static constexpr QColor shotWillMiss(255, 255, 0);
     static constexpr QColor unmarked(255, 255, 255);
 
-    if (shape != previous->shape || scale != previous->scale || !isNearOrAcrossWrap(*previous)) {
+    if (shape != previous->shape || scale != previous->scale
+        || !isNearOrAcrossWrap(*previous, frames)) {
         last = nullptr;
         return false;
     }
@@ -40,7 +43,7 @@ bool AsteroidObject::trackFrom(AsteroidObject *previous)
     takeHistory(previous);
     shotsLeft = previous->shotsLeft;
     if (previous->hitCountdown != 0) {
-        hitCountdown = previous->hitCountdown - 1;
+        hitCountdown = std::max(previous->hitCountdown - frames, 0);
         missFlag = previous->missFlag;
         color = missFlag ? shotWillMiss : shotOnItsWay;
     } else {

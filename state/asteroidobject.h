@@ -18,7 +18,8 @@ struct AsteroidObject : TargetObject
     bool onCollisionCourse = false;
     QColor color;
 
-    bool trackFrom(AsteroidObject *previous);
+    // previous is the record of a frame that many frames earlier.
+    bool trackFrom(AsteroidObject *previous, int frames = 1);
 };
 
 #endif // ASTEROIDOBJECT_H

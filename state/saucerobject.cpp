@@ -1,12 +1,14 @@
 #include "state/saucerobject.h"
 
-bool SaucerObject::trackFrom(SaucerObject *previous)
+#include <algorithm>
+
+bool SaucerObject::trackFrom(SaucerObject *previous, int frames)
 {
-    if (previous->present && isNearOrAcrossWrap(*previous)) {
+    if (previous->present && isNearOrAcrossWrap(*previous, frames)) {
         last = previous;
         takeHistory(previous);
         shotsLeft = previous->shotsLeft;
-        hitCountdown = previous->hitCountdown != 0 ? previous->hitCountdown - 1 : 0;
+        hitCountdown = std::max(previous->hitCountdown - frames, 0);
         return true;
     }
     last = nullptr;

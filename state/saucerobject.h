@@ -17,7 +17,8 @@ struct SaucerObject : TargetObject
     SaucerObject *last = nullptr;
     bool present = false;
 
-    bool trackFrom(SaucerObject *previous);
+    // previous is the record of a frame that many frames earlier.
+    bool trackFrom(SaucerObject *previous, int frames = 1);
 };
 
 #endif // SAUCEROBJECT_H

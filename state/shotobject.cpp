@@ -24,13 +24,15 @@ double distance(QPointF from, QPointF to)
 
 } // namespace
 
-double ShotObject::matchCost(ShotObject *previous)
+double ShotObject::matchCost(ShotObject *previous, int frames)
 {
     if (previous->tracked) {
-        const QPointF predicted = previous->position + previous->speed * previous->direction;
-        eval = predictionWeight * distance(position, predicted);
+        const QPointF predicted
+            = previous->position + previous->speed * frames * previous->direction;
+        eval = predictionWeight * distance(position, predicted) / frames;
     } else {
-        eval = qAbs((distance(previous->position, position) - shotStep) / shotTolerance);
+        eval = qAbs((distance(previous->position, position) - shotStep * frames)
+                    / (shotTolerance * frames));
     }
     return eval;
 }

@@ -11,9 +11,10 @@ struct ShotObject : GameObject
         OwnerSaucer = 2
     };
 
-    // A shot without a motion estimate is expected shotStep units from where it was,
-    // give or take shotTolerance; one with an estimate near its predicted position.
-    // A link needs a cost below matchCostLimit.
+    // A shot without a motion estimate is expected shotStep units a frame from where
+    // it was, give or take shotTolerance a frame; one with an estimate near its
+    // predicted position, nearer the fewer frames it was predicted over. A link
+    // needs a cost below matchCostLimit.
     static constexpr double shotStep = 8;
     static constexpr double shotTolerance = 5;
     static constexpr double predictionWeight = 0.5;
@@ -29,7 +30,8 @@ struct ShotObject : GameObject
     int owner = OwnerUnknown;
     double eval = 2.0; // cost of the latest match tracking tried
 
-    double matchCost(ShotObject *previous);
+    // previous is the record of a frame that many frames earlier.
+    double matchCost(ShotObject *previous, int frames = 1);
     bool trackFrom(ShotObject *previous);
     void dump() const;
 };

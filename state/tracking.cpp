@@ -1,6 +1,7 @@
 #include "app/socket.h"
 
 #include "app/aicore.h"
+#include "app/cyclestate.h"
 #include "state/framestate.h"
 
 #include <QVarLengthArray>
@@ -16,9 +17,11 @@ void Socket::trackObjects()
 {
     FrameState &current = *aiCore->workFrame();
     FrameState &previous = *aiCore->currentFrame();
+    // The objects had this many frames to move since the previous frame.
+    const int frames = frameGap;
 
     current.ship.trackFrom(&previous.ship);
-    current.saucer.trackFrom(&previous.saucer);
+    current.saucer.trackFrom(&previous.saucer, frames);
 
     // Previous asteroids in order, each taking the first unlinked current one that
     // fits, not the nearest.
@@ -26,7 +29,7 @@ void Socket::trackObjects()
                                                                       current.asteroids.cend());
     for (AsteroidObject *before : std::as_const(previous.asteroids)) {
         for (qsizetype i = 0; i < asteroids.size(); ++i) {
-            if (asteroids[i]->trackFrom(before)) {
+            if (asteroids[i]->trackFrom(before, frames)) {
                 asteroids.remove(i);
                 break;
             }
@@ -41,7 +44,7 @@ void Socket::trackObjects()
         double best = ShotObject::matchCostLimit;
         qsizetype chosen = -1;
         for (qsizetype i = 0; i < shots.size(); ++i) {
-            const double cost = shot->matchCost(shots[i]);
+            const double cost = shot->matchCost(shots[i], frames);
             if (cost < best) {
                 best = cost;
                 chosen = i;

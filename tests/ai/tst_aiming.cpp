@@ -17,6 +17,8 @@ private slots:
     void steerTowards();
     void resynchronise_data();
     void resynchronise();
+    void followHeading_data();
+    void followHeading();
     void nothingChosenNothingPressed();
     void choiceIsTakenOnce();
     void snapShotsAtLinedUpTargets();
@@ -103,6 +105,7 @@ void tst_Aiming::resynchronise_data()
 {
     QTest::addColumn<int>("headingIndex");
     QTest::addColumn<int>("previousIndex");
+    QTest::addColumn<int>("turn"); // held in the packet sent last: +1 left, -1 right
     QTest::addColumn<double>("drawnHeading");
     QTest::addColumn<bool>("result");
     QTest::addColumn<int>("headingAfter");
@@ -110,22 +113,27 @@ void tst_Aiming::resynchronise_data()
     // Drawn angles: index 10 is drawn at 39, 11 at 44; 50 is drawn for 12, 13, 98
     // and 183; 179 for 42, 43, 127, 128, 129, 213, 214; 5 for 2, 87, 172, 173;
     // 270 for 64 only; 90 for none.
-    QTest::newRow("drawn as believed") << 10 << 10 << 39.9 << true << 10;
-    QTest::newRow("last turn not yet drawn") << 11 << 10 << 39.2 << true << 11;
-    QTest::newRow("drifted: the nearest index") << 10 << 10 << 50.5 << false << 12;
-    QTest::newRow("drifted 32 steps") << 10 << 10 << 179.0 << false << 42;
-    QTest::newRow("drifted 54 steps: kept") << 10 << 10 << 270.0 << false << 10;
+    QTest::newRow("drawn as believed") << 10 << 10 << 0 << 39.9 << true << 10;
+    QTest::newRow("drawn as believed after a turn") << 11 << 10 << 1 << 44.0 << true << 11;
+    // Fire waits a frame for the turn just pressed to be drawn.
+    QTest::newRow("last turn not yet drawn") << 11 << 10 << 1 << 39.2 << false << 11;
+    // A turn pressed before the packet sent last that is not drawn never happened.
+    QTest::newRow("older turn not drawn") << 11 << 10 << 0 << 39.2 << false << 10;
+    QTest::newRow("drifted: the nearest index") << 10 << 10 << 0 << 50.5 << false << 12;
+    QTest::newRow("drifted 32 steps") << 10 << 10 << 0 << 179.0 << false << 42;
+    QTest::newRow("drifted 54 steps: kept") << 10 << 10 << 0 << 270.0 << false << 10;
     // 2 would be 8 steps away across the seam, but 173 is the nearest without it.
-    QTest::newRow("nearest counted without the wrap") << 250 << 250 << 5.5 << false << 250;
-    QTest::newRow("undrawn angle, index below 40") << 30 << 30 << 90.0 << false << 0;
-    QTest::newRow("undrawn angle, index 40") << 40 << 40 << 90.0 << false << 40;
-    QTest::newRow("heading outside a turn") << 30 << 30 << 360.0 << false << 0;
+    QTest::newRow("nearest counted without the wrap") << 250 << 250 << 0 << 5.5 << false << 250;
+    QTest::newRow("undrawn angle, index below 40") << 30 << 30 << 0 << 90.0 << false << 0;
+    QTest::newRow("undrawn angle, index 40") << 40 << 40 << 0 << 90.0 << false << 40;
+    QTest::newRow("heading outside a turn") << 30 << 30 << 0 << 360.0 << false << 0;
 }
 
 void tst_Aiming::resynchronise()
 {
     QFETCH(int, headingIndex);
     QFETCH(int, previousIndex);
+    QFETCH(int, turn);
     QFETCH(double, drawnHeading);
 
     FrameState *frame = freshFrame();
@@ -133,11 +141,65 @@ void tst_Aiming::resynchronise()
     AICpu cpu;
     cpu.headingIndex = quint8(headingIndex);
     cpu.previousHeadingIndex = quint8(previousIndex);
+    turnHeld = turn;
 
     // Aimed exactly along the believed heading: no turn is due.
     QTEST(cpu.steerTowards(exactAngle(headingIndex), true), "result");
+    turnHeld = 0;
     QTEST(int(cpu.headingIndex), "headingAfter");
     QCOMPARE(cpu.previousHeadingIndex, quint8(previousIndex));
+    QCOMPARE(pressedKeys(), quint8(0));
+}
+
+void tst_Aiming::followHeading_data()
+{
+    QTest::addColumn<int>("headingIndex");
+    QTest::addColumn<int>("previousIndex");
+    QTest::addColumn<int>("turn"); // held in the packet sent last: +1 left, -1 right
+    QTest::addColumn<int>("lostFrames");
+    QTest::addColumn<double>("drawnHeading"); // negative: no ship in the frame
+    QTest::addColumn<int>("headingAfter");
+    QTest::addColumn<int>("previousAfter");
+
+    // Drawn angles as above; 44 for 11 only, 354 for 83, 84, 169, 254.
+    QTest::newRow("drawn as believed") << 10 << 10 << 0 << 0 << 39.9 << 10 << 10;
+    // The emulator went on turning through the frames it did not show.
+    QTest::newRow("two frames lost turning left") << 10 << 9 << 1 << 2 << 50.5 << 12 << 11;
+    QTest::newRow("a frame lost turning right") << 12 << 13 << -1 << 1 << 44.0 << 11 << 12;
+    QTest::newRow("frames lost without a turn") << 10 << 10 << 0 << 3 << 39.9 << 10 << 10;
+    QTest::newRow("frames lost with no ship drawn") << 10 << 9 << 1 << 2 << -1.0 << 12 << 11;
+    // The drawn ship may lag behind the turn of the packet sent last only.
+    QTest::newRow("last turn not yet drawn") << 11 << 10 << 1 << 0 << 39.2 << 11 << 10;
+    QTest::newRow("older turn not drawn") << 11 << 10 << 0 << 0 << 39.2 << 10 << 10;
+    QTest::newRow("drawn a step ahead") << 10 << 10 << 0 << 0 << 44.5 << 11 << 10;
+    QTest::newRow("nearest across the wrap") << 1 << 1 << 0 << 0 << 354.5 << 254 << 1;
+    QTest::newRow("32 steps away") << 10 << 10 << 0 << 0 << 179.0 << 42 << 10;
+    QTest::newRow("54 steps away: kept") << 10 << 10 << 0 << 0 << 270.0 << 10 << 10;
+    QTest::newRow("undrawn angle: kept") << 30 << 30 << 0 << 0 << 90.0 << 30 << 30;
+    QTest::newRow("no ship: kept") << 10 << 10 << 0 << 0 << -1.0 << 10 << 10;
+}
+
+// Before the steps of a frame, the belief takes in the frames lost on the way and
+// a drawn ship that shows another heading than it can explain.
+void tst_Aiming::followHeading()
+{
+    QFETCH(int, headingIndex);
+    QFETCH(int, previousIndex);
+    QFETCH(int, turn);
+    QFETCH(int, lostFrames);
+    QFETCH(double, drawnHeading);
+
+    FrameState *frame = freshFrame();
+    frame->ship.present = drawnHeading >= 0.0;
+    frame->ship.heading = drawnHeading;
+    AICpu cpu;
+    cpu.headingIndex = quint8(headingIndex);
+    cpu.previousHeadingIndex = quint8(previousIndex);
+    turnHeld = turn;
+    cpu.followHeading(lostFrames);
+    turnHeld = 0;
+    QTEST(int(cpu.headingIndex), "headingAfter");
+    QTEST(int(cpu.previousHeadingIndex), "previousAfter");
     QCOMPARE(pressedKeys(), quint8(0));
 }
 

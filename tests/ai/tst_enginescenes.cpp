@@ -1,3 +1,4 @@
+#include "ai/aicpu.h"
 #include "app/aicore.h"
 #include "app/headingtable.h"
 #include "app/socket.h"
@@ -8,10 +9,13 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Whole frames through the link: a fake emulator on the emulator's port draws a
-// scene, turns its ship by the turn keys of each key packet, and records them.
+// scene, turns its ship by the turn keys of the latest key packet, and records
+// them; it can lose a frame, hold one back, send one twice or lose a key packet on
+// the way, as a faulty link does.
 class tst_EngineScenes : public QObject
 {
     Q_OBJECT
@@ -24,6 +28,8 @@ private slots:
     void turnsTowardsTheAsteroidFirst_data();
     void turnsTowardsTheAsteroidFirst();
     void closingAsteroidMakesTheShipJump();
+    void linesUpThroughAFaultyLink_data();
+    void linesUpThroughAFaultyLink();
 
 private:
     struct Asteroid
@@ -32,9 +38,26 @@ private:
         int scale = 0;
     };
 
-    // Draws the ship at shipAt, with the outline of the fake's heading index, and
-    // the asteroids; sends the frame and returns the key byte it is answered with.
+    // What the link may do to a frame or its answer: the fault strikes the first
+    // faultsLeft times its moment comes.
+    enum Fault {
+        Delivered,
+        FrameLost, // a frame in a turn is never sent
+        FrameHeldBack, // a frame in a turn is sent after the next one
+        FrameSentTwice, // any frame
+        FirstTurnLost, // the answer that starts a turn never arrives
+        EndOfTurnLost, // nor the first answer after a turn
+    };
+
+    // One game frame: the keys of the latest key packet that arrived turn the
+    // ship (and fire along its new heading), then the ship at shipAt with the
+    // outline of the fake's heading index and the asteroids are drawn and sent as
+    // the link has it. Returns the key byte the player answered with, or KeyBase
+    // when it got nothing to answer.
     quint8 playFrame(const std::vector<Asteroid> &asteroids);
+    // The answer to one datagram, or KeyBase when none comes.
+    quint8 answer();
+    bool strikes(bool moment);
 
     static constexpr QPoint shipAt { 512, 400 };
 
@@ -43,6 +66,14 @@ private:
     quint16 m_linkPort = 0;
     quint8 m_frameNumber = 0; // the link counts frames for the whole process
     quint8 m_headingIndex = 0;
+    quint8 m_keys = AICore::KeyBase; // held: those of the latest key packet that arrived
+    quint8 m_sequence = 0; // of the latest key packet, 0 before the first
+    Fault m_fault = Delivered;
+    int m_faultsLeft = 0;
+    QByteArray m_heldBack;
+    QList<quint8> m_shotHeadings; // the heading index each shot left along
+    QStringList m_answerErrors;
+    bool m_delivered = false; // the frame just played reached the player
 };
 
 namespace {
@@ -95,6 +126,12 @@ void tst_EngineScenes::init()
     QCOMPARE(m_emulator->readDatagram(start.data(), start.size(), &sender, &m_linkPort), 8);
     QCOMPARE(start, QByteArray("zorbax@0"));
     m_headingIndex = 0;
+    m_keys = AICore::KeyBase;
+    m_sequence = 0;
+    m_fault = Delivered;
+    m_heldBack.clear();
+    m_shotHeadings.clear();
+    m_answerErrors.clear();
     // An empty sky, so that no key held at the end of an earlier scene counts here.
     QCOMPARE(keyBits(playFrame({})), quint8(0));
 }
@@ -108,6 +145,14 @@ void tst_EngineScenes::cleanup()
 quint8 tst_EngineScenes::playFrame(const std::vector<Asteroid> &asteroids)
 {
     static constexpr quint16 asteroidShape1 = 0xC8F3;
+    static constexpr quint8 turnKeys = AICore::KeyLeft | AICore::KeyRight;
+
+    if (m_keys & AICore::KeyLeft)
+        ++m_headingIndex;
+    else if (m_keys & AICore::KeyRight)
+        --m_headingIndex;
+    if (m_keys & AICore::KeyFire)
+        m_shotHeadings.append(m_headingIndex);
 
     std::vector<quint16> words { 0xE001 };
     appendShip(words, shipAt, HeadingTable::entry(m_headingIndex).drawnAngle);
@@ -117,21 +162,68 @@ quint8 tst_EngineScenes::playFrame(const std::vector<Asteroid> &asteroids)
         words.push_back(asteroidShape1);
     }
     words.push_back(0xB000);
-    m_emulator->writeDatagram(frameDatagram(words, ++m_frameNumber), QHostAddress::LocalHost,
-                              m_linkPort);
+    const QByteArray datagram = frameDatagram(words, ++m_frameNumber);
+    const auto send = [this](const QByteArray &frame) {
+        m_emulator->writeDatagram(frame, QHostAddress::LocalHost, m_linkPort);
+    };
 
+    const bool turning = m_keys & turnKeys;
+    m_delivered = false;
+    if (m_fault == FrameLost && strikes(turning))
+        return AICore::KeyBase;
+    if (m_fault == FrameHeldBack && strikes(turning)) {
+        m_heldBack = datagram;
+        return AICore::KeyBase;
+    }
+    m_delivered = true;
+
+    send(datagram);
+    const bool twice = m_fault == FrameSentTwice && strikes(true);
+    if (twice)
+        send(datagram);
+    const quint8 keys = answer();
+    // A copy, or a frame older than the one just answered, shows nothing new: it
+    // gets the same keys once more.
+    if (twice && answer() != keys)
+        m_answerErrors.append(
+            QStringLiteral("a copy of frame %1 got other keys").arg(m_frameNumber));
+    if (!m_heldBack.isEmpty()) {
+        send(std::exchange(m_heldBack, QByteArray()));
+        if (answer() != keys)
+            m_answerErrors.append(
+                QStringLiteral("the frame before %1 got other keys").arg(m_frameNumber));
+    }
+
+    const bool turns = keys & turnKeys;
+    if ((m_fault == FirstTurnLost && strikes(turns && !turning))
+        || (m_fault == EndOfTurnLost && strikes(turning && !turns)))
+        return keys;
+    m_keys = keys;
+    return keys;
+}
+
+quint8 tst_EngineScenes::answer()
+{
     const QByteArray packet = waitForDatagram(*m_emulator);
     if (packet.size() != 8) {
         QTest::qFail("no key packet", __FILE__, __LINE__);
         return AICore::KeyBase;
     }
-    const quint8 keys = quint8(packet.at(AICore::keyByteOffset));
-    // The fake ship turns one step per packet that holds a turn button.
-    if (keys & AICore::KeyLeft)
-        ++m_headingIndex;
-    else if (keys & AICore::KeyRight)
-        --m_headingIndex;
-    return keys;
+    // Every answer moves the sequence on, a repeated one too.
+    const quint8 sequence = quint8(packet.at(AICore::sequenceByteOffset));
+    if (m_sequence != 0 && sequence != quint8(m_sequence + 1))
+        m_answerErrors.append(
+            QStringLiteral("sequence byte %1 after %2").arg(sequence).arg(m_sequence));
+    m_sequence = sequence;
+    return quint8(packet.at(AICore::keyByteOffset));
+}
+
+bool tst_EngineScenes::strikes(bool moment)
+{
+    if (!moment || m_faultsLeft == 0)
+        return false;
+    --m_faultsLeft;
+    return true;
 }
 
 void tst_EngineScenes::stillAsteroidAheadIsFiredAt()
@@ -208,6 +300,55 @@ void tst_EngineScenes::closingAsteroidMakesTheShipJump()
             asteroid.rx() -= step;
     }
     QVERIFY(jumped);
+}
+
+void tst_EngineScenes::linesUpThroughAFaultyLink_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("count"); // times it strikes
+
+    QTest::newRow("clean") << int(Delivered) << 0;
+    QTest::newRow("a frame lost") << int(FrameLost) << 1;
+    QTest::newRow("two frames lost in a row") << int(FrameLost) << 2;
+    QTest::newRow("three frames lost in a row") << int(FrameLost) << 3;
+    QTest::newRow("a frame held back") << int(FrameHeldBack) << 1;
+    QTest::newRow("every frame sent twice") << int(FrameSentTwice) << 80;
+    QTest::newRow("the key packet that starts the turn lost") << int(FirstTurnLost) << 1;
+    QTest::newRow("the key packet after the turn lost") << int(EndOfTurnLost) << 1;
+}
+
+// A still asteroid at 93 degrees from the ship: the ship turns left from index 0
+// to 22, the nearest heading, the only one of its turn drawn at 95 degrees, so
+// that a belief one step off shows. Whatever the link does to frames or a key
+// packet on the way, the first shot leaves along index 22, and the belief ends
+// where the fake's ship is. Frames lost, held back or sent twice are seen in the
+// frame numbers: the belief is right after every frame the player gets.
+void tst_EngineScenes::linesUpThroughAFaultyLink()
+{
+    QFETCH(int, fault);
+    QFETCH(int, count);
+    static constexpr quint8 linedUp = 22;
+
+    m_fault = Fault(fault);
+    m_faultsLeft = count;
+    const std::vector<Asteroid> scene { { QPointF(shipAt.x() - 10, shipAt.y() + 200) } };
+    // Where the fake's ship is in the next frame.
+    const auto nextHeading = [this] {
+        return quint8(m_headingIndex + (m_keys & AICore::KeyLeft ? 1 : 0)
+                      - (m_keys & AICore::KeyRight ? 1 : 0));
+    };
+    const bool seen = m_fault != FirstTurnLost && m_fault != EndOfTurnLost;
+    for (int frame = 0; frame < 80 && m_shotHeadings.isEmpty(); ++frame) {
+        const quint8 keys = keyBits(playFrame(scene));
+        QVERIFY(!(keys & (AICore::KeyThrust | AICore::KeyHyperspace)));
+        if (seen && m_delivered)
+            QCOMPARE(m_link->cpu()->headingIndex, nextHeading());
+    }
+    if (m_fault != FrameSentTwice)
+        QCOMPARE(m_faultsLeft, 0); // it struck as often as asked
+    QVERIFY2(m_answerErrors.isEmpty(), qPrintable(m_answerErrors.join("; ")));
+    QCOMPARE(m_shotHeadings, QList<quint8> { linedUp });
+    QCOMPARE(m_link->cpu()->headingIndex, nextHeading());
 }
 
 AUTOPLAYER_TEST_MAIN(tst_EngineScenes)

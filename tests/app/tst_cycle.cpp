@@ -1,3 +1,4 @@
+#include "ai/aicpu.h"
 #include "app/aicore.h"
 #include "app/cyclestate.h"
 #include "app/socket.h"
@@ -34,6 +35,8 @@ private slots:
     void turnsPerShotBeforeAnyShot();
     void turnsPerShotWithoutConsole();
     void rejectedFrameRunsAsAnEmptyFrame();
+    void frameOrder_data();
+    void frameOrder();
     void randomDatagramsAreEachAnswered();
 
 private:
@@ -90,6 +93,23 @@ QString address(const void *pointer)
     QDebug(&text).nospace() << pointer;
     return text;
 }
+
+// An asteroid alone, moving 2 units a frame to the right: where it is at a frame
+// time (counted from the first frame of a sequence) in a frame without a ship, so
+// that positions stay as drawn and no decision step acts on it.
+constexpr int asteroidStep = 2;
+std::vector<quint16> asteroidAt(int time)
+{
+    std::vector<quint16> words { start };
+    appendPosition(words, 100 + asteroidStep * time, 300);
+    words.push_back(0xC8F3);
+    words.push_back(halt);
+    return words;
+}
+
+// A frame is stale when it repeats the newest frame the cycle ran on or lies at
+// most this many frames behind it (the bound the link chooses).
+constexpr int staleReach = 8;
 
 // Every record of a frame links into the previous frame or nowhere.
 bool linksIntoPreviousFrame(const FrameState &frame, const FrameState &previous)
@@ -393,6 +413,110 @@ void tst_Cycle::rejectedFrameRunsAsAnEmptyFrame()
     QCOMPARE(capture.lines(), QStringList { "frame error " });
 }
 
+void tst_Cycle::frameOrder_data()
+{
+    QTest::addColumn<QList<int>>("numbers"); // frame numbers as they arrive
+    QTest::addColumn<QList<int>>("times"); // the game time each frame shows
+    QTest::addColumn<bool>("stale"); // the last frame
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<int>("countdown"); // after the last frame, from 30 before it
+    QTest::addColumn<QStringList>("lines"); // of the last frame
+
+    using L = QList<int>;
+    const QStringList none;
+    QTest::newRow("gap 1") << L { 10, 11 } << L { 0, 1 } << false << true << 29 << none;
+    QTest::newRow("gap 2") << L { 10, 12 } << L { 0, 2 } << false << true << 28
+                           << QStringList { "Frames Lost:  1 " };
+    QTest::newRow("gap 5") << L { 10, 15 } << L { 0, 5 } << false << true << 25
+                           << QStringList { "Frames Lost:  4 " };
+    QTest::newRow("gap 8") << L { 10, 18 } << L { 0, 8 } << false << true << 22
+                           << QStringList { "Frames Lost:  7 " };
+    // Too far to follow, as from an emulator that restarted: a new frame that
+    // links to nothing before, even where an object would fit.
+    QTest::newRow("gap 9") << L { 10, 19 } << L { 0, 9 } << false << false << 0
+                           << QStringList { "Frames Lost:  8 " };
+    QTest::newRow("far ahead") << L { 10, 60 } << L { 0, 1 } << false << false << 0
+                               << QStringList { "Frames Lost:  49 " };
+    QTest::newRow("repeat") << L { 10, 10 } << L { 0, 0 } << true << true << 30
+                            << QStringList { "Frames Lost:  -1 " };
+    QTest::newRow("one behind") << L { 10, 12, 11 } << L { 0, 2, 1 } << true << true << 30
+                                << QStringList { "Frames Lost:  -2 " };
+    QTest::newRow("eight behind") << L { 10, 18, 10 } << L { 0, 8, 0 } << true << true << 30
+                                  << QStringList { "Frames Lost:  -9 " };
+    QTest::newRow("nine behind") << L { 10, 18, 9 } << L { 0, 8, 9 } << false << false << 0
+                                 << QStringList { "Frames Lost:  -10 " };
+    QTest::newRow("far behind") << L { 100, 1 } << L { 0, 1 } << false << false << 0
+                                << QStringList { "Frames Lost:  -100 " };
+    QTest::newRow("wrap") << L { 255, 0 } << L { 0, 1 } << false << true << 29 << none;
+    QTest::newRow("gap 3 across the wrap")
+        << L { 255, 2 } << L { 0, 3 } << false << true << 27 << QStringList { "Frames Lost:  2 " };
+    QTest::newRow("behind across the wrap") << L { 255, 1, 255 } << L { 0, 2, 0 } << true << true
+                                            << 30 << QStringList { "Frames Lost:  -3 " };
+}
+
+// Three frames in order make an asteroid the cycle tracks; then the frames of the
+// row. The last one is stale (answered, nothing else), in order or after a gap (a
+// sample is one frame's motion, the countdown moves by the frames of the gap), or
+// too far off to follow (nothing links). One on from the newest frame is then in
+// order, whatever came before.
+void tst_Cycle::frameOrder()
+{
+    QFETCH(QList<int>, numbers);
+    QFETCH(QList<int>, times);
+    QFETCH(bool, stale);
+    QFETCH(bool, linked);
+    QFETCH(int, countdown);
+    QFETCH(QStringList, lines);
+
+    static constexpr int leadIn = 3;
+    for (FrameState *frame : { aiCore->workFrame(), aiCore->currentFrame() }) {
+        frame->clear();
+        frame->ship = ShipObject();
+    }
+    MessageCapture capture;
+    const auto send = [this](int number, int time) {
+        runDatagram(frameDatagram(asteroidAt(time), quint8(number)));
+        return answeredOnce();
+    };
+    newestFrame = -1; // the next frame is the first the cycle sees
+    for (int i = leadIn; i > 0; --i)
+        QVERIFY(send(numbers.first() - i, -i));
+    for (qsizetype i = 0; i + 1 < numbers.size(); ++i)
+        QVERIFY(send(numbers[i], times[i]));
+    AsteroidObject *before = aiCore->currentFrame()->asteroids.value(0);
+    QVERIFY(before && before->tracked);
+    before->hitCountdown = 30;
+    const QList<QPointF> history = before->history;
+    const quint8 keys = aiCore->keyByte();
+    const int cycles = framesProcessed;
+    capture.clear();
+
+    QVERIFY(send(numbers.last(), times.last()));
+    QCOMPARE(capture.lines(), lines);
+    QCOMPARE(framesProcessed, cycles + (stale ? 0 : 1));
+    QCOMPARE(quint8(m_lastPacket.at(6)), keys);
+    const AsteroidObject *after = aiCore->currentFrame()->asteroids.value(0);
+    QVERIFY(after);
+    if (stale) {
+        QCOMPARE(after, before);
+        QCOMPARE(after->history, history);
+    } else {
+        QCOMPARE(after->last, linked ? before : nullptr);
+        QCOMPARE(after->history.size(), linked ? history.size() + 1 : 0);
+        if (linked)
+            QCOMPARE(after->history.last(), QPointF(asteroidStep, 0));
+    }
+    QCOMPARE(after->hitCountdown, countdown);
+
+    const qsizetype newest = stale ? numbers.size() - 2 : numbers.size() - 1;
+    m_frameNumber = quint8(numbers[newest] + 1);
+    QVERIFY(send(m_frameNumber, times[newest] + 1));
+    const AsteroidObject *next = aiCore->currentFrame()->asteroids.value(0);
+    QVERIFY(next);
+    QCOMPARE(next->last, after);
+    QCOMPARE(next->history.last(), QPointF(asteroidStep, 0));
+}
+
 void tst_Cycle::randomDatagramsAreEachAnswered()
 {
     static constexpr quint32 seed = 19790;
@@ -432,6 +556,7 @@ void tst_Cycle::randomDatagramsAreEachAnswered()
     // The lines they print are not the point here.
     auto capture = std::make_unique<MessageCapture>();
     int rejected = 0, withShip = 0, withSaucer = 0, asteroids = 0, shots = 0, linked = 0;
+    int stales = 0, decodedRejects = 0;
     QByteArray datagram(Socket::datagramSize, '\0');
     // Four datagrams in turn: rejected, a structured list, the same list with its
     // objects moved a little (or random words behind a valid jump), rejected.
@@ -495,10 +620,22 @@ void tst_Cycle::randomDatagramsAreEachAnswered()
             }
         }
 
+        // Frame numbers mostly in order, so that records link across frames; the
+        // rest random: some of them repeat the newest one or lie a little behind
+        // it and get no cycle, most jump too far for anything to link.
+        if (random.bounded(4) != 0)
+            datagram[Socket::frameNumberOffset] = char(newestFrame + 1);
+        const quint8 number = quint8(datagram[Socket::frameNumberOffset]);
+        const int behind = newestFrame < 0 ? -1 : quint8(newestFrame - number);
+        const bool stale = behind >= 0 && behind <= staleReach;
+        stales += stale;
+        decodedRejects += kind == Rejected && !stale;
         const int before = framesProcessed;
         runDatagram(datagram);
         QVERIFY2(answeredOnce(), qPrintable(QStringLiteral("datagram %1").arg(n)));
-        QCOMPARE(framesProcessed, before + 1);
+        QCOMPARE(framesProcessed, before + (stale ? 0 : 1));
+        if (!stale)
+            QCOMPARE(newestFrame, int(number));
 
         const FrameState &frame = *aiCore->currentFrame();
         QVERIFY(listsAgree(frame));
@@ -521,10 +658,13 @@ void tst_Cycle::randomDatagramsAreEachAnswered()
         capture->clear();
     }
     capture.reset();
-    qInfo("%d rejected, %d with a ship, %d with a saucer, %d asteroids, %d shots, %d linked",
-          rejected, withShip, withSaucer, asteroids, shots, linked);
-    QCOMPARE(rejected, datagrams / 2);
+    qInfo("%d rejected, %d with a ship, %d with a saucer, %d asteroids, %d shots, %d linked, "
+          "%d stale",
+          rejected, withShip, withSaucer, asteroids, shots, linked, stales);
+    // A stale datagram is not decoded, so it is not rejected either.
+    QCOMPARE(rejected, decodedRejects);
     QVERIFY(withShip > 0 && withSaucer > 0 && asteroids > 0 && shots > 0 && linked > 0);
+    QVERIFY(stales > 0);
     m_frameNumber = quint8(datagram[Socket::frameNumberOffset]);
 }
 

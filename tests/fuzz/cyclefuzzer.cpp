@@ -59,7 +59,11 @@ void resetState()
     turnFrames = 0;
     fireHeld = false;
     hyperspaceHeld = false;
+    turnHeld = 0;
     dumpObjects = false;
+    // Each input's first frame is the first the cycle sees, whatever its number.
+    newestFrame = -1;
+    frameGap = 1;
 }
 
 } // namespace

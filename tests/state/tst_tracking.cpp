@@ -1,5 +1,6 @@
 #include "ai/aicpu.h"
 #include "app/aicore.h"
+#include "app/cyclestate.h"
 #include "app/socket.h"
 #include "framesummary.h"
 #include "state/framestate.h"
@@ -38,6 +39,7 @@ private slots:
     void shotsEarlierShotTakesItFirst();
     void shotsEqualCostKeepsTheEarlier();
     void shipAndSaucerOfTheFrame();
+    void trackingSpansTheGap();
 
     void addSample_data();
     void addSample();
@@ -85,32 +87,43 @@ void tst_Tracking::init()
 void tst_Tracking::targetWindow_data()
 {
     QTest::addColumn<QPointF>("moved");
+    QTest::addColumn<int>("frames"); // since the previous frame
     QTest::addColumn<bool>("linked");
 
-    QTest::newRow("not moved") << QPointF(0, 0) << true;
-    QTest::newRow("(3, -4)") << QPointF(3, -4) << true;
-    QTest::newRow("(4, 4)") << QPointF(4, 4) << true;
-    QTest::newRow("(-4.5, 4.5)") << QPointF(-4.5, 4.5) << true;
-    QTest::newRow("(5, 0) is outside") << QPointF(5, 0) << false;
-    QTest::newRow("(0, -5) is outside") << QPointF(0, -5) << false;
-    QTest::newRow("(4, 6)") << QPointF(4, 6) << false;
-    QTest::newRow("wrap (-1020, 2)") << QPointF(-1020, 2) << true;
-    QTest::newRow("wrap (1019, 300)") << QPointF(1019, 300) << true;
-    QTest::newRow("(1018, 0) is no wrap") << QPointF(1018, 0) << false;
-    QTest::newRow("wrap (0, 763)") << QPointF(0, 763) << true;
-    QTest::newRow("wrap (200, -763)") << QPointF(200, -763) << true;
-    QTest::newRow("(0, 762) is no wrap") << QPointF(0, 762) << false;
+    QTest::newRow("not moved") << QPointF(0, 0) << 1 << true;
+    QTest::newRow("(3, -4)") << QPointF(3, -4) << 1 << true;
+    QTest::newRow("(4, 4)") << QPointF(4, 4) << 1 << true;
+    QTest::newRow("(-4.5, 4.5)") << QPointF(-4.5, 4.5) << 1 << true;
+    QTest::newRow("(5, 0) is outside") << QPointF(5, 0) << 1 << false;
+    QTest::newRow("(0, -5) is outside") << QPointF(0, -5) << 1 << false;
+    QTest::newRow("(4, 6)") << QPointF(4, 6) << 1 << false;
+    QTest::newRow("wrap (-1020, 2)") << QPointF(-1020, 2) << 1 << true;
+    QTest::newRow("wrap (1019, 300)") << QPointF(1019, 300) << 1 << true;
+    QTest::newRow("(1018, 0) is no wrap") << QPointF(1018, 0) << 1 << false;
+    QTest::newRow("wrap (0, 763)") << QPointF(0, 763) << 1 << true;
+    QTest::newRow("wrap (200, -763)") << QPointF(200, -763) << 1 << true;
+    QTest::newRow("(0, 762) is no wrap") << QPointF(0, 762) << 1 << false;
+    // Over a gap the window grows by 5 units a frame, the wrap jump shrinks by 6.
+    QTest::newRow("(9, -9) in 2 frames") << QPointF(9, -9) << 2 << true;
+    QTest::newRow("(10, 0) in 2 frames is outside") << QPointF(10, 0) << 2 << false;
+    QTest::newRow("(-24, 24) in 5 frames") << QPointF(-24, 24) << 5 << true;
+    QTest::newRow("(25, 0) in 5 frames is outside") << QPointF(25, 0) << 5 << false;
+    QTest::newRow("wrap (-1013, 0) in 2 frames") << QPointF(-1013, 0) << 2 << true;
+    QTest::newRow("(1012, 0) in 2 frames is no wrap") << QPointF(1012, 0) << 2 << false;
+    QTest::newRow("wrap (0, -757) in 2 frames") << QPointF(0, -757) << 2 << true;
+    QTest::newRow("(0, 756) in 2 frames is no wrap") << QPointF(0, 756) << 2 << false;
 }
 
 // Asteroids and the saucer share the window.
 void tst_Tracking::targetWindow()
 {
     QFETCH(QPointF, moved);
+    QFETCH(int, frames);
     QFETCH(bool, linked);
 
     AsteroidObject before(QPointF(10, -20), 2, 15);
     AsteroidObject after(QPointF(10, -20) + moved, 2, 15);
-    QCOMPARE(after.trackFrom(&before), linked);
+    QCOMPARE(after.trackFrom(&before, frames), linked);
     QCOMPARE(after.last, linked ? &before : nullptr);
 
     SaucerObject saucerBefore;
@@ -118,7 +131,7 @@ void tst_Tracking::targetWindow()
     saucerBefore.present = true;
     SaucerObject saucerAfter;
     saucerAfter.position = QPointF(10, -20) + moved;
-    QCOMPARE(saucerAfter.trackFrom(&saucerBefore), linked);
+    QCOMPARE(saucerAfter.trackFrom(&saucerBefore, frames), linked);
     QCOMPARE(saucerAfter.last, linked ? &saucerBefore : nullptr);
 }
 
@@ -184,6 +197,7 @@ void tst_Tracking::asteroidCarriesItsMarks_data()
 {
     QTest::addColumn<int>("countdown");
     QTest::addColumn<bool>("miss");
+    QTest::addColumn<int>("frames"); // since the previous frame
     QTest::addColumn<int>("expectedCountdown");
     QTest::addColumn<QColor>("color");
     QTest::addColumn<bool>("expectedMiss");
@@ -191,17 +205,21 @@ void tst_Tracking::asteroidCarriesItsMarks_data()
     const QColor grey(64, 64, 64);
     const QColor yellow(255, 255, 0);
     const QColor white(255, 255, 255);
-    QTest::newRow("shot on its way, 3") << 3 << false << 2 << grey << false;
-    QTest::newRow("shot arriving, 1") << 1 << false << 0 << grey << false;
-    QTest::newRow("no shot") << 0 << false << 0 << white << false;
-    QTest::newRow("shot on its way that misses") << 3 << true << 2 << yellow << true;
-    QTest::newRow("miss flag without a shot is dropped") << 0 << true << 0 << white << false;
+    QTest::newRow("shot on its way, 3") << 3 << false << 1 << 2 << grey << false;
+    QTest::newRow("shot arriving, 1") << 1 << false << 1 << 0 << grey << false;
+    QTest::newRow("no shot") << 0 << false << 1 << 0 << white << false;
+    QTest::newRow("shot on its way that misses") << 3 << true << 1 << 2 << yellow << true;
+    QTest::newRow("miss flag without a shot is dropped") << 0 << true << 1 << 0 << white << false;
+    // The countdown counts frames of the game, those lost on the way too.
+    QTest::newRow("shot on its way, 10, over 4 frames") << 10 << false << 4 << 6 << grey << false;
+    QTest::newRow("shot arriving within a gap") << 2 << true << 3 << 0 << yellow << true;
 }
 
 void tst_Tracking::asteroidCarriesItsMarks()
 {
     QFETCH(int, countdown);
     QFETCH(bool, miss);
+    QFETCH(int, frames);
     QFETCH(int, expectedCountdown);
     QFETCH(QColor, color);
     QFETCH(bool, expectedMiss);
@@ -215,7 +233,7 @@ void tst_Tracking::asteroidCarriesItsMarks()
 
     AsteroidObject after(QPointF(1, 0), 1, 0);
     QCOMPARE(after.shotsLeft, 4);
-    QVERIFY(after.trackFrom(&before));
+    QVERIFY(after.trackFrom(&before, frames));
     QCOMPARE(after.shotsLeft, 2);
     QCOMPARE(after.hitCountdown, expectedCountdown);
     QCOMPARE(after.color, color);
@@ -246,34 +264,51 @@ void tst_Tracking::saucerCarriesItsCounters()
     before.hitCountdown = 0;
     QVERIFY(after.trackFrom(&before));
     QCOMPARE(after.hitCountdown, 0);
+
+    // Over a gap, by the frames it stands for, down to 0.
+    before.hitCountdown = 5;
+    QVERIFY(after.trackFrom(&before, 3));
+    QCOMPARE(after.hitCountdown, 2);
+    QVERIFY(after.trackFrom(&before, 6));
+    QCOMPARE(after.hitCountdown, 0);
 }
 
 void tst_Tracking::shotMatchCost_data()
 {
     QTest::addColumn<bool>("tracked");
     QTest::addColumn<QPointF>("position");
+    QTest::addColumn<int>("frames"); // since the previous frame
     QTest::addColumn<double>("cost");
 
     // Without an estimate the shot is expected 8 units on, give or take 5.
-    QTest::newRow("untracked at 8") << false << QPointF(8, 0) << 0.0;
-    QTest::newRow("untracked at 8 diagonally") << false << QPointF(-4.8, 6.4) << 0.0;
-    QTest::newRow("untracked at 10") << false << QPointF(0, 10) << 0.4;
-    QTest::newRow("untracked at 5") << false << QPointF(3, -4) << 0.6;
-    QTest::newRow("untracked at 3") << false << QPointF(3, 0) << 1.0;
-    QTest::newRow("untracked at 13") << false << QPointF(0, 13) << 1.0;
-    QTest::newRow("untracked standing") << false << QPointF(0, 0) << 1.6;
+    QTest::newRow("untracked at 8") << false << QPointF(8, 0) << 1 << 0.0;
+    QTest::newRow("untracked at 8 diagonally") << false << QPointF(-4.8, 6.4) << 1 << 0.0;
+    QTest::newRow("untracked at 10") << false << QPointF(0, 10) << 1 << 0.4;
+    QTest::newRow("untracked at 5") << false << QPointF(3, -4) << 1 << 0.6;
+    QTest::newRow("untracked at 3") << false << QPointF(3, 0) << 1 << 1.0;
+    QTest::newRow("untracked at 13") << false << QPointF(0, 13) << 1 << 1.0;
+    QTest::newRow("untracked standing") << false << QPointF(0, 0) << 1 << 1.6;
     // Tracked at speed 8 along +x: predicted at (8, 0).
-    QTest::newRow("tracked on prediction") << true << QPointF(8, 0) << 0.0;
-    QTest::newRow("tracked at (9, 0)") << true << QPointF(9, 0) << 0.5;
-    QTest::newRow("tracked at (10, 0)") << true << QPointF(10, 0) << 1.0;
-    QTest::newRow("tracked at (8, -1.5)") << true << QPointF(8, -1.5) << 0.75;
-    QTest::newRow("tracked standing") << true << QPointF(0, 0) << 4.0;
+    QTest::newRow("tracked on prediction") << true << QPointF(8, 0) << 1 << 0.0;
+    QTest::newRow("tracked at (9, 0)") << true << QPointF(9, 0) << 1 << 0.5;
+    QTest::newRow("tracked at (10, 0)") << true << QPointF(10, 0) << 1 << 1.0;
+    QTest::newRow("tracked at (8, -1.5)") << true << QPointF(8, -1.5) << 1 << 0.75;
+    QTest::newRow("tracked standing") << true << QPointF(0, 0) << 1 << 4.0;
+    // Over a gap, 8 units a frame give or take 5 a frame, or near the position
+    // predicted for as many frames, with a tolerance as much larger.
+    QTest::newRow("untracked at 16 in 2 frames") << false << QPointF(0, -16) << 2 << 0.0;
+    QTest::newRow("untracked at 26 in 2 frames") << false << QPointF(26, 0) << 2 << 1.0;
+    QTest::newRow("untracked at 8 in 2 frames") << false << QPointF(8, 0) << 2 << 0.8;
+    QTest::newRow("tracked on prediction in 3 frames") << true << QPointF(24, 0) << 3 << 0.0;
+    QTest::newRow("tracked at (27, 0) in 3 frames") << true << QPointF(27, 0) << 3 << 0.5;
+    QTest::newRow("tracked at (8, 0) in 2 frames") << true << QPointF(8, 0) << 2 << 2.0;
 }
 
 void tst_Tracking::shotMatchCost()
 {
     QFETCH(bool, tracked);
     QFETCH(QPointF, position);
+    QFETCH(int, frames);
     QFETCH(double, cost);
 
     ShotObject before(QPointF(0, 0));
@@ -282,7 +317,7 @@ void tst_Tracking::shotMatchCost()
     before.direction = QPointF(1, 0);
     ShotObject after(position);
     QCOMPARE(after.eval, 2.0);
-    QCOMPARE(after.matchCost(&before), cost);
+    QCOMPARE(after.matchCost(&before, frames), cost);
     QCOMPARE(after.eval, cost);
     QCOMPARE(after.last, nullptr);
 }
@@ -393,6 +428,30 @@ void tst_Tracking::shipAndSaucerOfTheFrame()
     QCOMPARE(current.saucer.last, nullptr);
 }
 
+// Tracking takes the frames since the previous frame from the cycle: after two
+// lost frames a shot 24 units on and an asteroid 12 units on are the same objects.
+void tst_Tracking::trackingSpansTheGap()
+{
+    FrameState &previous = *aiCore->currentFrame();
+    FrameState &current = *aiCore->workFrame();
+    previous.addShot(0, 0);
+    previous.addAsteroid(100, 100, 1, 0);
+    previous.asteroids[0]->hitCountdown = 10;
+    current.addShot(24, 0);
+    current.addAsteroid(112, 100, 1, 0);
+
+    m_link->trackObjects();
+    QCOMPARE(current.shots[0]->last, nullptr);
+    QCOMPARE(current.asteroids[0]->last, nullptr);
+
+    frameGap = 3;
+    m_link->trackObjects();
+    frameGap = 1;
+    QCOMPARE(current.shots[0]->last, previous.shots[0]);
+    QCOMPARE(current.asteroids[0]->last, previous.asteroids[0]);
+    QCOMPARE(current.asteroids[0]->hitCountdown, 7);
+}
+
 void tst_Tracking::addSample_data()
 {
     QTest::addColumn<QList<QPointF>>("history");
@@ -492,6 +551,7 @@ void tst_Tracking::velocities_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QPointF>("moved");
+    QTest::addColumn<int>("frames"); // since the previous frame
     QTest::addColumn<bool>("sampled");
 
     const QList<QPair<int, QString>> kinds { { ObjAsteroid, "asteroid" },
@@ -500,20 +560,30 @@ void tst_Tracking::velocities_data()
                                              { ObjShot, "shot" } };
     for (const auto &[kind, name] : kinds) {
         const QByteArray prefix = name.toLatin1();
-        QTest::newRow(prefix + " moved (3, -4)") << kind << QPointF(3, -4) << true;
-        QTest::newRow(prefix + " moved (-11, 11)") << kind << QPointF(-11, 11) << true;
-        QTest::newRow(prefix + " moved 12 in x") << kind << QPointF(12, 0) << false;
-        QTest::newRow(prefix + " moved -12 in y") << kind << QPointF(0, -12) << false;
-        QTest::newRow(prefix + " across the wrap") << kind << QPointF(-1020, 0) << false;
+        QTest::newRow(prefix + " moved (3, -4)") << kind << QPointF(3, -4) << 1 << true;
+        QTest::newRow(prefix + " moved (-11, 11)") << kind << QPointF(-11, 11) << 1 << true;
+        QTest::newRow(prefix + " moved 12 in x") << kind << QPointF(12, 0) << 1 << false;
+        QTest::newRow(prefix + " moved -12 in y") << kind << QPointF(0, -12) << 1 << false;
+        QTest::newRow(prefix + " across the wrap") << kind << QPointF(-1020, 0) << 1 << false;
+        QTest::newRow(prefix + " moved (6, -8) in 2 frames") << kind << QPointF(6, -8) << 2 << true;
+        QTest::newRow(prefix + " moved (-55, 0) in 5 frames")
+            << kind << QPointF(-55, 0) << 5 << true;
+        QTest::newRow(prefix + " moved 24 in y in 2 frames")
+            << kind << QPointF(0, 24) << 2 << false;
+        QTest::newRow(prefix + " across the wrap in 3 frames")
+            << kind << QPointF(-1015, 0) << 3 << false;
     }
 }
 
-// Each record follows the link of its own kind; a displacement of 12 or more is no
-// sample, and the record inherits whether its predecessor was tracked.
+// Each record follows the link of its own kind; a sample is one frame's motion,
+// the displacement shared out over the frames since the previous frame; one of 12
+// or more a frame is no sample, and the record inherits whether its predecessor
+// was tracked.
 void tst_Tracking::velocities()
 {
     QFETCH(int, kind);
     QFETCH(QPointF, moved);
+    QFETCH(int, frames);
     QFETCH(bool, sampled);
 
     FrameState &previous = *aiCore->workFrame();
@@ -558,11 +628,14 @@ void tst_Tracking::velocities()
     after->direction = QPointF(0, 1);
 
     AICpu cpu;
+    frameGap = frames;
     cpu.updateVelocities();
+    frameGap = 1;
 
     if (sampled) {
-        QCOMPARE(after->history, samples({ QPointF(1, 1), moved }));
-        QCOMPARE(after->direction * after->speed, (QPointF(1, 1) + moved) / 2);
+        const QPointF sample = moved / frames;
+        QCOMPARE(after->history, samples({ QPointF(1, 1), sample }));
+        QCOMPARE(after->direction * after->speed, (QPointF(1, 1) + sample) / 2);
     } else {
         QCOMPARE(after->history, samples({ QPointF(1, 1) }));
         QCOMPARE(after->speed, 3.0);
