@@ -50,6 +50,34 @@ inline Game quietGame(std::uint64_t seed = 1)
     return game;
 }
 
+// An object of any kind at (x, y) in units, still.
+inline Game::Object objectAt(int status, int x, int y)
+{
+    Game::Object o;
+    o.status = std::uint8_t(status);
+    o.x = std::uint16_t(x);
+    o.y = std::uint16_t(y);
+    return o;
+}
+
+// A game past its "PLAYER 1" text with every slot empty, one frame before the
+// given frame counter: the step that follows draws what a test has put into the
+// slots, unmoved if it stands still.
+inline Game emptyScene(std::uint8_t frame)
+{
+    Game game(1);
+    for (int i = 0; i < 1000; ++i) {
+        game.step(0);
+        if (!game.playerTextShown())
+            break;
+    }
+    for (int slot = 0; slot < Game::slotCount; ++slot)
+        game.object(slot) = Game::Object {};
+    game.setSaucerTimer(0xFF);
+    game.setFrameCounter(std::uint8_t(frame - 1));
+    return game;
+}
+
 inline void run(Game &game, int frames, std::uint8_t keys = 0)
 {
     for (int i = 0; i < frames; ++i)

@@ -1,3 +1,4 @@
+#include "gamefixture.h"
 #include "sim/displaylistwriter.h"
 #include "sim/game.h"
 
@@ -8,6 +9,9 @@
 #include <vector>
 
 namespace {
+
+using GameFixture::emptyScene;
+using GameFixture::objectAt;
 
 using Writer = DisplayListWriter;
 
@@ -135,36 +139,9 @@ Written written(const Game &game)
     return w;
 }
 
-// A game past its "PLAYER 1" text with every slot empty, one frame before the
-// given frame counter: the step that follows draws what a test has put into the
-// slots, unmoved if it stands still.
-Game emptyScene(std::uint8_t frame)
-{
-    Game game(1);
-    for (int i = 0; i < 1000; ++i) {
-        game.step(0);
-        if (!game.playerTextShown())
-            break;
-    }
-    for (int slot = 0; slot < Game::slotCount; ++slot)
-        game.object(slot) = Game::Object {};
-    game.setSaucerTimer(0xFF);
-    game.setFrameCounter(std::uint8_t(frame - 1));
-    return game;
-}
-
 // In frame 1 no shot's life runs down, an explosion's counter rises by 3 and the
 // ship's by 1.
 constexpr std::uint8_t oddFrame = 1;
-
-Game::Object objectAt(int status, int x, int y)
-{
-    Game::Object o;
-    o.status = std::uint8_t(status);
-    o.x = std::uint16_t(x);
-    o.y = std::uint16_t(y);
-    return o;
-}
 
 constexpr int shipX = 4192; // beam 524, 524
 constexpr int shipY = 3168;

@@ -2,6 +2,7 @@
 #include "app/headingtable.h"
 #include "app/socket.h"
 #include "framesummary.h"
+#include "gamefixture.h"
 #include "sim/displaylistwriter.h"
 #include "sim/game.h"
 #include "sim/spinnerplayer.h"
@@ -47,32 +48,12 @@ private:
 
 namespace {
 
-// A game past its "PLAYER 1" text with every slot empty, at an odd frame whose
-// counter bit 2 is set: the next step draws what a test puts into the slots,
-// unmoved, no shot's life running down.
-Game emptyScene()
-{
-    Game game(1);
-    for (int i = 0; i < 1000; ++i) {
-        game.step(0);
-        if (!game.playerTextShown())
-            break;
-    }
-    for (int slot = 0; slot < Game::slotCount; ++slot)
-        game.object(slot) = Game::Object {};
-    game.setSaucerTimer(0xFF);
-    game.setFrameCounter(4);
-    return game;
-}
+using GameFixture::emptyScene;
+using GameFixture::objectAt;
 
-Game::Object objectAt(int status, int x, int y)
-{
-    Game::Object o;
-    o.status = std::uint8_t(status);
-    o.x = std::uint16_t(x);
-    o.y = std::uint16_t(y);
-    return o;
-}
+// Scenes are drawn at an odd frame whose counter bit 2 is set: unmoved, the
+// flame shown, no shot's life running down.
+constexpr std::uint8_t sceneFrame = 5;
 
 QPointF beamOf(const Game::Object &o)
 {
@@ -151,7 +132,7 @@ void tst_SimFrameDecoding::objectsComeBackAsWritten()
     QFETCH(Scene, scene);
     QFETCH(bool, thrust);
 
-    Game game = emptyScene();
+    Game game = emptyScene(sceneFrame);
     for (const Placed &p : scene)
         game.object(p.slot) = objectAt(p.status, p.x, p.y);
     game.step(thrust ? Game::KeyThrust : 0);
@@ -221,7 +202,7 @@ void tst_SimFrameDecoding::shipReadsAsItsHeadingsDrawnAngle()
     QFETCH(int, index);
     QFETCH(bool, thrust);
 
-    Game game = emptyScene();
+    Game game = emptyScene(sceneFrame);
     game.object(Game::shipSlot) = objectAt(Game::shipAlive, 4192, 3168);
     game.setShipHeading(std::uint8_t(3 * index));
     game.step(thrust ? Game::KeyThrust : 0);
