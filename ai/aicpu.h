@@ -1,6 +1,8 @@
 #ifndef AICPU_H
 #define AICPU_H
 
+#include "app/headingtable.h"
+
 #include <QObject>
 
 #include <bitset>
@@ -59,7 +61,7 @@ public:
     bool headingUnconfirmed = false;
     // While headingUnconfirmed: the heading indices the emulator may hold, given
     // every drawn ship since it came back and the turns sent since.
-    std::bitset<256> possibleHeadings;
+    std::bitset<HeadingTable::size> possibleHeadings;
 
 private:
     void narrowPossibleHeadings(int drawn);

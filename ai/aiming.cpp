@@ -116,7 +116,7 @@ void AICpu::followHeading(int lostFrames)
 // turn of the packet sent last, and then drew it so.
 void AICpu::narrowPossibleHeadings(int drawn)
 {
-    static constexpr int headings = 256;
+    static constexpr int headings = HeadingTable::size;
     if (turnHeld > 0)
         possibleHeadings = possibleHeadings << 1 | possibleHeadings >> (headings - 1);
     else if (turnHeld < 0)
