@@ -1,7 +1,11 @@
 #ifndef AICPU_H
 #define AICPU_H
 
+#include "app/headingtable.h"
+
 #include <QObject>
+
+#include <bitset>
 
 struct TargetObject;
 
@@ -27,7 +31,8 @@ public:
     // lost with the keys of that packet, so a turn held there turned the ship in
     // each of them as well; and a drawn ship that shows a heading neither the
     // belief nor a turn not yet drawn explains is the truth (the emulator never
-    // got a key packet and went on with the keys before it).
+    // got a key packet and went on with the keys before it), unless the ship came
+    // back from away and the belief is not proven yet (headingUnconfirmed).
     void followHeading(int lostFrames);
 
     // Whether the present heading is at least as close to angle as both of its
@@ -46,6 +51,20 @@ public:
     quint8 headingIndex = 0;
     // headingIndex before the last turn the engine pressed.
     quint8 previousHeadingIndex = 0;
+
+    // The ship came back from away (destroyed or in hyperspace) and the belief is
+    // not known to be the emulator's heading yet. The machine ignores turns while
+    // the ship is away, so the ship comes back drawn at another heading than
+    // believed; until the belief is proven, it catches up in steerTowards once no
+    // turn is due and shots do not wait for the drawn ship, as on a clean link
+    // they never had to. A link seen to be faulty ends it.
+    bool headingUnconfirmed = false;
+    // While headingUnconfirmed: the heading indices the emulator may hold, given
+    // every drawn ship since it came back and the turns sent since.
+    std::bitset<HeadingTable::size> possibleHeadings;
+
+private:
+    void narrowPossibleHeadings(int drawn);
 };
 
 #endif // AICPU_H

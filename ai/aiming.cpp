@@ -57,8 +57,9 @@ void AICpu::aimAndFire()
     // With the saucer or a threat as the choice, every target the present heading
     // lines up gets a shot that serves it at once, once the drawn ship shows it.
     if (choice->urgent
-        && drawnDegrees(aiCore->currentFrame()->ship)
-            == aiCore->headingEntry(headingIndex).drawnAngle) {
+        && (headingUnconfirmed
+            || drawnDegrees(aiCore->currentFrame()->ship)
+                == aiCore->headingEntry(headingIndex).drawnAngle)) {
         const QList<TargetObject *> targets = aiCore->currentFrame()->targets;
         for (TargetObject *target : targets) {
             if (isHeadingBest(target->fireAngle))
@@ -72,14 +73,31 @@ void AICpu::aimAndFire()
 
 void AICpu::followHeading(int lostFrames)
 {
-    if (lostFrames > 0 && turnHeld != 0) {
-        previousHeadingIndex = quint8(headingIndex + (lostFrames - 1) * turnHeld);
-        headingIndex = quint8(headingIndex + lostFrames * turnHeld);
+    if (lostFrames > 0) {
+        headingUnconfirmed = false;
+        if (turnHeld != 0) {
+            previousHeadingIndex = quint8(headingIndex + (lostFrames - 1) * turnHeld);
+            headingIndex = quint8(headingIndex + lostFrames * turnHeld);
+        }
     }
 
     const ShipObject &ship = aiCore->currentFrame()->ship;
     const int drawn = drawnDegrees(ship);
-    if (!ship.present || drawn == aiCore->headingEntry(headingIndex).drawnAngle
+    if (!ship.present) {
+        headingUnconfirmed = true;
+        possibleHeadings.set();
+        return;
+    }
+    if (headingUnconfirmed) {
+        narrowPossibleHeadings(drawn);
+        // The belief is proven once it is the only heading left. None left: a clean
+        // link explains every ship drawn, so the link lost a key packet.
+        const bool proven = possibleHeadings.count() == 1 && possibleHeadings.test(headingIndex);
+        if (!proven && possibleHeadings.any())
+            return;
+        headingUnconfirmed = false;
+    }
+    if (drawn == aiCore->headingEntry(headingIndex).drawnAngle
         || (turnHeld != 0 && drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle))
         return;
     // The nearest index drawn that way, counted across the wrap; of two as near,
@@ -91,6 +109,21 @@ void AICpu::followHeading(int lostFrames)
                 return;
             }
         }
+    }
+}
+
+// With the ship drawn in the frame before as well, the emulator turned it by the
+// turn of the packet sent last, and then drew it so.
+void AICpu::narrowPossibleHeadings(int drawn)
+{
+    static constexpr int headings = HeadingTable::size;
+    if (turnHeld > 0)
+        possibleHeadings = possibleHeadings << 1 | possibleHeadings >> (headings - 1);
+    else if (turnHeld < 0)
+        possibleHeadings = possibleHeadings >> 1 | possibleHeadings << (headings - 1);
+    for (int index = 0; index < headings; ++index) {
+        if (aiCore->headingEntry(quint8(index)).drawnAngle != drawn)
+            possibleHeadings.reset(index);
     }
 }
 
@@ -129,7 +162,11 @@ bool AICpu::steerTowards(double angle, bool verify)
     // lost on the way).
     if (drawn == aiCore->headingEntry(headingIndex).drawnAngle)
         return true;
-    if (turnHeld != 0 && drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle)
+    const bool previousDrawn = drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle;
+    // A belief not yet proven takes the heading before the last turn for lined up.
+    if (headingUnconfirmed && previousDrawn)
+        return true;
+    if (turnHeld != 0 && previousDrawn)
         return false;
 
     // The belief has drifted from what is drawn: move to the nearest index drawn

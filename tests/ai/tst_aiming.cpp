@@ -19,9 +19,13 @@ private slots:
     void resynchronise();
     void followHeading_data();
     void followHeading();
+    void shipComingBack_data();
+    void shipComingBack();
     void nothingChosenNothingPressed();
     void choiceIsTakenOnce();
     void snapShotsAtLinedUpTargets();
+    void snapShotsWaitForTheDrawnShip_data();
+    void snapShotsWaitForTheDrawnShip();
     void laterSmallAsteroidMissWithdrawsFire();
     void noSnapShotsForAnOrdinaryChoice();
     void fireAtChosenTarget_data();
@@ -109,24 +113,32 @@ void tst_Aiming::resynchronise_data()
     QTest::addColumn<double>("drawnHeading");
     QTest::addColumn<bool>("result");
     QTest::addColumn<int>("headingAfter");
+    QTest::addColumn<bool>("unconfirmed"); // the ship came back, the belief not proven
 
     // Drawn angles: index 10 is drawn at 39, 11 at 44; 50 is drawn for 12, 13, 98
     // and 183; 179 for 42, 43, 127, 128, 129, 213, 214; 5 for 2, 87, 172, 173;
     // 270 for 64 only; 90 for none.
-    QTest::newRow("drawn as believed") << 10 << 10 << 0 << 39.9 << true << 10;
-    QTest::newRow("drawn as believed after a turn") << 11 << 10 << 1 << 44.0 << true << 11;
+    QTest::newRow("drawn as believed") << 10 << 10 << 0 << 39.9 << true << 10 << false;
+    QTest::newRow("drawn as believed after a turn") << 11 << 10 << 1 << 44.0 << true << 11 << false;
     // Fire waits a frame for the turn just pressed to be drawn.
-    QTest::newRow("last turn not yet drawn") << 11 << 10 << 1 << 39.2 << false << 11;
+    QTest::newRow("last turn not yet drawn") << 11 << 10 << 1 << 39.2 << false << 11 << false;
     // A turn pressed before the packet sent last that is not drawn never happened.
-    QTest::newRow("older turn not drawn") << 11 << 10 << 0 << 39.2 << false << 10;
-    QTest::newRow("drifted: the nearest index") << 10 << 10 << 0 << 50.5 << false << 12;
-    QTest::newRow("drifted 32 steps") << 10 << 10 << 0 << 179.0 << false << 42;
-    QTest::newRow("drifted 54 steps: kept") << 10 << 10 << 0 << 270.0 << false << 10;
+    QTest::newRow("older turn not drawn") << 11 << 10 << 0 << 39.2 << false << 10 << false;
+    QTest::newRow("drifted: the nearest index") << 10 << 10 << 0 << 50.5 << false << 12 << false;
+    QTest::newRow("drifted 32 steps") << 10 << 10 << 0 << 179.0 << false << 42 << false;
+    QTest::newRow("drifted 54 steps: kept") << 10 << 10 << 0 << 270.0 << false << 10 << false;
     // 2 would be 8 steps away across the seam, but 173 is the nearest without it.
-    QTest::newRow("nearest counted without the wrap") << 250 << 250 << 0 << 5.5 << false << 250;
-    QTest::newRow("undrawn angle, index below 40") << 30 << 30 << 0 << 90.0 << false << 0;
-    QTest::newRow("undrawn angle, index 40") << 40 << 40 << 0 << 90.0 << false << 40;
-    QTest::newRow("heading outside a turn") << 30 << 30 << 0 << 360.0 << false << 0;
+    QTest::newRow("nearest counted without the wrap")
+        << 250 << 250 << 0 << 5.5 << false << 250 << false;
+    QTest::newRow("undrawn angle, index below 40") << 30 << 30 << 0 << 90.0 << false << 0 << false;
+    QTest::newRow("undrawn angle, index 40") << 40 << 40 << 0 << 90.0 << false << 40 << false;
+    QTest::newRow("heading outside a turn") << 30 << 30 << 0 << 360.0 << false << 0 << false;
+    // A ship come back takes the heading before the last turn for lined up.
+    QTest::newRow("came back, last turn not yet drawn")
+        << 11 << 10 << 1 << 39.2 << true << 11 << true;
+    QTest::newRow("came back, older turn not drawn") << 11 << 10 << 0 << 39.2 << true << 11 << true;
+    QTest::newRow("came back drifted: the nearest index")
+        << 10 << 10 << 0 << 50.5 << false << 12 << true;
 }
 
 void tst_Aiming::resynchronise()
@@ -135,12 +147,14 @@ void tst_Aiming::resynchronise()
     QFETCH(int, previousIndex);
     QFETCH(int, turn);
     QFETCH(double, drawnHeading);
+    QFETCH(bool, unconfirmed);
 
     FrameState *frame = freshFrame();
     frame->ship.heading = drawnHeading;
     AICpu cpu;
     cpu.headingIndex = quint8(headingIndex);
     cpu.previousHeadingIndex = quint8(previousIndex);
+    cpu.headingUnconfirmed = unconfirmed;
     turnHeld = turn;
 
     // Aimed exactly along the believed heading: no turn is due.
@@ -203,6 +217,69 @@ void tst_Aiming::followHeading()
     QCOMPARE(pressedKeys(), quint8(0));
 }
 
+void tst_Aiming::shipComingBack_data()
+{
+    QTest::addColumn<int>("belief"); // when the ship comes back
+    QTest::addColumn<int>("emulator"); // the index it comes back drawn at
+    QTest::addColumn<int>("turns"); // left turns pressed since, one a frame
+    QTest::addColumn<int>("keysLost"); // the turn whose key packet the link lost, or 0
+    QTest::addColumn<int>("framesLost"); // before the last frame, the turn held
+    QTest::addColumn<int>("headingAfter");
+    QTest::addColumn<bool>("unconfirmed");
+
+    // Index 10 is drawn at 39 like 95, 180 and 181; after one turn left only 11,
+    // 96 and 182 are left, after two 12 and 183, after three 13 alone.
+    QTest::newRow("as believed, not proven") << 10 << 10 << 0 << 0 << 0 << 10 << true;
+    QTest::newRow("as believed, two turns on") << 10 << 10 << 2 << 0 << 0 << 12 << true;
+    QTest::newRow("as believed, proven") << 10 << 10 << 3 << 0 << 0 << 13 << false;
+    // The drawn ship shows another heading: the belief waits for steerTowards.
+    QTest::newRow("a step off") << 12 << 13 << 1 << 0 << 0 << 13 << true;
+    QTest::newRow("a step off, the emulator's known") << 12 << 13 << 3 << 0 << 0 << 15 << true;
+    QTest::newRow("32 steps off") << 10 << 42 << 0 << 0 << 0 << 10 << true;
+    // A faulty link ends it: the drawn ship is the truth again.
+    QTest::newRow("a frame lost") << 12 << 13 << 1 << 0 << 1 << 15 << false;
+    // No heading explains the ship drawn at 13 after a turn from 12, 13, 98 or 183
+    // with the belief at 14; the turn just pressed may still be drawn.
+    QTest::newRow("a key packet lost") << 12 << 12 << 2 << 1 << 0 << 14 << false;
+}
+
+// The emulator ignores turns while the ship is away, so it comes back drawn at
+// another heading than believed; until the belief is proven, it is kept.
+void tst_Aiming::shipComingBack()
+{
+    QFETCH(int, belief);
+    QFETCH(int, emulator);
+    QFETCH(int, turns);
+    QFETCH(int, keysLost);
+    QFETCH(int, framesLost);
+
+    FrameState *frame = freshFrame();
+    frame->ship.present = false;
+    AICpu cpu;
+    cpu.headingIndex = quint8(belief);
+    cpu.previousHeadingIndex = quint8(belief);
+    turnHeld = 0;
+    cpu.followHeading(0);
+    QVERIFY(cpu.headingUnconfirmed);
+
+    frame->ship.present = true;
+    int drawnIndex = emulator;
+    for (int turn = 0; turn <= turns; ++turn) {
+        const int lost = turn == turns ? framesLost : 0;
+        if (turn > 0) {
+            cpu.previousHeadingIndex = cpu.headingIndex++;
+            turnHeld = 1;
+            drawnIndex += (turn == keysLost ? 0 : 1) + lost;
+        }
+        drawShipAt(frame, quint8(drawnIndex));
+        cpu.followHeading(lost);
+    }
+    turnHeld = 0;
+    QTEST(int(cpu.headingIndex), "headingAfter");
+    QTEST(cpu.headingUnconfirmed, "unconfirmed");
+    QCOMPARE(pressedKeys(), quint8(0));
+}
+
 void tst_Aiming::nothingChosenNothingPressed()
 {
     FrameState *frame = freshFrame();
@@ -254,6 +331,35 @@ void tst_Aiming::snapShotsAtLinedUpTargets()
     QCOMPARE(aside->hitCountdown, 0);
     QCOMPARE(aside->shotsLeft, 4);
     QCOMPARE(saucer->hitCountdown, 0);
+}
+
+void tst_Aiming::snapShotsWaitForTheDrawnShip_data()
+{
+    QTest::addColumn<int>("drawnIndex");
+    QTest::addColumn<bool>("unconfirmed");
+    QTest::addColumn<bool>("fired");
+
+    QTest::newRow("drawn as believed") << 0 << false << true;
+    QTest::newRow("drawn a step on") << 2 << false << false;
+    QTest::newRow("drawn a step on, come back") << 2 << true << true;
+}
+
+void tst_Aiming::snapShotsWaitForTheDrawnShip()
+{
+    QFETCH(int, drawnIndex);
+    QFETCH(bool, unconfirmed);
+
+    FrameState *frame = freshFrame();
+    drawShipAt(frame, quint8(drawnIndex));
+    AsteroidObject *lined = addAsteroid(frame, QPointF(100, 0));
+    SaucerObject *saucer = addSaucer(frame, QPointF(0, 100));
+
+    AICpu cpu;
+    cpu.headingUnconfirmed = unconfirmed;
+    cpu.computeFiringSolutions();
+    aiCore->setTarget(TargetChoice { true, saucer });
+    cpu.aimAndFire();
+    QTEST(lined->shotsLeft == 1, "fired");
 }
 
 void tst_Aiming::laterSmallAsteroidMissWithdrawsFire()
