@@ -1,4 +1,5 @@
 #include "sim/match.h"
+#include "sim/replay.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,6 +19,44 @@ int usageError(const QString &message)
 {
     std::fprintf(stderr, "arcade-sim: %s (see --help)\n", qPrintable(message));
     return exitUsage;
+}
+
+bool writeJson(const QString &path, const QByteArray &text)
+{
+    QFile json(path);
+    if (json.open(QIODevice::WriteOnly | QIODevice::Truncate) && json.write(text) == text.size())
+        return true;
+    std::fprintf(stderr, "arcade-sim: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+// arcade-sim --replay: the link's settings of the game's options, the rest from
+// the replay's own.
+int replay(QCoreApplication &app, const Replay::Settings &settings, const QString &jsonPath)
+{
+    Replay replay(settings);
+    if (!replay.start()) {
+        std::fprintf(stderr, "arcade-sim: %s\n", qPrintable(replay.errorString()));
+        return exitFailure;
+    }
+    if (settings.player.isEmpty() && settings.progress)
+        std::fprintf(stderr, "arcade-sim: waiting for a start packet on %s port %d\n",
+                     qPrintable(settings.bindAddress.toString()), replay.port());
+    QObject::connect(&replay, &Replay::finished, &app, &QCoreApplication::quit);
+    app.exec();
+
+    int status = 0;
+    if (replay.streamBegan()) {
+        std::fputs(replay.report().text().c_str(), stdout);
+        std::fflush(stdout);
+        if (!jsonPath.isEmpty() && !writeJson(jsonPath, replay.report().json()))
+            status = exitFailure;
+    }
+    if (replay.failed()) {
+        std::fprintf(stderr, "arcade-sim: %s\n", qPrintable(replay.errorString()));
+        status = exitFailure;
+    }
+    return status;
 }
 
 } // namespace
@@ -74,10 +113,27 @@ int main(int argc, char *argv[])
         "drop-keys", "Throw away this share of the key packets received.", "share", "0");
     const QCommandLineOption faultSeedOption(
         "fault-seed", "Seed of the faults (default: derived from --seed).", "n");
-    parser.addOptions({ bindOption, portOption, seedOption, framesOption, lockstepOption,
-                        realtimeOption, timeoutOption, playerOption, playerLogOption,
-                        playerScreenOption, recordOption, jsonOption, quietOption, dropOption,
-                        duplicateOption, reorderOption, dropKeysOption, faultSeedOption });
+    const QCommandLineOption keepDeathsOption(
+        "keep-deaths",
+        "For each life lost, write the ten seconds before it and one after into this "
+        "directory as death-seed<seed>-frame<frame>.rec.",
+        "dir");
+    const QCommandLineOption replayOption(
+        "replay",
+        "Instead of a game, send the frames of this recording (or death reel) to whoever "
+        "sends the start packet; the keys answered only pace --lockstep.",
+        "file");
+    const QCommandLineOption fromOption(
+        "from",
+        "Replay from the game's frame N on (the game's first frame is 1; a death reel's "
+        "file name holds the frame of the loss). Default: the file's first frame.",
+        "n");
+    parser.addOptions({ bindOption,      portOption,         seedOption,       framesOption,
+                        lockstepOption,  realtimeOption,     timeoutOption,    playerOption,
+                        playerLogOption, playerScreenOption, recordOption,     jsonOption,
+                        quietOption,     dropOption,         duplicateOption,  reorderOption,
+                        dropKeysOption,  faultSeedOption,    keepDeathsOption, replayOption,
+                        fromOption });
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty())
@@ -141,6 +197,46 @@ int main(int argc, char *argv[])
     if (faults.any() && Match::isBuiltinPlayer(settings.player))
         return usageError(
             QStringLiteral("faults act on the link; idle and spinner play without one"));
+
+    settings.deathReelDir = parser.value(keepDeathsOption);
+
+    if (parser.isSet(replayOption)) {
+        // A replay plays no game: what shapes one has no place in it.
+        const QCommandLineOption *gameOnly[]
+            = { &seedOption,      &recordOption,  &keepDeathsOption, &dropOption,
+                &duplicateOption, &reorderOption, &dropKeysOption,   &faultSeedOption };
+        for (const QCommandLineOption *option : gameOnly) {
+            if (parser.isSet(*option))
+                return usageError(QStringLiteral("--%1 shapes a game; it does not go with --replay")
+                                      .arg(option->names().first()));
+        }
+        if (Match::isBuiltinPlayer(settings.player))
+            return usageError(QStringLiteral("--player %1 plays a game; --replay wants a program "
+                                             "or whoever sends a start packet")
+                                  .arg(settings.player));
+        Replay::Settings replaySettings;
+        replaySettings.path = parser.value(replayOption);
+        replaySettings.bindAddress = settings.bindAddress;
+        replaySettings.port = settings.port;
+        replaySettings.pacing = settings.pacing;
+        replaySettings.answerTimeoutMs = settings.answerTimeoutMs;
+        replaySettings.frames = parser.isSet(framesOption) ? settings.frames : 0;
+        replaySettings.player = settings.player;
+        replaySettings.playerLog = settings.playerLog;
+        replaySettings.progress = settings.progress;
+        if (parser.isSet(fromOption)) {
+            replaySettings.from = parser.value(fromOption).toInt(&ok);
+            if (!ok || replaySettings.from < 1)
+                return usageError(QStringLiteral("--from wants a frame number from 1"));
+        }
+        if (program && settings.port != SimServer::defaultPort)
+            std::fprintf(stderr,
+                         "arcade-sim: note: the player program connects to port %d, not %d\n",
+                         SimServer::defaultPort, settings.port);
+        return replay(app, replaySettings, jsonPath);
+    }
+    if (parser.isSet(fromOption))
+        return usageError(QStringLiteral("--from goes with --replay"));
 
     if (program && settings.port != SimServer::defaultPort)
         std::fprintf(stderr, "arcade-sim: note: the player program connects to port %d, not %d\n",

@@ -93,6 +93,10 @@ bool Match::start()
         m_error = QStringLiteral("cannot write the recording %1").arg(m_settings.recordPath);
         return false;
     }
+    if (!m_settings.deathReelDir.isEmpty() && !m_deathReels.open(m_settings.deathReelDir)) {
+        m_error = m_deathReels.errorString();
+        return false;
+    }
 
     if (isBuiltinPlayer(m_settings.player)) {
         if (m_settings.player == QLatin1String(idleName))
@@ -156,6 +160,7 @@ void Match::beginGame()
     if (m_server)
         m_server->setStreaming(true);
     m_recording.startGame(m_settings.seed);
+    m_deathReels.startGame(m_settings.seed);
     m_gameClock.start();
     m_progressClock.start();
     m_linkClock.start();
@@ -171,7 +176,8 @@ void Match::beginGame()
 
 void Match::nextFrame()
 {
-    m_game->step(m_latestKeys);
+    const quint8 keys = m_latestKeys;
+    m_game->step(keys);
     ++m_framesSent;
 
     auto *bytes = reinterpret_cast<std::uint8_t *>(m_datagram.data());
@@ -180,6 +186,7 @@ void Match::nextFrame()
     bytes[frameNumberOffset] = std::uint8_t(m_framesSent & frameNumberMask);
     bytes[frameNumberOffset + 1] = 0;
     m_recording.frame(bytes);
+    m_deathReels.frame(bytes, keys, m_framesSent, m_game->stats());
     const int sent = m_server ? deliverFrame() : 0;
     if (m_process && m_framesSent == memorySampleFrame)
         samplePlayerMemory(false);
@@ -347,6 +354,9 @@ void Match::endGame()
         m_report.roundTripMedianUs = percentileUs(m_roundTrips, 0.5);
         m_report.roundTripP99Us = percentileUs(m_roundTrips, 0.99);
     }
+    m_deathReels.finish();
+    m_report.deathReelsKept = m_deathReels.isOpen();
+    m_report.deathReels = m_deathReels.files();
     if (m_process && m_process->isRunning())
         samplePlayerMemory(true);
     if (m_server) {
@@ -362,6 +372,8 @@ void Match::finish()
 {
     if (!m_recording.close() && m_error.isEmpty())
         m_error = QStringLiteral("cannot write the recording %1").arg(m_settings.recordPath);
+    if (!m_deathReels.errorString().isEmpty() && m_error.isEmpty())
+        m_error = m_deathReels.errorString();
     if (m_process && m_process->isRunning()) {
         m_process->stop(); // playerEnded() follows
         return;

@@ -1,6 +1,7 @@
 #ifndef MATCH_H
 #define MATCH_H
 
+#include "sim/deathreels.h"
 #include "sim/displaylistwriter.h"
 #include "sim/matchreport.h"
 #include "sim/recordingwriter.h"
@@ -71,6 +72,7 @@ public:
         QString player; // empty: whoever sends a start packet; "idle", "spinner", or a program
         QString playerLog; // the program's output; empty shows it on the screen
         QString recordPath;
+        QString deathReelDir; // empty: no death reels
         bool progress = true;
         Faults faults;
     };
@@ -126,6 +128,7 @@ private:
     PlayerProcess *m_process = nullptr;
     DisplayListWriter m_writer;
     RecordingWriter m_recording;
+    DeathReels m_deathReels;
     QByteArray m_datagram;
     QTimer m_answerTimer;
     QTimer m_tickTimer;

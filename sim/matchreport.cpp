@@ -81,6 +81,13 @@ std::string MatchReport::text() const
             out << playerPeakKbEarly << " kB after the first minute, ";
         out << playerPeakKbEnd << " kB at the end (resident " << playerResidentKbEnd << " kB)\n";
     }
+    if (deathReelsKept) {
+        out << "  death reels             ";
+        if (deathReels.empty())
+            out << "none\n";
+        for (std::size_t i = 0; i < deathReels.size(); ++i)
+            out << (i == 0 ? "" : "                          ") << deathReels[i] << "\n";
+    }
     out << "  time                    " << formatted("%.3f s", seconds);
     if (seconds > 0)
         out << " (" << formatted("%.0f", stats.frames / seconds) << " frames per second)";
@@ -135,8 +142,14 @@ std::string MatchReport::json() const
         << "  \"keyPacketsDropped\": " << keyPacketsDropped << ",\n"
         << "  \"playerPeakKbEarly\": " << playerPeakKbEarly << ",\n"
         << "  \"playerPeakKbEnd\": " << playerPeakKbEnd << ",\n"
-        << "  \"playerResidentKbEnd\": " << playerResidentKbEnd << ",\n"
-        << "  \"seconds\": " << formatted("%.3f", seconds) << "\n"
+        << "  \"playerResidentKbEnd\": " << playerResidentKbEnd << ",\n";
+    if (deathReelsKept) {
+        out << "  \"deathReels\": [";
+        for (std::size_t i = 0; i < deathReels.size(); ++i)
+            out << (i == 0 ? "" : ", ") << jsonString(deathReels[i]);
+        out << "],\n";
+    }
+    out << "  \"seconds\": " << formatted("%.3f", seconds) << "\n"
         << "}\n";
     return out.str();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What one game of the stand-in came to: the game's own figures and the link's,
 // as the summary printed at the end and as the JSON that --json writes.
@@ -45,6 +46,10 @@ struct MatchReport
     long playerPeakKbEarly = 0;
     long playerPeakKbEnd = 0;
     long playerResidentKbEnd = 0;
+
+    // --keep-deaths: the reels written (DIR/name), one per life lost.
+    bool deathReelsKept = false;
+    std::vector<std::string> deathReels;
 
     double accuracy() const;
 

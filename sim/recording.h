@@ -9,22 +9,37 @@
 //   file    := magic record*
 //   magic   := the 8 bytes "ARCSIMR1" (format version 1)
 //   record  := 'G' seed       a game starts; seed is 8 bytes, little-endian
+//            | 'D' reel       a death reel starts: an excerpt of a game, see below
 //            | 'F' datagram   a frame datagram as sent: 1026 bytes, the display
 //                             list in bytes 0 to 1023, the frame number in byte 1024
 //            | 'K' key        the key byte (1 byte) of a key packet received
+//   reel    := seed (8 bytes) first (4 bytes) loss (4 bytes) cause (1 byte), the
+//              numbers little-endian: the game's seed, the game's frame number of
+//              the first 'F' that follows and of the frame in which the life was
+//              lost, and what took it (0 asteroid, 1 saucer, 2 saucer shot,
+//              3 hyperspace, 4 own shot)
 //
 // A game starts with 'G' (again after a restart). The keys that made a frame are
 // those of the last 'K' before its 'F' since the 'G', or none; so the seed and the
 // 'K' records reproduce the game's frames exactly. A run that was stopped leaves
 // a file that ends in the middle of a game.
+//
+// A death reel (arcade-sim --keep-deaths) holds 'D' and then, for each frame of
+// the excerpt, 'K' with the keys that made it and the 'F'. Frames are numbered as
+// the game numbers them: from 1 after a 'G', from the reel's first frame after a
+// 'D'. Readers of the files before death reels never met a 'D'; the format's
+// version stays 1.
 namespace Recording {
 
 inline constexpr char magic[] = "ARCSIMR1";
 inline constexpr int magicSize = 8;
 inline constexpr char gameTag = 'G';
+inline constexpr char reelTag = 'D';
 inline constexpr char frameTag = 'F';
 inline constexpr char keysTag = 'K';
 inline constexpr int seedSize = 8;
+inline constexpr int frameNumberSize = 4;
+inline constexpr int reelSize = seedSize + 2 * frameNumberSize + 1;
 inline constexpr int datagramSize = 1026;
 
 } // namespace Recording

@@ -14,8 +14,11 @@ class RecordingReader
 public:
     struct Record
     {
-        char tag = 0; // Recording::gameTag, frameTag or keysTag
-        std::uint64_t seed = 0; // of a game record
+        char tag = 0; // Recording::gameTag, reelTag, frameTag or keysTag
+        std::uint64_t seed = 0; // of a game or reel record
+        std::uint32_t firstFrame = 0; // of a reel record
+        std::uint32_t lossFrame = 0; // of a reel record
+        std::uint8_t lossCause = 0; // of a reel record: a Game::LossCause
         std::uint8_t keyByte = 0; // of a keys record
         std::array<std::uint8_t, Recording::datagramSize> datagram {}; // of a frame record
     };
@@ -27,10 +30,21 @@ public:
     // error() then tells apart.
     bool next(Record &record);
     bool error() const { return m_error; }
+    // What is wrong and where ("frame record cut short: 1000 of 1026 bytes"), the
+    // place being the byte offset and number (from 0) of the damaged record.
+    std::string errorString() const { return m_errorString; }
+    // Records read so far.
+    long records() const { return m_records; }
 
 private:
+    bool fail(const std::string &what);
+    bool readBytes(std::uint8_t *bytes, int size, const char *what);
+
     std::ifstream m_file;
     bool m_error = false;
+    std::string m_errorString;
+    long long m_offset = 0; // of the record being read
+    long m_records = 0;
 };
 
 #endif // RECORDINGREADER_H

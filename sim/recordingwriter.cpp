@@ -22,6 +22,24 @@ void RecordingWriter::startGame(std::uint64_t seed)
     m_file.write(bytes, sizeof bytes);
 }
 
+void RecordingWriter::startReel(std::uint64_t seed, std::uint32_t firstFrame,
+                                std::uint32_t lossFrame, std::uint8_t lossCause)
+{
+    if (!isOpen())
+        return;
+    char bytes[1 + Recording::reelSize];
+    char *at = bytes;
+    *at++ = Recording::reelTag;
+    for (int i = 0; i < Recording::seedSize; ++i)
+        *at++ = char((seed >> (8 * i)) & 0xFF);
+    for (const std::uint32_t number : { firstFrame, lossFrame }) {
+        for (int i = 0; i < Recording::frameNumberSize; ++i)
+            *at++ = char((number >> (8 * i)) & 0xFF);
+    }
+    *at = char(lossCause);
+    m_file.write(bytes, sizeof bytes);
+}
+
 void RecordingWriter::frame(const std::uint8_t *datagram)
 {
     if (!isOpen())

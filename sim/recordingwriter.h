@@ -14,6 +14,10 @@ public:
     bool isOpen() const { return m_file.is_open(); }
 
     void startGame(std::uint64_t seed);
+    // A death reel's header: the seed, the game's frame numbers of the first frame
+    // to follow and of the loss, and the Game::LossCause.
+    void startReel(std::uint64_t seed, std::uint32_t firstFrame, std::uint32_t lossFrame,
+                   std::uint8_t lossCause);
     void frame(const std::uint8_t *datagram);
     void keys(std::uint8_t keyByte);
 

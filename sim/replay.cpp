@@ -1,0 +1,306 @@
+#include "sim/replay.h"
+
+#include "sim/playerprocess.h"
+#include "sim/recording.h"
+#include "sim/recordingreader.h"
+#include "sim/simserver.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int terminalProgressMs = 250;
+constexpr int logProgressMs = 5000;
+
+} // namespace
+
+const std::uint8_t *Replay::Frames::datagram(int index) const
+{
+    return datagrams.data() + std::size_t(index) * Recording::datagramSize;
+}
+
+bool Replay::load(const QString &path, Frames &frames, QString &error)
+{
+    frames = Frames();
+    RecordingReader reader;
+    const auto failed = [&](const std::string &what) {
+        error = QStringLiteral("%1: %2").arg(path, QString::fromStdString(what));
+        return false;
+    };
+    if (!reader.open(path.toStdString()))
+        return failed(reader.errorString());
+
+    // Room for the frames at once: a recording is mostly frame records.
+    frames.datagrams.reserve(std::size_t(QFileInfo(path).size()));
+    RecordingReader::Record record;
+    int number = 1; // of the next frame: the game counts from 1
+    const auto addSeed = [&frames](std::uint64_t seed) {
+        if (std::find(frames.seeds.begin(), frames.seeds.end(), seed) == frames.seeds.end())
+            frames.seeds.push_back(seed);
+    };
+    while (reader.next(record)) {
+        switch (record.tag) {
+        case Recording::gameTag:
+            addSeed(record.seed);
+            number = 1;
+            break;
+        case Recording::reelTag:
+            addSeed(record.seed);
+            number = int(record.firstFrame);
+            if (reader.records() == 1) {
+                frames.reel = true;
+                frames.reelLossFrame = int(record.lossFrame);
+                frames.reelLossCause = record.lossCause;
+            }
+            break;
+        case Recording::frameTag:
+            frames.datagrams.insert(frames.datagrams.end(), record.datagram.begin(),
+                                    record.datagram.end());
+            frames.numbers.push_back(number++);
+            break;
+        default: // keys: the replay ignores them
+            break;
+        }
+    }
+    if (reader.error())
+        return failed(reader.errorString());
+    if (frames.numbers.empty())
+        return failed("no frame in it");
+    return true;
+}
+
+Replay::Replay(const Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+{
+    m_report.file = settings.path.toStdString();
+    m_report.pacing = settings.pacing == Match::Lockstep ? "lockstep" : "realtime";
+    m_report.player = settings.player.isEmpty() ? "remote" : settings.player.toStdString();
+    m_progressOnTerminal = isatty(fileno(stderr));
+
+    m_answerTimer.setSingleShot(true);
+    connect(&m_answerTimer, &QTimer::timeout, this, &Replay::answerTimedOut);
+    m_tickTimer.setSingleShot(true);
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_tickTimer, &QTimer::timeout, this, &Replay::sendNext);
+    m_startTimer.setSingleShot(true);
+    connect(&m_startTimer, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("no start packet from %1 within %2 s")
+                 .arg(m_settings.player)
+                 .arg(Match::startTimeoutMs / 1000));
+    });
+}
+
+Replay::~Replay() = default;
+
+quint16 Replay::port() const
+{
+    return m_server ? m_server->port() : 0;
+}
+
+bool Replay::start()
+{
+    if (!load(m_settings.path, m_frames, m_error))
+        return false;
+    const std::vector<int> &numbers = m_frames.numbers;
+    m_report.seeds = m_frames.seeds;
+    m_report.framesInFile = m_frames.count();
+    m_report.firstFrameInFile = numbers.front();
+    m_report.lastFrameInFile = numbers.back();
+    m_report.reel = m_frames.reel;
+    m_report.reelLossFrame = m_frames.reelLossFrame;
+    m_report.reelLossCause = m_frames.reelLossCause;
+
+    // The first frame numbered N or later; a recording with restarts counts anew
+    // after each, and the first game to reach N is the one.
+    const auto from = std::find_if(numbers.begin(), numbers.end(),
+                                   [this](int number) { return number >= m_settings.from; });
+    if (from == numbers.end()) {
+        m_error = QStringLiteral("%1: --from %2 is past the end: its last frame is %3")
+                      .arg(m_settings.path)
+                      .arg(m_settings.from)
+                      .arg(*std::max_element(numbers.begin(), numbers.end()));
+        return false;
+    }
+    m_first = int(from - numbers.begin());
+    m_end = m_settings.frames > 0 ? std::min(m_frames.count(), m_first + m_settings.frames)
+                                  : m_frames.count();
+
+    m_server = new SimServer(this);
+    if (!m_server->listen(m_settings.bindAddress, m_settings.port)) {
+        m_error = QStringLiteral("cannot listen on %1 port %2: %3")
+                      .arg(m_settings.bindAddress.toString())
+                      .arg(m_settings.port)
+                      .arg(m_server->errorString());
+        return false;
+    }
+    connect(m_server, &SimServer::startReceived, this, &Replay::beginStream);
+    connect(m_server, &SimServer::keysReceived, this, &Replay::answerKeys);
+
+    if (!m_settings.player.isEmpty()) {
+        const QHostAddress bound = m_settings.bindAddress;
+        const bool any = bound == QHostAddress::Any || bound == QHostAddress::AnyIPv4
+            || bound == QHostAddress::AnyIPv6;
+        const QString address = any ? QStringLiteral("127.0.0.1") : bound.toString();
+        m_process = new PlayerProcess(this);
+        connect(m_process, &PlayerProcess::failedToStart, this, [this](const QString &reason) {
+            fail(QStringLiteral("cannot start %1: %2").arg(m_settings.player, reason));
+        });
+        connect(m_process, &PlayerProcess::ended, this, &Replay::playerEnded);
+        m_process->start(m_settings.player, address, m_settings.playerLog);
+        m_startTimer.start(Match::startTimeoutMs);
+    }
+    return true;
+}
+
+void Replay::beginStream()
+{
+    if (m_ended)
+        return;
+    m_startTimer.stop();
+    if (m_streaming) {
+        // A start packet from a new sender: the stream starts over for it.
+        ++m_report.restarts;
+        m_answerTimer.stop();
+        m_tickTimer.stop();
+    }
+    m_began = true;
+    m_streaming = true;
+    m_server->setStreaming(true);
+    m_next = m_first;
+    m_report.framesSent = 0;
+    m_report.framesAnswered = 0;
+    m_report.missingAnswers = 0;
+    m_report.firstFrameSent = m_frames.numbers[std::size_t(m_first)];
+    m_waitingForAnswer = false;
+    m_streamClock.start();
+    m_progressClock.start();
+    sendNext();
+}
+
+// Counts the answer to the frame sent last, then sends the next one, or ends the
+// stream after the last.
+void Replay::sendNext()
+{
+    if (!m_streaming)
+        return;
+    if (m_report.framesSent > 0)
+        ++(m_answeredSinceFrame ? m_report.framesAnswered : m_report.missingAnswers);
+    if (m_next >= m_end) {
+        endStream();
+        return;
+    }
+    const auto *bytes = reinterpret_cast<const char *>(m_frames.datagram(m_next));
+    m_server->sendFrame(QByteArray::fromRawData(bytes, Recording::datagramSize));
+    m_report.lastFrameSent = m_frames.numbers[std::size_t(m_next)];
+    ++m_report.framesSent;
+    ++m_next;
+    m_answeredSinceFrame = false;
+
+    if (m_progressClock.elapsed() >= (m_progressOnTerminal ? terminalProgressMs : logProgressMs)) {
+        m_progressClock.restart();
+        showProgress(false);
+    }
+    if (m_settings.pacing == Match::Lockstep) {
+        m_waitingForAnswer = true;
+        m_answerTimer.start(m_settings.answerTimeoutMs);
+    } else {
+        scheduleTick();
+    }
+}
+
+void Replay::scheduleTick()
+{
+    // Frame n is due n/60 s after the stream began, so timer jitter does not add up;
+    // after the last, its answer has one frame's time.
+    const qint64 due = qint64(m_report.framesSent) * 1000 / Match::framesPerSecond;
+    m_tickTimer.start(int(qMax<qint64>(0, due - m_streamClock.elapsed())));
+}
+
+void Replay::answerKeys()
+{
+    if (!m_streaming)
+        return;
+    m_answeredSinceFrame = true;
+    if (m_waitingForAnswer) {
+        m_waitingForAnswer = false;
+        m_answerTimer.stop();
+        sendNext();
+    }
+}
+
+void Replay::answerTimedOut()
+{
+    if (!m_waitingForAnswer)
+        return;
+    m_waitingForAnswer = false;
+    sendNext();
+}
+
+void Replay::endStream()
+{
+    m_streaming = false;
+    m_ended = true;
+    m_waitingForAnswer = false;
+    m_answerTimer.stop();
+    m_tickTimer.stop();
+    m_report.seconds = m_streamClock.elapsed() / 1000.0;
+    m_server->setStreaming(false);
+    m_report.ignoredDatagrams = m_server->ignoredDatagrams();
+    m_server->close();
+    showProgress(true);
+    finish();
+}
+
+void Replay::finish()
+{
+    if (m_process && m_process->isRunning()) {
+        m_process->stop(); // playerEnded() follows
+        return;
+    }
+    if (!m_finished) {
+        m_finished = true;
+        QTimer::singleShot(0, this, &Replay::finished);
+    }
+}
+
+void Replay::fail(const QString &reason)
+{
+    if (m_error.isEmpty())
+        m_error = reason;
+    m_startTimer.stop();
+    if (m_streaming) {
+        endStream();
+    } else {
+        m_ended = true;
+        finish();
+    }
+}
+
+void Replay::playerEnded()
+{
+    if (m_streaming || !m_ended) {
+        fail(QStringLiteral("%1 ended before the replay did (%2)")
+                 .arg(m_settings.player, m_process->exitDescription()));
+        return;
+    }
+    finish();
+}
+
+void Replay::showProgress(bool last)
+{
+    if (!m_settings.progress || !m_began)
+        return;
+    const QString line = QStringLiteral("replay frame %1  (%2 of %3 sent)")
+                             .arg(m_report.lastFrameSent)
+                             .arg(m_report.framesSent)
+                             .arg(m_end - m_first);
+    if (m_progressOnTerminal)
+        std::fprintf(stderr, "\r%s\033[K%s", qPrintable(line), last ? "\n" : "");
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fflush(stderr);
+}

@@ -1,0 +1,81 @@
+#include "sim/replayreport.h"
+
+#include "sim/deathreels.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdio>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+std::string seconds3(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", seconds);
+    return text;
+}
+
+} // namespace
+
+std::string ReplayReport::text() const
+{
+    std::ostringstream out;
+    out << "arcade-sim: replay of " << file << ", " << pacing << ", player " << player << "\n"
+        << "  recorded seeds          ";
+    for (std::size_t i = 0; i < seeds.size(); ++i)
+        out << (i == 0 ? "" : ", ") << seeds[i];
+    out << (seeds.empty() ? "none\n" : "\n");
+    if (reel)
+        out << "  death reel              life lost to " << DeathReels::causeName(reelLossCause)
+            << " in frame " << reelLossFrame << "\n";
+    out << "  frames in the file      " << framesInFile << " (frames " << firstFrameInFile << " to "
+        << lastFrameInFile << ")\n"
+        << "  frames sent             " << framesSent;
+    if (framesSent > 0)
+        out << " (frames " << firstFrameSent << " to " << lastFrameSent << ")";
+    out << "\n"
+        << "  answered                " << framesAnswered << "\n"
+        << "  missing key packets     " << missingAnswers << "\n"
+        << "  datagrams ignored       " << ignoredDatagrams << "\n"
+        << "  restarts                " << restarts << "\n"
+        << "  time                    " << seconds3(seconds) << "\n";
+    return out.str();
+}
+
+QByteArray ReplayReport::json() const
+{
+    QJsonArray seedList;
+    for (const std::uint64_t seed : seeds)
+        // A JSON number holds a signed 64-bit integer exactly; the rest as text.
+        if (seed <= std::uint64_t(std::numeric_limits<qint64>::max()))
+            seedList.append(qint64(seed));
+        else
+            seedList.append(QString::number(seed));
+    QJsonObject object {
+        { "replay", QString::fromStdString(file) },
+        { "pacing", QString::fromStdString(pacing) },
+        { "player", QString::fromStdString(player) },
+        { "seeds", seedList },
+        { "framesInFile", framesInFile },
+        { "firstFrameInFile", firstFrameInFile },
+        { "lastFrameInFile", lastFrameInFile },
+        { "framesSent", framesSent },
+        { "firstFrameSent", firstFrameSent },
+        { "lastFrameSent", lastFrameSent },
+        { "framesAnswered", framesAnswered },
+        { "missingKeyPackets", missingAnswers },
+        { "ignoredDatagrams", ignoredDatagrams },
+        { "restarts", restarts },
+        { "seconds", seconds },
+    };
+    if (reel) {
+        object.insert("reelLossFrame", reelLossFrame);
+        object.insert("reelLossCause", QString::fromLatin1(DeathReels::causeName(reelLossCause)));
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}

@@ -1,0 +1,40 @@
+#ifndef REPLAYREPORT_H
+#define REPLAYREPORT_H
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a replay (arcade-sim --replay) sent: the summary printed at the end and the
+// JSON that --json writes. Frames are named by the game's frame numbers.
+struct ReplayReport
+{
+    std::string file;
+    std::string pacing;
+    std::string player;
+    std::vector<std::uint64_t> seeds; // of the file's game and reel records, each once
+    int framesInFile = 0;
+    int firstFrameInFile = 0;
+    int lastFrameInFile = 0;
+
+    // A death reel: the frame in which the life was lost, and to what.
+    bool reel = false;
+    int reelLossFrame = 0;
+    int reelLossCause = 0; // a Game::LossCause
+
+    int framesSent = 0;
+    int firstFrameSent = 0;
+    int lastFrameSent = 0;
+    int framesAnswered = 0; // by at least one key packet before the next frame left
+    int missingAnswers = 0;
+    int ignoredDatagrams = 0;
+    int restarts = 0;
+    double seconds = 0.0; // wall-clock time of the stream
+
+    std::string text() const;
+    QByteArray json() const;
+};
+
+#endif // REPLAYREPORT_H
