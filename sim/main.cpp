@@ -75,8 +75,9 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     const QCommandLineOption bindOption("bind", "Address to listen on (default 127.0.0.1).",
                                         "address", "127.0.0.1");
-    const QCommandLineOption portOption("port", "UDP port to listen on (default 1979).", "port",
-                                        QString::number(SimServer::defaultPort));
+    const QCommandLineOption portOption(
+        "port", "UDP port to listen on (default 1979; 0: any free one, named when waiting).",
+        "port", QString::number(SimServer::defaultPort));
     const QCommandLineOption seedOption("seed", "Seed of the game (default 1).", "n", "1");
     const QCommandLineOption framesOption(
         "frames", "End after this many frames (default 18000, five minutes).", "n",
@@ -146,8 +147,8 @@ int main(int argc, char *argv[])
         return usageError(
             QStringLiteral("--bind wants an IP address, not %1").arg(parser.value(bindOption)));
     const uint port = parser.value(portOption).toUInt(&ok);
-    if (!ok || port < 1 || port > std::numeric_limits<quint16>::max())
-        return usageError(QStringLiteral("--port wants 1 to 65535"));
+    if (!ok || port > std::numeric_limits<quint16>::max())
+        return usageError(QStringLiteral("--port wants 0 to 65535"));
     settings.port = quint16(port);
     settings.seed = parser.value(seedOption).toULongLong(&ok);
     if (!ok)

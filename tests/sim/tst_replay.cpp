@@ -1,0 +1,659 @@
+#include "sim/deathreels.h"
+#include "sim/game.h"
+#include "sim/match.h"
+#include "sim/recordingreader.h"
+#include "sim/replay.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int waitMs = 5000;
+constexpr int runTimeoutMs = 60000;
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+constexpr char keyBase = 0x40;
+// The idle player's game of this seed loses its first life within ten seconds
+// (frame 535), its second at 2267 and its last at 4278, before game over.
+constexpr std::uint64_t quickLossSeed = 3;
+
+// A player at the far end of the link, on a port of its own: sends the start
+// packet and answers every frame without keys. Waiting for a datagram from a
+// stand-in in this process runs the event loop; from another process, it blocks.
+class Client
+{
+public:
+    enum Server {
+        InProcess,
+        OtherProcess
+    };
+
+    Client(quint16 serverPort, Server server) : m_serverPort(serverPort), m_server(server)
+    {
+        m_socket.bind(QHostAddress::LocalHost, 0);
+    }
+
+    void start() { send("zorbax@0"); }
+    void answer()
+    {
+        ++m_sequence;
+        send(QByteArray("zorbax") + keyBase + char('0' + m_sequence));
+    }
+    // The next datagram, or an empty array when none comes in time.
+    QByteArray frame(int timeoutMs = waitMs)
+    {
+        const bool arrived = m_server == InProcess
+            ? QTest::qWaitFor([this] { return m_socket.hasPendingDatagrams(); }, timeoutMs)
+            : m_socket.hasPendingDatagrams() || m_socket.waitForReadyRead(timeoutMs);
+        if (!arrived)
+            return {};
+        QByteArray datagram(int(m_socket.pendingDatagramSize()), '\0');
+        m_socket.readDatagram(datagram.data(), datagram.size());
+        return datagram;
+    }
+    // Every frame until none comes for a while, each answered.
+    QList<QByteArray> frames(int quietMs = 500)
+    {
+        QList<QByteArray> received;
+        for (QByteArray datagram = frame(); !datagram.isEmpty(); datagram = frame(quietMs)) {
+            received.append(datagram);
+            answer();
+        }
+        return received;
+    }
+
+private:
+    void send(const QByteArray &datagram)
+    {
+        m_socket.writeDatagram(datagram, QHostAddress::LocalHost, m_serverPort);
+    }
+
+    QUdpSocket m_socket;
+    quint16 m_serverPort;
+    Server m_server;
+    quint8 m_sequence = 0;
+};
+
+// A recording read back whole: each frame with the keys that made it and the
+// game's number of it.
+struct Recorded
+{
+    QList<QByteArray> frames;
+    QList<int> numbers;
+    QList<quint8> keys;
+    QList<RecordingReader::Record> headers; // game and reel records
+    bool error = false;
+};
+
+Recorded readRecording(const QString &path)
+{
+    Recorded recorded;
+    RecordingReader reader;
+    if (!reader.open(path.toStdString())) {
+        recorded.error = true;
+        return recorded;
+    }
+    RecordingReader::Record record;
+    quint8 keys = 0;
+    int number = 1;
+    while (reader.next(record)) {
+        switch (record.tag) {
+        case Recording::gameTag:
+            keys = 0;
+            number = 1;
+            recorded.headers.append(record);
+            break;
+        case Recording::reelTag:
+            number = int(record.firstFrame);
+            recorded.headers.append(record);
+            break;
+        case Recording::keysTag:
+            keys = record.keyByte;
+            break;
+        case Recording::frameTag:
+            recorded.frames.append(
+                QByteArray(reinterpret_cast<const char *>(record.datagram.data()),
+                           int(record.datagram.size())));
+            recorded.numbers.append(number++);
+            recorded.keys.append(keys);
+            break;
+        }
+    }
+    recorded.error = reader.error();
+    return recorded;
+}
+
+struct Loss
+{
+    int frame = 0;
+    int cause = 0;
+};
+
+// The lives lost in a recorded game, found by playing its seed again under its keys.
+QList<Loss> lossesIn(const Recorded &game)
+{
+    Game replayed(game.headers.first().seed);
+    QList<Loss> losses;
+    Game::Stats before = replayed.stats();
+    for (int i = 0; i < game.frames.size(); ++i) {
+        replayed.step(game.keys[i]);
+        const Game::Stats &after = replayed.stats();
+        if (after.livesLost != before.livesLost) {
+            Loss loss { game.numbers[i], 0 };
+            for (int cause = 0; cause < Game::lossCauseCount; ++cause) {
+                if (after.lossesBy[std::size_t(cause)] != before.lossesBy[std::size_t(cause)])
+                    loss.cause = cause;
+            }
+            losses.append(loss);
+        }
+        before = after;
+    }
+    return losses;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+} // namespace
+
+// arcade-sim --replay and --keep-deaths: the death reels of a game against the
+// game's full recording, replays compared datagram by datagram with the file, and
+// the command line's errors.
+class tst_Replay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void deathReelsOfAGame_data();
+    void deathReelsOfAGame();
+    void replaySendsTheFileByteForByte_data();
+    void replaySendsTheFileByteForByte();
+    void newSenderStartsTheReplayOver();
+    void replayedByTheProgram_data();
+    void replayedByTheProgram();
+    void damagedRecording_data();
+    void damagedRecording();
+    void badOptions_data();
+    void badOptions();
+    void deathReelDirectoryNotWritable_data();
+    void deathReelDirectoryNotWritable();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QString errors;
+        QString summary;
+        QJsonObject json;
+    };
+    Run run(const QStringList &arguments);
+
+    QTemporaryDir m_dir;
+    QString m_fullRecording;
+    QString m_reelDir;
+    QJsonObject m_gameJson;
+};
+
+tst_Replay::Run tst_Replay::run(const QStringList &arguments)
+{
+    const QString json = m_dir.filePath(QStringLiteral("run.json"));
+    QFile::remove(json);
+    QProcess sim;
+    sim.start(QStringLiteral(ARCADE_SIM_PROGRAM),
+              arguments
+                  + QStringList { QStringLiteral("--quiet"), QStringLiteral("--json"), json });
+    Run result;
+    if (!sim.waitForFinished(runTimeoutMs)) {
+        sim.kill();
+        sim.waitForFinished();
+        return result;
+    }
+    result.exitCode = sim.exitStatus() == QProcess::NormalExit ? sim.exitCode() : -1;
+    result.errors = QString::fromLocal8Bit(sim.readAllStandardError());
+    result.summary = QString::fromLocal8Bit(sim.readAllStandardOutput());
+    QFile file(json);
+    if (file.open(QIODevice::ReadOnly))
+        result.json = QJsonDocument::fromJson(file.readAll()).object();
+    return result;
+}
+
+// One game of the idle player through the program itself, recorded whole and
+// with its death reels: the files the replays below play.
+void tst_Replay::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_fullRecording = m_dir.filePath(QStringLiteral("full.rec"));
+    m_reelDir = m_dir.filePath(QStringLiteral("reels/made"));
+    const Run game
+        = run({ "--player", "idle", "--lockstep", "--seed", QString::number(quickLossSeed),
+                "--record", m_fullRecording, "--keep-deaths", m_reelDir });
+    QVERIFY2(game.exitCode == 0, qPrintable(game.errors));
+    m_gameJson = game.json;
+
+    // The summary names the reels, one per life lost, as the JSON does.
+    const QJsonArray reels = game.json.value("deathReels").toArray();
+    QCOMPARE(reels.size(), game.json.value("livesLost").toInt());
+    QVERIFY(reels.size() > 1);
+    for (const QJsonValue &reel : reels) {
+        QVERIFY2(QFile::exists(reel.toString()), qPrintable(reel.toString()));
+        QVERIFY(game.summary.contains(reel.toString()));
+    }
+    QVERIFY(game.summary.contains(QStringLiteral("death reels ")));
+}
+
+void tst_Replay::deathReelsOfAGame_data()
+{
+    QTest::addColumn<int>("frames");
+
+    QTest::newRow("to game over, the first loss within ten seconds") << Match::defaultFrames;
+    QTest::newRow("ended 33 frames after a loss: its reel ends with the game") << 2300;
+    QTest::newRow("ended in the frame of a loss") << 2267;
+    QTest::newRow("no life lost") << 300;
+}
+
+// The reels of a game played in process, each checked against the game's full
+// recording: one per life lost, named and headed by the seed and the frame of
+// the loss, holding the frames before it and a second after, byte for byte, and
+// each replayed in full.
+void tst_Replay::deathReelsOfAGame()
+{
+    QFETCH(int, frames);
+
+    QTemporaryDir dir;
+    Match::Settings settings;
+    settings.player = QStringLiteral("idle");
+    settings.pacing = Match::Lockstep;
+    settings.seed = quickLossSeed;
+    settings.frames = frames;
+    settings.progress = false;
+    settings.recordPath = dir.filePath(QStringLiteral("full.rec"));
+    settings.deathReelDir = dir.filePath(QStringLiteral("reels"));
+    Match match(settings);
+    QVERIFY(match.start());
+    QSignalSpy finished(&match, &Match::finished);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QVERIFY2(!match.failed(), qPrintable(match.errorString()));
+
+    const Recorded game = readRecording(settings.recordPath);
+    QVERIFY(!game.error);
+    const QList<Loss> losses = lossesIn(game);
+    const MatchReport &report = match.report();
+    QCOMPARE(losses.size(), report.stats.livesLost);
+    QVERIFY(report.deathReelsKept);
+    QCOMPARE(int(report.deathReels.size()), losses.size());
+    const QString text = QString::fromStdString(report.text());
+    if (losses.isEmpty())
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("death reels +none\n"))),
+                 qPrintable(text));
+    QVERIFY(QJsonDocument::fromJson(QByteArray::fromStdString(report.json()))
+                .object()
+                .value("deathReels")
+                .isArray());
+
+    for (int i = 0; i < losses.size(); ++i) {
+        const Loss loss = losses[i];
+        const QString path = QString::fromStdString(report.deathReels[std::size_t(i)]);
+        QCOMPARE(QFileInfo(path).fileName(),
+                 QStringLiteral("death-seed%1-frame%2.rec")
+                     .arg(quickLossSeed)
+                     .arg(loss.frame, 6, 10, QLatin1Char('0')));
+        QVERIFY(text.contains(path));
+
+        const Recorded reel = readRecording(path);
+        QVERIFY(!reel.error);
+        QCOMPARE(reel.headers.size(), 1);
+        const RecordingReader::Record &header = reel.headers.first();
+        QCOMPARE(header.tag, Recording::reelTag);
+        QCOMPARE(header.seed, quickLossSeed);
+        const int first = std::max(1, loss.frame - DeathReels::framesBeforeLoss + 1);
+        const int last = std::min(loss.frame + DeathReels::framesAfterLoss, game.numbers.last());
+        QCOMPARE(int(header.firstFrame), first);
+        QCOMPARE(int(header.lossFrame), loss.frame);
+        QCOMPARE(int(header.lossCause), loss.cause);
+
+        // The game's own frames, with the keys that made them.
+        QCOMPARE(reel.frames.size(), last - first + 1);
+        QCOMPARE(reel.numbers.first(), first);
+        for (int k = 0; k < reel.frames.size(); ++k) {
+            const int inGame = first - 1 + k;
+            QCOMPARE(reel.frames[k], game.frames[inGame]);
+            QCOMPARE(reel.keys[k], game.keys[inGame]);
+        }
+
+        // A reel is a recording to replay.
+        Replay::Settings replaySettings;
+        replaySettings.path = path;
+        replaySettings.port = 0;
+        replaySettings.pacing = Match::Lockstep;
+        replaySettings.answerTimeoutMs = waitMs;
+        replaySettings.progress = false;
+        Replay replay(replaySettings);
+        QVERIFY2(replay.start(), qPrintable(replay.errorString()));
+        QSignalSpy replayed(&replay, &Replay::finished);
+        Client client(replay.port(), Client::InProcess);
+        client.start();
+        QCOMPARE(client.frames(), reel.frames);
+        QTRY_COMPARE_WITH_TIMEOUT(replayed.count(), 1, waitMs);
+        QVERIFY(replay.report().reel);
+        QCOMPARE(replay.report().reelLossFrame, loss.frame);
+        QCOMPARE(replay.report().firstFrameSent, first);
+        QCOMPARE(replay.report().lastFrameSent, last);
+    }
+}
+
+void tst_Replay::replaySendsTheFileByteForByte_data()
+{
+    QTest::addColumn<QString>("file"); // "full" or the reel's index
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("from"); // the game's frame the stream starts at
+    QTest::addColumn<int>("frames"); // sent; 0: to the end
+
+    QTest::newRow("whole game, lockstep") << "full" << QStringList { "--lockstep" } << 1 << 0;
+    QTest::newRow("from frame 4000 of the game")
+        << "full" << QStringList { "--lockstep", "--from", "4000" } << 4000 << 0;
+    QTest::newRow("from a frame with the wrapped number 0")
+        << "full" << QStringList { "--lockstep", "--from", "256", "--frames", "300" } << 256 << 300;
+    QTest::newRow("second death reel, lockstep") << "1" << QStringList { "--lockstep" } << 0 << 0;
+    QTest::newRow("death reel from its loss frame")
+        << "1" << QStringList { "--lockstep", "--from", "loss" } << -1 << 0;
+    QTest::newRow("real time, 90 frames")
+        << "full" << QStringList { "--realtime", "--frames", "90" } << 1 << 90;
+}
+
+// The program streams the file's frame records to a socket that plays the
+// player's part; every datagram is compared with the file.
+void tst_Replay::replaySendsTheFileByteForByte()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, options);
+    QFETCH(int, from);
+    QFETCH(int, frames);
+
+    const QJsonArray reels = m_gameJson.value("deathReels").toArray();
+    const QString path
+        = file == QLatin1String("full") ? m_fullRecording : reels.at(file.toInt()).toString();
+    const Recorded recorded = readRecording(path);
+    QVERIFY(!recorded.error);
+    if (from == 0)
+        from = recorded.numbers.first();
+    if (from < 0) {
+        from = int(recorded.headers.first().lossFrame);
+        options.replaceInStrings(QStringLiteral("loss"), QString::number(from));
+    }
+    const int first = int(recorded.numbers.indexOf(from));
+    QVERIFY(first >= 0);
+    const QList<QByteArray> expected
+        = recorded.frames.mid(first, frames > 0 ? frames : recorded.frames.size());
+
+    const QString json = m_dir.filePath(QStringLiteral("replay.json"));
+    QProcess sim;
+    sim.start(QStringLiteral(ARCADE_SIM_PROGRAM),
+              QStringList { "--replay", path, "--port", "0", "--timeout", QString::number(waitMs),
+                            "--json", json }
+                  + options);
+    QVERIFY(sim.waitForStarted());
+    // The chosen port is in the line that says it waits.
+    const QRegularExpression waiting(
+        QStringLiteral("waiting for a start packet on \\S+ port (\\d+)"));
+    QString errors;
+    QRegularExpressionMatch port;
+    const auto portNamed = [&] {
+        errors += QString::fromLocal8Bit(sim.readAllStandardError());
+        port = waiting.match(errors);
+        return port.hasMatch();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(portNamed(), waitMs);
+
+    Client client(quint16(port.captured(1).toUInt()), Client::OtherProcess);
+    client.start();
+    const QList<QByteArray> received = client.frames();
+    // Often over already: the events processed while waiting for frames saw it end.
+    QVERIFY(sim.state() == QProcess::NotRunning || sim.waitForFinished(waitMs));
+    QCOMPARE(sim.exitCode(), 0);
+    QCOMPARE(received.size(), expected.size());
+    for (int i = 0; i < received.size(); ++i)
+        QVERIFY2(received[i] == expected[i], qPrintable(QStringLiteral("datagram %1").arg(i)));
+
+    QFile jsonFile(json);
+    QVERIFY(jsonFile.open(QIODevice::ReadOnly));
+    const QJsonObject summary = QJsonDocument::fromJson(jsonFile.readAll()).object();
+    QCOMPARE(summary.value("replay").toString(), path);
+    const QJsonArray seeds = summary.value("seeds").toArray();
+    QCOMPARE(seeds.size(), 1);
+    QCOMPARE(seeds.first().toInteger(), qint64(quickLossSeed));
+    QCOMPARE(summary.value("framesSent").toInt(), expected.size());
+    QCOMPARE(summary.value("firstFrameSent").toInt(), from);
+    QCOMPARE(summary.value("lastFrameSent").toInt(), from + int(expected.size()) - 1);
+    QCOMPARE(summary.value("framesAnswered").toInt() + summary.value("missingKeyPackets").toInt(),
+             expected.size());
+    if (options.contains(QStringLiteral("--lockstep")))
+        QCOMPARE(summary.value("missingKeyPackets").toInt(), 0);
+    const QString text = QString::fromLocal8Bit(sim.readAllStandardOutput());
+    QVERIFY2(text.startsWith(QStringLiteral("arcade-sim: replay of %1").arg(path)),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("recorded seeds          %1").arg(quickLossSeed)));
+}
+
+void tst_Replay::newSenderStartsTheReplayOver()
+{
+    Replay::Settings settings;
+    settings.path = m_fullRecording;
+    settings.port = 0;
+    settings.pacing = Match::Lockstep;
+    settings.answerTimeoutMs = waitMs;
+    settings.from = 100;
+    settings.frames = 20;
+    settings.progress = false;
+    Replay replay(settings);
+    QVERIFY2(replay.start(), qPrintable(replay.errorString()));
+    QSignalSpy finished(&replay, &Replay::finished);
+    const Recorded recorded = readRecording(m_fullRecording);
+
+    Client first(replay.port(), Client::InProcess);
+    first.start();
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(first.frame(), recorded.frames[99 + i]);
+        first.answer();
+    }
+    Client second(replay.port(), Client::InProcess);
+    second.start();
+    QCOMPARE(second.frames(), recorded.frames.mid(99, 20));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(replay.report().restarts, 1);
+    QCOMPARE(replay.report().framesSent, 20);
+    QCOMPARE(replay.report().framesAnswered, 20);
+}
+
+void tst_Replay::replayedByTheProgram_data()
+{
+    QTest::addColumn<QString>("pacing");
+    QTest::addColumn<int>("frames"); // 0: the whole reel
+
+    QTest::newRow("lockstep, the whole reel") << QStringLiteral("--lockstep") << 0;
+    QTest::newRow("real time, two seconds") << QStringLiteral("--realtime") << 120;
+}
+
+// --player PROGRAM starts the player against the replay, on port 1979; it answers
+// the replayed frames as it would a game's.
+void tst_Replay::replayedByTheProgram()
+{
+    QFETCH(QString, pacing);
+
+    const QString reel = m_gameJson.value("deathReels").toArray().first().toString();
+    const Run replay
+        = run({ "--replay", reel, pacing, "--player", QStringLiteral(AUTOPLAYER_PROGRAM),
+                "--player-log", m_dir.filePath(QStringLiteral("player.log")) });
+    if (replay.exitCode == exitFailure && replay.errors.contains(QStringLiteral("cannot listen")))
+        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+    QVERIFY2(replay.exitCode == 0, qPrintable(replay.errors));
+    QCOMPARE(replay.json.value("player").toString(), QStringLiteral(AUTOPLAYER_PROGRAM));
+    const int sent = replay.json.value("framesSent").toInt();
+    QCOMPARE(sent, readRecording(reel).frames.size());
+    QVERIFY(replay.json.value("framesAnswered").toInt() > sent * 9 / 10);
+    QCOMPARE(replay.json.value("restarts").toInt(), 0);
+}
+
+void tst_Replay::damagedRecording_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty with fileMissing
+    QTest::addColumn<bool>("fileMissing");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray magic("ARCSIMR1");
+    const QByteArray game = QByteArray("G") + QByteArray(8, '\1');
+    const QByteArray frame = QByteArray("F") + QByteArray(1026, '\0');
+    const QByteArray reel = QByteArray("D") + QByteArray(17, '\0');
+    const QStringList none;
+
+    QTest::newRow("file missing") << QByteArray() << true << none
+                                  << QStringLiteral("cannot open it: No such file or directory");
+    QTest::newRow("empty file") << QByteArray() << false << none
+                                << QStringLiteral("the file is empty");
+    QTest::newRow("bad magic") << QByteArray("ARCSIMR2") + game + frame << false << none
+                               << QStringLiteral(
+                                      "not a recording: it does not start with ARCSIMR1");
+    QTest::newRow("magic cut short")
+        << QByteArray("ARCS") << false << none
+        << QStringLiteral("not a recording: it does not start with ARCSIMR1");
+    QTest::newRow("magic only") << magic << false << none << QStringLiteral("no frame in it");
+    QTest::newRow("a game and keys, no frame")
+        << magic + game + "K\x42" << false << none << QStringLiteral("no frame in it");
+    QTest::newRow("unknown tag after two frames")
+        << magic + game + frame + frame + "X" << false << none
+        << QStringLiteral("unknown record tag 'X' (0x58) at byte 2071 (record 3)");
+    QTest::newRow("unprintable tag")
+        << magic + game + QByteArray(1, '\0') << false << none
+        << QStringLiteral("unknown record tag 0x00 at byte 17 (record 1)");
+    QTest::newRow("last frame cut short")
+        << magic + game + frame + "F" + QByteArray(1000, '\0') << false << none
+        << QStringLiteral("frame record cut short: 1000 of 1026 bytes at byte 1044 (record 2)");
+    QTest::newRow("seed cut short")
+        << magic + "G\1\1" << false << none
+        << QStringLiteral("game record cut short: 2 of 8 bytes at byte 8 (record 0)");
+    QTest::newRow("reel header cut short")
+        << magic + reel.left(11) << false << none
+        << QStringLiteral("death reel record cut short: 10 of 17 bytes at byte 8 (record 0)");
+    QTest::newRow("keys without a byte")
+        << magic + reel + frame + "K" << false << none
+        << QStringLiteral("keys record cut short: 0 of 1 bytes at byte 1053 (record 2)");
+    QTest::newRow("--from past the end")
+        << magic + game + frame + frame + frame << false << QStringList { "--from", "4" }
+        << QStringLiteral("--from 4 is past the end: its last frame is 3");
+}
+
+// Checked whole before the socket opens: a clear message naming the file, and
+// exit status 1 with nothing sent (without --port 0 a bound socket would say so).
+void tst_Replay::damagedRecording()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, fileMissing);
+    QFETCH(QStringList, options);
+    QFETCH(QString, error);
+
+    const QString path = m_dir.filePath(QStringLiteral("damaged.rec"));
+    QFile::remove(path);
+    if (!fileMissing)
+        writeFile(path, content);
+    const Run replay = run(QStringList { "--replay", path, "--lockstep", "--port", "0" } + options);
+    QCOMPARE(replay.exitCode, exitFailure);
+    QCOMPARE(replay.errors, QStringLiteral("arcade-sim: %1: %2\n").arg(path, error));
+    QVERIFY(replay.summary.isEmpty());
+    QVERIFY(replay.json.isEmpty());
+}
+
+void tst_Replay::badOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+
+    const QString rec = QStringLiteral("game.rec");
+    QTest::newRow("seed") << QStringList { "--replay", rec, "--seed", "2" }
+                          << QStringLiteral("--seed shapes a game");
+    QTest::newRow("record") << QStringList { "--replay", rec, "--record", "x.rec" }
+                            << QStringLiteral("--record shapes a game");
+    QTest::newRow("keep-deaths") << QStringList { "--replay", rec, "--keep-deaths", "d" }
+                                 << QStringLiteral("--keep-deaths shapes a game");
+    QTest::newRow("drop") << QStringList { "--replay", rec, "--drop", "0.1" }
+                          << QStringLiteral("--drop shapes a game");
+    QTest::newRow("drop-keys") << QStringList { "--replay", rec, "--drop-keys", "0.1" }
+                               << QStringLiteral("--drop-keys shapes a game");
+    QTest::newRow("fault seed") << QStringList { "--replay", rec, "--fault-seed", "4" }
+                                << QStringLiteral("--fault-seed shapes a game");
+    QTest::newRow("idle player") << QStringList { "--replay", rec, "--player", "idle" }
+                                 << QStringLiteral("--player idle plays a game");
+    QTest::newRow("spinner player") << QStringList { "--replay", rec, "--player", "spinner" }
+                                    << QStringLiteral("--player spinner plays a game");
+    QTest::newRow("from without replay")
+        << QStringList { "--from", "10" } << QStringLiteral("--from goes with --replay");
+    QTest::newRow("from zero") << QStringList { "--replay", rec, "--from", "0" }
+                               << QStringLiteral("--from wants a frame number from 1");
+    QTest::newRow("from not a number") << QStringList { "--replay", rec, "--from", "end" }
+                                       << QStringLiteral("--from wants a frame number from 1");
+}
+
+void tst_Replay::badOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const Run replay = run(arguments);
+    QCOMPARE(replay.exitCode, exitUsage);
+    QVERIFY2(replay.errors.startsWith(QStringLiteral("arcade-sim: ") + error),
+             qPrintable(replay.errors));
+    QVERIFY(replay.errors.contains(QStringLiteral("see --help")));
+    QVERIFY(replay.summary.isEmpty());
+}
+
+void tst_Replay::deathReelDirectoryNotWritable_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("under a file") << QStringLiteral("plain/reels")
+                                  << QStringLiteral("cannot make the directory");
+    QTest::newRow("a file") << QStringLiteral("plain")
+                            << QStringLiteral("cannot make the directory");
+    QTest::newRow("read-only") << QStringLiteral("read-only")
+                               << QStringLiteral("cannot write death reels in");
+}
+
+// Found out at the start, before the game: exit status 1 and no summary.
+void tst_Replay::deathReelDirectoryNotWritable()
+{
+    QFETCH(QString, dir);
+    QFETCH(QString, error);
+
+    writeFile(m_dir.filePath(QStringLiteral("plain")), "not a directory");
+    const QString readOnly = m_dir.filePath(QStringLiteral("read-only"));
+    QVERIFY(QDir().mkpath(readOnly));
+    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    if (dir == QLatin1String("read-only") && QFileInfo(readOnly).isWritable())
+        QSKIP("this user writes into any directory (root)");
+
+    const QString path = m_dir.filePath(dir);
+    const Run game = run({ "--player", "idle", "--lockstep", "--keep-deaths", path });
+    QCOMPARE(game.exitCode, exitFailure);
+    QVERIFY2(game.errors.startsWith(QStringLiteral("arcade-sim: %1 %2").arg(error, path)),
+             qPrintable(game.errors));
+    QVERIFY(game.summary.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_Replay)
+#include "tst_replay.moc"
