@@ -495,17 +495,25 @@ void tst_Replay::replayedByTheProgram_data()
 void tst_Replay::replayedByTheProgram()
 {
     QFETCH(QString, pacing);
+    QFETCH(int, frames);
 
     const QString reel = m_gameJson.value("deathReels").toArray().first().toString();
-    const Run replay
-        = run({ "--replay", reel, pacing, "--player", QStringLiteral(AUTOPLAYER_PROGRAM),
-                "--player-log", m_dir.filePath(QStringLiteral("player.log")) });
+    QStringList arguments { "--replay",
+                            reel,
+                            pacing,
+                            "--player",
+                            QStringLiteral(AUTOPLAYER_PROGRAM),
+                            "--player-log",
+                            m_dir.filePath(QStringLiteral("player.log")) };
+    if (frames > 0)
+        arguments << "--frames" << QString::number(frames);
+    const Run replay = run(arguments);
     if (replay.exitCode == exitFailure && replay.errors.contains(QStringLiteral("cannot listen")))
         QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
     QVERIFY2(replay.exitCode == 0, qPrintable(replay.errors));
     QCOMPARE(replay.json.value("player").toString(), QStringLiteral(AUTOPLAYER_PROGRAM));
     const int sent = replay.json.value("framesSent").toInt();
-    QCOMPARE(sent, readRecording(reel).frames.size());
+    QCOMPARE(sent, frames > 0 ? frames : readRecording(reel).frames.size());
     QVERIFY(replay.json.value("framesAnswered").toInt() > sent * 9 / 10);
     QCOMPARE(replay.json.value("restarts").toInt(), 0);
 }
