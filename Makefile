@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 SOAK_FRAMES ?= 1000000
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test test-sanitize bench fuzz soak play evaluate faults watch clean format
+.PHONY: all deps configure build test test-sanitize bench fuzz soak play evaluate faults watch replay clean format
 
 all: build
 
@@ -78,6 +78,17 @@ watch:
 	    echo "make watch: no display (DISPLAY and WAYLAND_DISPLAY are unset); 'make play' plays a game without one"; \
 	else \
 	    $(MAKE) --no-print-directory build && BUILD_DIR=$(BUILD_DIR) scripts/watch; \
+	fi
+
+# A recording or death reel (REC=FILE, from FROM=N on) replayed in real time in
+# the live monitor.
+replay:
+	@if [ -z "$(REC)" ]; then \
+	    REC= scripts/replay; \
+	elif [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	    BUILD_DIR=$(BUILD_DIR) REC="$(REC)" scripts/replay; \
+	else \
+	    $(MAKE) --no-print-directory build && BUILD_DIR=$(BUILD_DIR) REC="$(REC)" FROM="$(FROM)" scripts/replay; \
 	fi
 
 format:

@@ -79,9 +79,10 @@ int main(int argc, char *argv[])
         "port", "UDP port to listen on (default 1979; 0: any free one, named when waiting).",
         "port", QString::number(SimServer::defaultPort));
     const QCommandLineOption seedOption("seed", "Seed of the game (default 1).", "n", "1");
-    const QCommandLineOption framesOption(
-        "frames", "End after this many frames (default 18000, five minutes).", "n",
-        QString::number(Match::defaultFrames));
+    const QCommandLineOption framesOption("frames",
+                                          "End after this many frames (default 18000, five "
+                                          "minutes); a replay sends at most this many.",
+                                          "n", QString::number(Match::defaultFrames));
     const QCommandLineOption lockstepOption(
         "lockstep", "Send the next frame as soon as the previous one is answered.");
     const QCommandLineOption realtimeOption("realtime", "Send 60 frames per second (the default).");
@@ -129,12 +130,11 @@ int main(int argc, char *argv[])
         "Replay from the game's frame N on (the game's first frame is 1; a death reel's "
         "file name holds the frame of the loss). Default: the file's first frame.",
         "n");
-    parser.addOptions({ bindOption,      portOption,         seedOption,       framesOption,
-                        lockstepOption,  realtimeOption,     timeoutOption,    playerOption,
-                        playerLogOption, playerScreenOption, recordOption,     jsonOption,
-                        quietOption,     dropOption,         duplicateOption,  reorderOption,
-                        dropKeysOption,  faultSeedOption,    keepDeathsOption, replayOption,
-                        fromOption });
+    parser.addOptions({ bindOption, portOption, seedOption, framesOption, lockstepOption,
+                        realtimeOption, timeoutOption, playerOption, playerLogOption,
+                        playerScreenOption, recordOption, jsonOption, quietOption, dropOption,
+                        duplicateOption, reorderOption, dropKeysOption, faultSeedOption });
+    parser.addOptions({ keepDeathsOption, replayOption, fromOption });
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty())
