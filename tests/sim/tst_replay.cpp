@@ -25,12 +25,14 @@ constexpr int runTimeoutMs = 60000;
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 constexpr char keyBase = 0x40;
+constexpr char keyBits = 0x1F; // hyperspace, fire, thrust, right, left
 // The idle player's game of this seed loses its first life within ten seconds
 // (frame 535), its second at 2267 and its last at 4278, before game over.
 constexpr std::uint64_t quickLossSeed = 3;
 
 // A player at the far end of the link, on a port of its own: sends the start
-// packet and answers every frame without keys. Waiting for a datagram from a
+// packet and answers every frame, pressing one key or another, which a replay
+// ignores. Waiting for a datagram from a
 // stand-in in this process runs the event loop; from another process, it blocks.
 class Client
 {
@@ -49,7 +51,8 @@ public:
     void answer()
     {
         ++m_sequence;
-        send(QByteArray("zorbax") + keyBase + char('0' + m_sequence));
+        send(QByteArray("zorbax") + char(keyBase | (m_sequence & keyBits))
+             + char('0' + m_sequence));
     }
     // The next datagram, or an empty array when none comes in time.
     QByteArray frame(int timeoutMs = waitMs)
