@@ -274,6 +274,11 @@ void Match::answerKeys(quint8 keyByte)
     const double dropKeys = m_settings.faults.dropKeys;
     if (dropKeys > 0 && m_keyFaults.chance(dropKeys)) {
         ++m_report.keyPacketsDropped;
+        // The game goes on with the keys it had, as behind a lossy link; in
+        // lockstep at once, since no answer is coming. Waiting out the timeout
+        // would only slow the game down and let the machine's load decide
+        // whether a late answer still counts.
+        settleAnswer();
         return;
     }
     if (m_timingAnswer) {
@@ -283,6 +288,13 @@ void Match::answerKeys(quint8 keyByte)
     m_recording.keys(keyByte);
     m_latestKeys = keyByte;
     m_answeredSinceFrame = true;
+    settleAnswer();
+}
+
+// Lockstep: one datagram of the present frame is answered; the next frame follows
+// the last answer owed.
+void Match::settleAnswer()
+{
     if (m_waitingForAnswer && --m_answersOwed <= 0) {
         m_waitingForAnswer = false;
         m_answerTimer.stop();

@@ -107,6 +107,7 @@ private:
     void sendDatagram(const QByteArray &datagram);
     void samplePlayerMemory(bool atEnd);
     void answerKeys(quint8 keyByte);
+    void settleAnswer();
     void answerTimedOut();
     void realtimeTick();
     void scheduleTick();
