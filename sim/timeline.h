@@ -17,7 +17,7 @@ class Game;
 class Timeline
 {
 public:
-    static constexpr int framesPerLine = 60;
+    static constexpr int framesPerLine = 60; // a second of game, as the stand-in paces it
     static constexpr char header[]
         = "frame,score,livesLeft,wave,asteroids,saucer,shotsFired,hits,livesLost\n";
 
