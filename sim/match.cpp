@@ -93,6 +93,11 @@ bool Match::start()
         m_error = QStringLiteral("cannot write the recording %1").arg(m_settings.recordPath);
         return false;
     }
+    if (!m_settings.timelinePath.isEmpty()
+        && !m_timeline.open(m_settings.timelinePath.toStdString())) {
+        m_error = QStringLiteral("cannot write the timeline %1").arg(m_settings.timelinePath);
+        return false;
+    }
 
     if (isBuiltinPlayer(m_settings.player)) {
         if (m_settings.player == QLatin1String(idleName))
@@ -156,6 +161,7 @@ void Match::beginGame()
     if (m_server)
         m_server->setStreaming(true);
     m_recording.startGame(m_settings.seed);
+    m_timeline.startGame();
     m_gameClock.start();
     m_progressClock.start();
     m_linkClock.start();
@@ -173,6 +179,7 @@ void Match::nextFrame()
 {
     m_game->step(m_latestKeys);
     ++m_framesSent;
+    m_timeline.frame(*m_game);
 
     auto *bytes = reinterpret_cast<std::uint8_t *>(m_datagram.data());
     if (!m_writer.write(*m_game, bytes))
@@ -354,6 +361,7 @@ void Match::endGame()
     m_report.livesLeft = m_game->lives();
     m_report.gameOver = m_game->isOver();
     m_report.stats = m_game->stats();
+    m_timeline.endGame(*m_game);
     m_report.roundTrips = int(m_roundTrips.size());
     if (!m_roundTrips.empty()) {
         m_report.roundTripMedianUs = percentileUs(m_roundTrips, 0.5);
@@ -374,6 +382,8 @@ void Match::finish()
 {
     if (!m_recording.close() && m_error.isEmpty())
         m_error = QStringLiteral("cannot write the recording %1").arg(m_settings.recordPath);
+    if (!m_timeline.close() && m_error.isEmpty())
+        m_error = QStringLiteral("cannot write the timeline %1").arg(m_settings.timelinePath);
     if (m_process && m_process->isRunning()) {
         m_process->stop(); // playerEnded() follows
         return;

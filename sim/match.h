@@ -6,6 +6,7 @@
 #include "sim/recordingwriter.h"
 #include "sim/simserver.h"
 #include "sim/splitmix.h"
+#include "sim/timeline.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -71,6 +72,7 @@ public:
         QString player; // empty: whoever sends a start packet; "idle", "spinner", or a program
         QString playerLog; // the program's output; empty shows it on the screen
         QString recordPath;
+        QString timelinePath; // one CSV line per second of game
         bool progress = true;
         Faults faults;
     };
@@ -127,6 +129,7 @@ private:
     PlayerProcess *m_process = nullptr;
     DisplayListWriter m_writer;
     RecordingWriter m_recording;
+    Timeline m_timeline;
     QByteArray m_datagram;
     QTimer m_answerTimer;
     QTimer m_tickTimer;
