@@ -62,13 +62,15 @@ play: build
 	$(BUILD_DIR)/arcade-sim --lockstep --seed 1 --player $(BUILD_DIR)/autoplayer \
 		--player-log $(BUILD_DIR)/player.log
 
-# Ten seeds for the player and both baselines: a table, and docs/evaluation.svg.
+# Ten seeds for the player and both baselines, JOBS games at once (default the
+# number of cores): a table, docs/evaluation.svg and docs/score-over-game.svg.
 evaluate: build
 	scripts/evaluate $(BUILD_DIR)
 
 # The player through a faulty link: ten seeds clean and with each of the stand-in's
 # link faults at 5 %, a table of score share, accuracy, lives lost and shots fired.
-# PLAYER (default $(BUILD_DIR)/autoplayer) and SEEDS choose another player and games.
+# PLAYER (default $(BUILD_DIR)/autoplayer) and SEEDS choose another player and games;
+# JOBS games run at once (default the number of cores).
 faults: build
 	scripts/faults $(BUILD_DIR)
 

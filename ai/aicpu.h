@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <array>
 #include <bitset>
 
 struct TargetObject;
@@ -34,6 +35,12 @@ public:
     // got a key packet and went on with the keys before it), unless the ship came
     // back from away and the belief is not proven yet (headingUnconfirmed).
     void followHeading(int lostFrames);
+    // After classifyShots: the packet sent last pressed fire, yet the frame shows no
+    // new shot of the ship's. The emulator never got that packet and went on with
+    // the keys before it, fire released, so fire may be pressed again at once, and
+    // what was counted on that shot is taken back from its targets. Once only: a
+    // second press without a shot is released as on a clean link.
+    void followFire();
 
     // Whether the present heading is at least as close to angle as both of its
     // neighbours. False for an angle that is not a number.
@@ -65,6 +72,19 @@ public:
 
 private:
     void narrowPossibleHeadings(int drawn);
+
+    // The targets fireAt counted a shot on in the cycle before, as they were.
+    struct CountedShot
+    {
+        const TargetObject *record;
+        int shotsLeft;
+        int hitCountdown;
+        bool missFlag;
+    };
+    static constexpr int countedShotsKept = 8;
+    std::array<CountedShot, countedShotsKept> m_countedShots {};
+    int m_countedShotCount = 0;
+    bool m_fireRepeated = false; // the packet sent last repeats a press that made no shot
 };
 
 #endif // AICPU_H

@@ -4,9 +4,12 @@
 #include "app/cyclestate.h"
 #include "state/framestate.h"
 
+#include <QLineF>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -209,5 +212,44 @@ void AICpu::fireAt(TargetObject *target, bool lockNow)
         return;
 
     aiCore->setFire(true);
+    if (m_countedShotCount < countedShotsKept)
+        m_countedShots[m_countedShotCount++]
+            = { target, target->shotsLeft, target->hitCountdown, target->missFlag };
     target->registerShot(lockNow ? 1 : shotLimit - shots);
+}
+
+void AICpu::followFire()
+{
+    const int counted = std::exchange(m_countedShotCount, 0);
+    const bool repeated = std::exchange(m_fireRepeated, false);
+    FrameState *frame = aiCore->currentFrame();
+    if (!fireHeld || repeated || frameGap != 1 || !frame->ship.present)
+        return;
+    // A shot leaves the nose about 20 units from the ship's centre, one fired two
+    // frames before is some 16 units farther; tracking may link a new shot to an
+    // older one along the same line, so nearness is what tells.
+    static constexpr double freshShotReach = 28.0;
+    for (const ShotObject *shot : std::as_const(frame->shots)) {
+        if (QLineF(QPointF(), shot->position).length() < freshShotReach)
+            return;
+    }
+
+    fireHeld = false;
+    m_fireRepeated = true;
+    const auto takeBack = [&](TargetObject *target, const TargetObject *previous) {
+        for (int i = 0; i < counted; ++i) {
+            const CountedShot &shot = m_countedShots[i];
+            if (shot.record == previous) {
+                target->shotsLeft = shot.shotsLeft;
+                target->hitCountdown = std::max(shot.hitCountdown - frameGap, 0);
+                target->missFlag = shot.missFlag;
+            }
+        }
+    };
+    for (AsteroidObject *asteroid : std::as_const(frame->asteroids)) {
+        if (asteroid->last)
+            takeBack(asteroid, asteroid->last);
+    }
+    if (frame->saucer.last)
+        takeBack(&frame->saucer, frame->saucer.last);
 }

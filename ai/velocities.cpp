@@ -29,7 +29,9 @@ const GameObject *lastOf(const GameObject *record)
 } // namespace
 
 // A sample is one frame's motion: the displacement over a gap of lost frames is
-// shared out over the frames of the gap.
+// shared out over the frames of the gap, a sample for each, so that the history
+// spans as many frames as on a clean link and an object is tracked after the same
+// two frames of motion.
 void AICpu::updateVelocities()
 {
     const double frames = frameGap;
@@ -39,9 +41,10 @@ void AICpu::updateVelocities()
         if (!previous)
             continue;
         const QPointF d = record->position - previous->position;
-        if (qAbs(d.x()) < window && qAbs(d.y()) < window)
-            record->addSample(d / frames);
-        else
+        if (qAbs(d.x()) < window && qAbs(d.y()) < window) {
+            for (int frame = 0; frame < frameGap; ++frame)
+                record->addSample(d / frames);
+        } else
             record->tracked = previous->tracked;
     }
 }

@@ -158,6 +158,7 @@ bool Socket::runCycle(const QByteArray &datagram)
     m_cpu->followHeading(frameGap - 1);
 
     m_cpu->classifyShots();
+    m_cpu->followFire();
     m_cpu->updateVelocities();
     m_cpu->computeFiringSolutions();
     m_cpu->assessThreats();

@@ -103,6 +103,8 @@ int main(int argc, char *argv[])
         "player-screen", "Show the program's console output on the screen instead.");
     const QCommandLineOption recordOption(
         "record", "Record every frame sent and every key byte received.", "file");
+    const QCommandLineOption timelineOption(
+        "timeline", "Write the game second by second as CSV to this file.", "file");
     const QCommandLineOption jsonOption("json", "Write the summary as JSON to this file.", "file");
     const QCommandLineOption quietOption("quiet", "No progress line.");
     const QCommandLineOption dropOption("drop", "Leave this share (0 to 1) of frames unsent.",
@@ -132,8 +134,9 @@ int main(int argc, char *argv[])
         "n");
     parser.addOptions({ bindOption, portOption, seedOption, framesOption, lockstepOption,
                         realtimeOption, timeoutOption, playerOption, playerLogOption,
-                        playerScreenOption, recordOption, jsonOption, quietOption, dropOption,
-                        duplicateOption, reorderOption, dropKeysOption, faultSeedOption });
+                        playerScreenOption, recordOption, timelineOption, jsonOption, quietOption,
+                        dropOption, duplicateOption, reorderOption, dropKeysOption,
+                        faultSeedOption });
     parser.addOptions({ keepDeathsOption, replayOption, fromOption });
     parser.process(app);
 
@@ -172,6 +175,7 @@ int main(int argc, char *argv[])
         settings.playerLog = parser.isSet(playerLogOption) ? parser.value(playerLogOption)
                                                            : QString::fromLatin1(defaultPlayerLog);
     settings.recordPath = parser.value(recordOption);
+    settings.timelinePath = parser.value(timelineOption);
     settings.progress = !parser.isSet(quietOption);
     const QString jsonPath = parser.value(jsonOption);
 

@@ -93,6 +93,11 @@ bool Match::start()
         m_error = QStringLiteral("cannot write the recording %1").arg(m_settings.recordPath);
         return false;
     }
+    if (!m_settings.timelinePath.isEmpty()
+        && !m_timeline.open(m_settings.timelinePath.toStdString())) {
+        m_error = QStringLiteral("cannot write the timeline %1").arg(m_settings.timelinePath);
+        return false;
+    }
     if (!m_settings.deathReelDir.isEmpty() && !m_deathReels.open(m_settings.deathReelDir)) {
         m_error = m_deathReels.errorString();
         return false;
@@ -160,6 +165,7 @@ void Match::beginGame()
     if (m_server)
         m_server->setStreaming(true);
     m_recording.startGame(m_settings.seed);
+    m_timeline.startGame();
     m_deathReels.startGame(m_settings.seed);
     m_gameClock.start();
     m_progressClock.start();
@@ -179,6 +185,7 @@ void Match::nextFrame()
     const quint8 keys = m_latestKeys;
     m_game->step(keys);
     ++m_framesSent;
+    m_timeline.frame(*m_game);
 
     auto *bytes = reinterpret_cast<std::uint8_t *>(m_datagram.data());
     if (!m_writer.write(*m_game, bytes))
@@ -281,6 +288,11 @@ void Match::answerKeys(quint8 keyByte)
     const double dropKeys = m_settings.faults.dropKeys;
     if (dropKeys > 0 && m_keyFaults.chance(dropKeys)) {
         ++m_report.keyPacketsDropped;
+        // The game goes on with the keys it had, as behind a lossy link; in
+        // lockstep at once, since no answer is coming. Waiting out the timeout
+        // would only slow the game down and let the machine's load decide
+        // whether a late answer still counts.
+        settleAnswer();
         return;
     }
     if (m_timingAnswer) {
@@ -290,6 +302,13 @@ void Match::answerKeys(quint8 keyByte)
     m_recording.keys(keyByte);
     m_latestKeys = keyByte;
     m_answeredSinceFrame = true;
+    settleAnswer();
+}
+
+// Lockstep: one datagram of the present frame is answered; the next frame follows
+// the last answer owed.
+void Match::settleAnswer()
+{
     if (m_waitingForAnswer && --m_answersOwed <= 0) {
         m_waitingForAnswer = false;
         m_answerTimer.stop();
@@ -349,6 +368,7 @@ void Match::endGame()
     m_report.livesLeft = m_game->lives();
     m_report.gameOver = m_game->isOver();
     m_report.stats = m_game->stats();
+    m_timeline.endGame(*m_game);
     m_report.roundTrips = int(m_roundTrips.size());
     if (!m_roundTrips.empty()) {
         m_report.roundTripMedianUs = percentileUs(m_roundTrips, 0.5);
@@ -372,6 +392,8 @@ void Match::finish()
 {
     if (!m_recording.close() && m_error.isEmpty())
         m_error = QStringLiteral("cannot write the recording %1").arg(m_settings.recordPath);
+    if (!m_timeline.close() && m_error.isEmpty())
+        m_error = QStringLiteral("cannot write the timeline %1").arg(m_settings.timelinePath);
     if (!m_deathReels.errorString().isEmpty() && m_error.isEmpty())
         m_error = m_deathReels.errorString();
     if (m_process && m_process->isRunning()) {

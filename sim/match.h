@@ -7,6 +7,7 @@
 #include "sim/recordingwriter.h"
 #include "sim/simserver.h"
 #include "sim/splitmix.h"
+#include "sim/timeline.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -72,6 +73,7 @@ public:
         QString player; // empty: whoever sends a start packet; "idle", "spinner", or a program
         QString playerLog; // the program's output; empty shows it on the screen
         QString recordPath;
+        QString timelinePath; // one CSV line per second of game
         QString deathReelDir; // empty: no death reels
         bool progress = true;
         Faults faults;
@@ -109,6 +111,7 @@ private:
     void sendDatagram(const QByteArray &datagram);
     void samplePlayerMemory(bool atEnd);
     void answerKeys(quint8 keyByte);
+    void settleAnswer();
     void answerTimedOut();
     void realtimeTick();
     void scheduleTick();
@@ -128,6 +131,7 @@ private:
     PlayerProcess *m_process = nullptr;
     DisplayListWriter m_writer;
     RecordingWriter m_recording;
+    Timeline m_timeline;
     DeathReels m_deathReels;
     QByteArray m_datagram;
     QTimer m_answerTimer;

@@ -1,5 +1,11 @@
 #include "sim/matchreport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -12,23 +18,22 @@ std::string formatted(const char *format, double value)
     return text;
 }
 
-// Players are named by the command line; keep the JSON valid whatever it holds.
-std::string jsonString(const std::string &value)
+// Measured figures to the digits that mean something, not the clock's noise.
+double rounded(double value, double scale)
 {
-    std::string quoted = "\"";
-    for (char c : value) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            quoted += escape;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + '"';
+    return std::round(value * scale) / scale;
+}
+
+constexpr double accuracyScale = 1e4; // four decimals
+constexpr double microsecondScale = 10.0; // tenths of a microsecond
+constexpr double secondScale = 1e3; // milliseconds
+
+// Seeds go out as decimal strings: a 64-bit seed (the faults' seed derived from
+// the game's is above 2^63) has no exact JSON number in Qt's JSON classes, nor in
+// readers that hold numbers as doubles.
+QString seedText(std::uint64_t seed)
+{
+    return QString::number(seed);
 }
 
 } // namespace
@@ -99,57 +104,55 @@ std::string MatchReport::json() const
 {
     const auto &lost = stats.lossesBy;
     const auto &shot = stats.asteroidsShot;
-    // One member per line, so that scripts can read it with line tools too.
-    std::ostringstream out;
-    out << "{\n"
-        << "  \"seed\": " << seed << ",\n"
-        << "  \"pacing\": " << jsonString(pacing) << ",\n"
-        << "  \"player\": " << jsonString(player) << ",\n"
-        << "  \"score\": " << score << ",\n"
-        << "  \"framesRequested\": " << framesRequested << ",\n"
-        << "  \"framesPlayed\": " << stats.frames << ",\n"
-        << "  \"gameOver\": " << (gameOver ? "true" : "false") << ",\n"
-        << "  \"wave\": " << wave << ",\n"
-        << "  \"livesLost\": " << stats.livesLost << ",\n"
-        << "  \"livesLostToAsteroid\": " << lost[Game::LostToAsteroid] << ",\n"
-        << "  \"livesLostToSaucer\": " << lost[Game::LostToSaucer] << ",\n"
-        << "  \"livesLostToSaucerShot\": " << lost[Game::LostToSaucerShot] << ",\n"
-        << "  \"livesLostInHyperspace\": " << lost[Game::LostInHyperspace] << ",\n"
-        << "  \"livesLostToOwnShot\": " << lost[Game::LostToOwnShot] << ",\n"
-        << "  \"extraLives\": " << stats.extraLives << ",\n"
-        << "  \"livesLeft\": " << livesLeft << ",\n"
-        << "  \"shotsFired\": " << stats.shotsFired << ",\n"
-        << "  \"hits\": " << stats.hits << ",\n"
-        << "  \"accuracy\": " << formatted("%.4f", accuracy()) << ",\n"
-        << "  \"largeAsteroidsDestroyed\": " << shot[Game::Large] << ",\n"
-        << "  \"mediumAsteroidsDestroyed\": " << shot[Game::Medium] << ",\n"
-        << "  \"smallAsteroidsDestroyed\": " << shot[Game::Small] << ",\n"
-        << "  \"largeSaucersDestroyed\": " << stats.largeSaucersShot << ",\n"
-        << "  \"smallSaucersDestroyed\": " << stats.smallSaucersShot << ",\n"
-        << "  \"saucersSeen\": " << stats.saucersSeen << ",\n"
-        << "  \"hyperspaceJumps\": " << stats.hyperspaceJumps << ",\n"
-        << "  \"missingKeyPackets\": " << missingAnswers << ",\n"
-        << "  \"framesLeftOutForSize\": " << framesLeftOut << ",\n"
-        << "  \"ignoredDatagrams\": " << ignoredDatagrams << ",\n"
-        << "  \"restarts\": " << restarts << ",\n"
-        << "  \"roundTrips\": " << roundTrips << ",\n"
-        << "  \"roundTripMedianUs\": " << formatted("%.1f", roundTripMedianUs) << ",\n"
-        << "  \"roundTripP99Us\": " << formatted("%.1f", roundTripP99Us) << ",\n"
-        << "  \"faultSeed\": " << faultSeed << ",\n"
-        << "  \"framesDropped\": " << framesDropped << ",\n"
-        << "  \"framesDuplicated\": " << framesDuplicated << ",\n"
-        << "  \"framesReordered\": " << framesReordered << ",\n"
-        << "  \"keyPacketsDropped\": " << keyPacketsDropped << ",\n"
-        << "  \"playerPeakKbEarly\": " << playerPeakKbEarly << ",\n"
-        << "  \"playerPeakKbEnd\": " << playerPeakKbEnd << ",\n"
-        << "  \"playerResidentKbEnd\": " << playerResidentKbEnd << ",\n";
+    QJsonObject json {
+        { "seed", seedText(seed) },
+        { "pacing", QString::fromStdString(pacing) },
+        { "player", QString::fromStdString(player) },
+        { "score", score },
+        { "framesRequested", framesRequested },
+        { "framesPlayed", stats.frames },
+        { "gameOver", gameOver },
+        { "wave", wave },
+        { "livesLost", stats.livesLost },
+        { "livesLostToAsteroid", lost[Game::LostToAsteroid] },
+        { "livesLostToSaucer", lost[Game::LostToSaucer] },
+        { "livesLostToSaucerShot", lost[Game::LostToSaucerShot] },
+        { "livesLostInHyperspace", lost[Game::LostInHyperspace] },
+        { "livesLostToOwnShot", lost[Game::LostToOwnShot] },
+        { "extraLives", stats.extraLives },
+        { "livesLeft", livesLeft },
+        { "shotsFired", stats.shotsFired },
+        { "hits", stats.hits },
+        { "accuracy", rounded(accuracy(), accuracyScale) },
+        { "largeAsteroidsDestroyed", shot[Game::Large] },
+        { "mediumAsteroidsDestroyed", shot[Game::Medium] },
+        { "smallAsteroidsDestroyed", shot[Game::Small] },
+        { "largeSaucersDestroyed", stats.largeSaucersShot },
+        { "smallSaucersDestroyed", stats.smallSaucersShot },
+        { "saucersSeen", stats.saucersSeen },
+        { "hyperspaceJumps", stats.hyperspaceJumps },
+        { "missingKeyPackets", missingAnswers },
+        { "framesLeftOutForSize", framesLeftOut },
+        { "ignoredDatagrams", ignoredDatagrams },
+        { "restarts", restarts },
+        { "roundTrips", roundTrips },
+        { "roundTripMedianUs", rounded(roundTripMedianUs, microsecondScale) },
+        { "roundTripP99Us", rounded(roundTripP99Us, microsecondScale) },
+        { "faultSeed", seedText(faultSeed) },
+        { "framesDropped", framesDropped },
+        { "framesDuplicated", framesDuplicated },
+        { "framesReordered", framesReordered },
+        { "keyPacketsDropped", keyPacketsDropped },
+        { "playerPeakKbEarly", qint64(playerPeakKbEarly) },
+        { "playerPeakKbEnd", qint64(playerPeakKbEnd) },
+        { "playerResidentKbEnd", qint64(playerResidentKbEnd) },
+        { "seconds", rounded(seconds, secondScale) },
+    };
     if (deathReelsKept) {
-        out << "  \"deathReels\": [";
-        for (std::size_t i = 0; i < deathReels.size(); ++i)
-            out << (i == 0 ? "" : ", ") << jsonString(deathReels[i]);
-        out << "],\n";
+        QJsonArray reels;
+        for (const std::string &reel : deathReels)
+            reels.append(QString::fromStdString(reel));
+        json.insert("deathReels", reels);
     }
-    out << "  \"seconds\": " << formatted("%.3f", seconds) << "\n"
-        << "}\n";
-    return out.str();
+    return QJsonDocument(json).toJson(QJsonDocument::Indented).toStdString();
 }

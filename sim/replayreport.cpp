@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <cstdio>
-#include <limits>
 #include <sstream>
 
 namespace {
@@ -51,11 +50,7 @@ QByteArray ReplayReport::json() const
 {
     QJsonArray seedList;
     for (const std::uint64_t seed : seeds)
-        // A JSON number holds a signed 64-bit integer exactly; the rest as text.
-        if (seed <= std::uint64_t(std::numeric_limits<qint64>::max()))
-            seedList.append(qint64(seed));
-        else
-            seedList.append(QString::number(seed));
+        seedList.append(QString::number(seed)); // as decimal text, as in a game's summary
     QJsonObject object {
         { "replay", QString::fromStdString(file) },
         { "pacing", QString::fromStdString(pacing) },

@@ -32,6 +32,8 @@ private slots:
     void fireAtChosenTarget();
     void registerShot_data();
     void registerShot();
+    void firePressWithoutShot_data();
+    void firePressWithoutShot();
 };
 
 static double exactAngle(int index)
@@ -473,6 +475,91 @@ void tst_Aiming::registerShot()
     target.registerShot(k);
     QTEST(target.shotsLeft, "shotsLeft");
     QTEST(target.hitCountdown, "hitCountdown");
+}
+
+void tst_Aiming::firePressWithoutShot_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QList<QPointF>>("shots"); // in the frame after the press
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<bool>("shipThere");
+    QTest::addColumn<bool>("pressedTwice"); // the press repeats one that made no shot
+    QTest::addColumn<bool>("takenBack");
+
+    const int small = AsteroidObject::smallScale; // served by one shot: locked
+    const int large = AsteroidObject::largeScale; // one shot of four counted
+    const QList<QPointF> none;
+    const QList<QPointF> atTheNose { QPointF(19, 6) };
+    // Fired two and four frames before, along the same line.
+    const QList<QPointF> olderOnly { QPointF(36, 11), QPointF(52, 16) };
+    QTest::newRow("no shot came out") << small << none << 1 << true << false << true;
+    QTest::newRow("older shots only") << small << olderOnly << 1 << true << false << true;
+    QTest::newRow("the count of a large one") << large << none << 1 << true << false << true;
+    QTest::newRow("the shot at the nose") << small << atTheNose << 1 << true << false << false;
+    // After lost frames the shot has flown on; the press is taken at its word.
+    QTest::newRow("after a lost frame") << small << none << 2 << true << false << false;
+    QTest::newRow("ship gone") << small << none << 1 << false << false << false;
+    // The emulator got the repeat and refused it: released as on a clean link.
+    QTest::newRow("second press without a shot") << small << none << 1 << true << true << false;
+}
+
+// A fire press whose shot is not in the next frame never reached the emulator:
+// fire is free again at once, and the target's shots are counted as before it.
+void tst_Aiming::firePressWithoutShot()
+{
+    QFETCH(int, scale);
+    QFETCH(QList<QPointF>, shots);
+    QFETCH(int, gap);
+    QFETCH(bool, shipThere);
+    QFETCH(bool, pressedTwice);
+    QFETCH(bool, takenBack);
+
+    AICpu cpu;
+    FrameState *frame = freshFrame();
+    AsteroidObject *target = addAsteroid(frame, QPointF(100, 0), {}, scale);
+    frameGap = 1;
+    int shotsLeftBefore = 0;
+    int countdownBefore = 0;
+    const auto pressFireAndMoveOn = [&](const QList<QPointF> &nextShots, int nextGap) {
+        cpu.computeFiringSolutions();
+        shotsLeftBefore = target->shotsLeft;
+        countdownBefore = target->hitCountdown;
+        aiCore->setTarget(TargetChoice { false, target });
+        cpu.aimAndFire();
+        QCOMPARE(pressedKeys(), quint8(AICore::KeyFire));
+        endCycle();
+
+        // The next frame, as tracking leaves it.
+        aiCore->swapFrames();
+        frame = freshFrame();
+        fireHeld = true;
+        frame->ship.present = shipThere;
+        AsteroidObject *next = addAsteroid(frame, QPointF(100, 0), {}, scale);
+        next->last = target;
+        next->shotsLeft = target->shotsLeft;
+        next->hitCountdown = std::max(target->hitCountdown - nextGap, 0);
+        for (const QPointF &at : nextShots)
+            addShot(frame, at, {}, ShotObject::OwnerShip);
+        frameGap = nextGap;
+        cpu.classifyShots();
+        cpu.followFire();
+        target = next;
+    };
+    if (pressedTwice) {
+        pressFireAndMoveOn({}, 1);
+        QVERIFY(!fireHeld);
+    }
+    const int countdownAfterPress = scale == AsteroidObject::smallScale ? 12 : 0;
+    pressFireAndMoveOn(shots, gap);
+    frameGap = 1;
+
+    QCOMPARE(fireHeld, !takenBack);
+    if (takenBack) {
+        QCOMPARE(target->shotsLeft, shotsLeftBefore);
+        QCOMPARE(target->hitCountdown, std::max(countdownBefore - gap, 0));
+    } else {
+        QCOMPARE(target->hitCountdown, std::max(countdownAfterPress - gap, 0));
+    }
 }
 
 AUTOPLAYER_TEST_MAIN(tst_Aiming)

@@ -13,9 +13,9 @@
 #include <vector>
 
 // Whole frames through the link: a fake emulator on the emulator's port draws a
-// scene, turns its ship by the turn keys of the latest key packet, and records
-// them; it can lose a frame, hold one back, send one twice or lose a key packet on
-// the way, as a faulty link does.
+// scene, turns its ship by the turn keys of the latest key packet, fires when fire
+// is pressed (not while it is held) and draws the shot at the nose; it can lose a frame, hold one
+// back, send one twice or lose a key packet on the way, as a faulty link does.
 class tst_EngineScenes : public QObject
 {
     Q_OBJECT
@@ -25,6 +25,7 @@ private slots:
     void cleanup();
 
     void stillAsteroidAheadIsFiredAt();
+    void firesAgainAfterALostFirePress();
     void turnsTowardsTheAsteroidFirst_data();
     void turnsTowardsTheAsteroidFirst();
     void closingAsteroidMakesTheShipJump();
@@ -47,10 +48,11 @@ private:
         FrameSentTwice, // any frame
         FirstTurnLost, // the answer that starts a turn never arrives
         EndOfTurnLost, // nor the first answer after a turn
+        FirePressLost, // nor the answer that presses fire
     };
 
     // One game frame: the keys of the latest key packet that arrived turn the
-    // ship (and fire along its new heading), then the ship at shipAt with the
+    // ship (and fire along its new heading), then the ship, a shot just fired at shipAt with the
     // outline of the fake's heading index and the asteroids are drawn and sent as
     // the link has it. Returns the key byte the player answered with, or KeyBase
     // when it got nothing to answer.
@@ -67,6 +69,7 @@ private:
     quint8 m_frameNumber = 0; // the link counts frames for the whole process
     quint8 m_headingIndex = 0;
     quint8 m_keys = AICore::KeyBase; // held: those of the latest key packet that arrived
+    bool m_fireHeld = false; // in the frame before
     quint8 m_sequence = 0; // of the latest key packet, 0 before the first
     Fault m_fault = Delivered;
     int m_faultsLeft = 0;
@@ -112,6 +115,19 @@ void appendShip(std::vector<quint16> &words, QPoint at, int drawnAngle)
     appendVector(words, -dx, -dy, shipVectorOpcode, shipBrightness);
 }
 
+// A shot as it leaves the nose, some 20 units out along drawnAngle.
+void appendShot(std::vector<quint16> &words, QPoint ship, int drawnAngle)
+{
+    static constexpr double noseDistance = 20.0;
+    static constexpr int dotOpcode = 7;
+    static constexpr int dotBrightness = 15;
+
+    const double radians = drawnAngle * M_PI / 180.0;
+    appendPosition(words, ship.x() + int(std::lround(noseDistance * std::cos(radians))),
+                   ship.y() + int(std::lround(noseDistance * std::sin(radians))), 0);
+    appendVector(words, 0, 0, dotOpcode, dotBrightness);
+}
+
 } // namespace
 
 void tst_EngineScenes::init()
@@ -127,6 +143,7 @@ void tst_EngineScenes::init()
     QCOMPARE(start, QByteArray("zorbax@0"));
     m_headingIndex = 0;
     m_keys = AICore::KeyBase;
+    m_fireHeld = false;
     m_sequence = 0;
     m_fault = Delivered;
     m_heldBack.clear();
@@ -151,11 +168,16 @@ quint8 tst_EngineScenes::playFrame(const std::vector<Asteroid> &asteroids)
         ++m_headingIndex;
     else if (m_keys & AICore::KeyRight)
         --m_headingIndex;
-    if (m_keys & AICore::KeyFire)
+    const bool fires = (m_keys & AICore::KeyFire) && !m_fireHeld;
+    m_fireHeld = m_keys & AICore::KeyFire;
+    if (fires)
         m_shotHeadings.append(m_headingIndex);
 
     std::vector<quint16> words { 0xE001 };
-    appendShip(words, shipAt, HeadingTable::entry(m_headingIndex).drawnAngle);
+    const int drawnAngle = HeadingTable::entry(m_headingIndex).drawnAngle;
+    appendShip(words, shipAt, drawnAngle);
+    if (fires)
+        appendShot(words, shipAt, drawnAngle);
     for (const Asteroid &asteroid : asteroids) {
         appendPosition(words, int(asteroid.position.x()), int(asteroid.position.y()),
                        asteroid.scale);
@@ -195,8 +217,10 @@ quint8 tst_EngineScenes::playFrame(const std::vector<Asteroid> &asteroids)
     }
 
     const bool turns = keys & turnKeys;
+    const bool pressesFire = (keys & AICore::KeyFire) && !(m_keys & AICore::KeyFire);
     if ((m_fault == FirstTurnLost && strikes(turns && !turning))
-        || (m_fault == EndOfTurnLost && strikes(turning && !turns)))
+        || (m_fault == EndOfTurnLost && strikes(turning && !turns))
+        || (m_fault == FirePressLost && strikes(pressesFire)))
         return keys;
     m_keys = keys;
     return keys;
@@ -239,6 +263,26 @@ void tst_EngineScenes::stillAsteroidAheadIsFiredAt()
         previous = keys;
     }
     QVERIFY(firing >= 10);
+}
+
+// The press whose key packet the link lost shows no shot; fire is pressed again in
+// the very next answer, so the shot leaves one frame late rather than two.
+void tst_EngineScenes::firesAgainAfterALostFirePress()
+{
+    const std::vector<Asteroid> scene { { QPointF(shipAt.x() + 200, shipAt.y()) } };
+    m_fault = FirePressLost;
+    m_faultsLeft = 1;
+    QList<quint8> answers;
+    for (int frame = 0; frame < 40 && m_shotHeadings.isEmpty(); ++frame)
+        answers.append(keyBits(playFrame(scene)));
+    QCOMPARE(m_faultsLeft, 0);
+    QVERIFY(!m_shotHeadings.isEmpty());
+
+    const qsizetype lost = answers.indexOf(quint8(AICore::KeyFire));
+    QVERIFY(lost >= 0);
+    // Pressed, lost, pressed again; the next frame shows the shot.
+    QCOMPARE(answers.mid(lost), (QList<quint8> { AICore::KeyFire, AICore::KeyFire, 0 }));
+    QVERIFY2(m_answerErrors.isEmpty(), qPrintable(m_answerErrors.join(u'\n')));
 }
 
 void tst_EngineScenes::turnsTowardsTheAsteroidFirst_data()

@@ -30,25 +30,33 @@ void tst_Threats::classifyShots_data()
     QTest::addColumn<bool>("saucerPresent");
     QTest::addColumn<QPointF>("saucer");
     QTest::addColumn<int>("ownerBefore");
+    QTest::addColumn<int>("gap"); // frames since the frame before
     QTest::addColumn<int>("owner");
 
     const int unknown = ShotObject::OwnerUnknown;
     const int ship = ShotObject::OwnerShip;
     const int saucer = ShotObject::OwnerSaucer;
-    QTest::newRow("39 from the ship") << QPointF(39, 0) << false << QPointF() << unknown << ship;
+    QTest::newRow("39 from the ship")
+        << QPointF(39, 0) << false << QPointF() << unknown << 1 << ship;
     QTest::newRow("40 from the ship: not yet known")
-        << QPointF(0, -40) << false << QPointF() << unknown << unknown;
+        << QPointF(0, -40) << false << QPointF() << unknown << 1 << unknown;
     QTest::newRow("absent saucer's old place does not count")
-        << QPointF(200, 0) << false << QPointF(205, 0) << unknown << unknown;
+        << QPointF(200, 0) << false << QPointF(205, 0) << unknown << 1 << unknown;
     QTest::newRow("nearer the saucer")
-        << QPointF(150, 0) << true << QPointF(170, 0) << unknown << saucer;
-    QTest::newRow("nearer the ship") << QPointF(10, 0) << true << QPointF(40, 0) << unknown << ship;
+        << QPointF(150, 0) << true << QPointF(170, 0) << unknown << 1 << saucer;
+    QTest::newRow("nearer the ship")
+        << QPointF(10, 0) << true << QPointF(40, 0) << unknown << 1 << ship;
     QTest::newRow("equally near: the saucer")
-        << QPointF(15, 0) << true << QPointF(30, 0) << unknown << saucer;
+        << QPointF(15, 0) << true << QPointF(30, 0) << unknown << 1 << saucer;
     QTest::newRow("nearer shooter too far")
-        << QPointF(100, 0) << true << QPointF(160, 0) << unknown << unknown;
+        << QPointF(100, 0) << true << QPointF(160, 0) << unknown << 1 << unknown;
     QTest::newRow("classified once")
-        << QPointF(5, 0) << true << QPointF(300, 0) << saucer << saucer;
+        << QPointF(5, 0) << true << QPointF(300, 0) << saucer << 1 << saucer;
+    // First seen after lost frames: the shot flew on a step in each of them.
+    QTest::newRow("55 from the saucer, two frames lost")
+        << QPointF(100, 0) << true << QPointF(155, 0) << unknown << 3 << saucer;
+    QTest::newRow("55 from the ship, a frame lost")
+        << QPointF(0, 55) << false << QPointF() << unknown << 2 << unknown;
 }
 
 void tst_Threats::classifyShots()
@@ -57,6 +65,7 @@ void tst_Threats::classifyShots()
     QFETCH(bool, saucerPresent);
     QFETCH(QPointF, saucer);
     QFETCH(int, ownerBefore);
+    QFETCH(int, gap);
 
     FrameState *frame = freshFrame();
     frame->saucer.position = saucer;
@@ -64,7 +73,9 @@ void tst_Threats::classifyShots()
     ShotObject *record = addShot(frame, shot, QPointF(), ownerBefore);
 
     AICpu cpu;
+    frameGap = gap;
     cpu.classifyShots();
+    frameGap = 1;
     QTEST(record->owner, "owner");
 }
 

@@ -456,7 +456,8 @@ void tst_Cycle::frameOrder_data()
 
 // Three frames in order make an asteroid the cycle tracks; then the frames of the
 // row. The last one is stale (answered, nothing else), in order or after a gap (a
-// sample is one frame's motion, the countdown moves by the frames of the gap), or
+// sample of one frame's motion for each frame of the gap, the countdown moves by
+// the frames of the gap), or
 // too far off to follow (nothing links). One on from the newest frame is then in
 // order, whatever came before.
 void tst_Cycle::frameOrder()
@@ -501,10 +502,12 @@ void tst_Cycle::frameOrder()
         QCOMPARE(after, before);
         QCOMPARE(after->history, history);
     } else {
+        // A sample for every frame of the gap, each one frame's motion.
+        const int gap = times.last() - times[times.size() - 2];
         QCOMPARE(after->last, linked ? before : nullptr);
-        QCOMPARE(after->history.size(), linked ? history.size() + 1 : 0);
-        if (linked)
-            QCOMPARE(after->history.last(), QPointF(asteroidStep, 0));
+        QCOMPARE(after->history.size(), linked ? history.size() + gap : 0);
+        for (qsizetype i = history.size(); linked && i < after->history.size(); ++i)
+            QCOMPARE(after->history[i], QPointF(asteroidStep, 0));
     }
     QCOMPARE(after->hitCountdown, countdown);
 

@@ -39,10 +39,9 @@ private:
 
 namespace {
 
-// Far above any answer time, so only key packets that were really lost time out.
+// Far above any answer time: a game that times out has lost an answer the link
+// did not drop.
 constexpr int generousTimeoutMs = 2000;
-// Lost key packets have to time out; a short wait keeps the test quick.
-constexpr int shortTimeoutMs = 20;
 constexpr int gameFrames = 3000;
 constexpr int finishMs = 120000;
 
@@ -122,7 +121,6 @@ tst_FaultInjection::Game tst_FaultInjection::play(const Match::Faults &faults, i
 void tst_FaultInjection::playerKeepsPlaying_data()
 {
     QTest::addColumn<Match::Faults>("faults");
-    QTest::addColumn<int>("timeoutMs");
 
     auto faults = [](double drop, double duplicate, double reorder, double dropKeys) {
         Match::Faults f;
@@ -133,20 +131,19 @@ void tst_FaultInjection::playerKeepsPlaying_data()
         f.seed = 11;
         return f;
     };
-    QTest::newRow("dropped frames") << faults(0.05, 0, 0, 0) << generousTimeoutMs;
-    QTest::newRow("duplicated frames") << faults(0, 0.05, 0, 0) << generousTimeoutMs;
-    QTest::newRow("reordered frames") << faults(0, 0, 0.05, 0) << generousTimeoutMs;
-    QTest::newRow("dropped key packets") << faults(0, 0, 0, 0.05) << shortTimeoutMs;
-    QTest::newRow("everything at once") << faults(0.1, 0.1, 0.1, 0.02) << shortTimeoutMs;
-    QTest::newRow("every frame lost") << faults(1, 0, 0, 0) << generousTimeoutMs;
+    QTest::newRow("dropped frames") << faults(0.05, 0, 0, 0);
+    QTest::newRow("duplicated frames") << faults(0, 0.05, 0, 0);
+    QTest::newRow("reordered frames") << faults(0, 0, 0.05, 0);
+    QTest::newRow("dropped key packets") << faults(0, 0, 0, 0.05);
+    QTest::newRow("everything at once") << faults(0.1, 0.1, 0.1, 0.02);
+    QTest::newRow("every frame lost") << faults(1, 0, 0, 0);
 }
 
 void tst_FaultInjection::playerKeepsPlaying()
 {
     QFETCH(Match::Faults, faults);
-    QFETCH(int, timeoutMs);
 
-    const Game game = play(faults, gameFrames, timeoutMs);
+    const Game game = play(faults, gameFrames, generousTimeoutMs);
     if (game.error.contains(QStringLiteral("cannot listen")))
         QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
     QVERIFY2(game.ok, qPrintable(game.error)); // the player never ended early
@@ -167,12 +164,11 @@ void tst_FaultInjection::playerKeepsPlaying()
         QVERIFY(report.score > 0); // it kept playing, not just answering
         QVERIFY(report.stats.shotsFired > 0);
     }
-    if (faults.dropKeys == 0) {
-        QCOMPARE(report.missingAnswers, 0); // every frame it got was answered
-    } else {
+    // Every frame it got was answered; a key packet the link lost is not waited
+    // for, so a lockstep game never times out.
+    QCOMPARE(report.missingAnswers, 0);
+    if (faults.dropKeys > 0)
         QVERIFY(report.keyPacketsDropped > 0);
-        QVERIFY(report.missingAnswers > 0);
-    }
 }
 
 void tst_FaultInjection::fewLostFramesCostLittleScore()

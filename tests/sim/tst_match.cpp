@@ -3,15 +3,19 @@
 #include "sim/match.h"
 #include "sim/recordingreader.h"
 #include "sim/simserver.h"
+#include "sim/timeline.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -78,6 +82,41 @@ Match::Settings onOwnPort(int frames, Match::Pacing pacing = Match::Lockstep)
     return settings;
 }
 
+// A timeline's lines after the header, each split into its numbers.
+QList<QList<int>> timelineRows(const QString &path, QByteArray *header)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QList<QList<int>> rows;
+    if (lines.isEmpty())
+        return rows;
+    *header = lines.takeFirst();
+    for (const QByteArray &line : std::as_const(lines)) {
+        QList<int> row;
+        for (const QByteArray &field : line.split(','))
+            row.append(field.toInt());
+        rows.append(row);
+    }
+    return rows;
+}
+
+enum TimelineColumn {
+    FrameColumn,
+    ScoreColumn,
+    LivesLeftColumn,
+    WaveColumn,
+    AsteroidsColumn,
+    SaucerColumn,
+    ShotsFiredColumn,
+    HitsColumn,
+    LivesLostColumn,
+    TimelineColumns
+};
+
 } // namespace
 
 class tst_Match : public QObject
@@ -92,6 +131,12 @@ private slots:
     void newSenderRestartsTheGame();
     void realtimeKeepsTheFrameRate();
     void recordingReplaysTheGame();
+    void timelineFollowsTheGame_data();
+    void timelineFollowsTheGame();
+    void timelineStartsOverWithTheGame();
+    void jsonHasEveryMember();
+    void jsonKeepsNamesAndSeeds_data();
+    void jsonKeepsNamesAndSeeds();
     void damagedRecording_data();
     void damagedRecording();
     void startFailures_data();
@@ -282,12 +327,259 @@ void tst_Match::recordingReplaysTheGame()
     const QJsonObject json
         = QJsonDocument::fromJson(QByteArray::fromStdString(match.report().json())).object();
     QCOMPARE(json.value("player").toString(), QStringLiteral("spinner"));
-    QCOMPARE(json.value("seed").toInt(), 77);
+    QCOMPARE(json.value("seed").toString(), QStringLiteral("77"));
     QCOMPARE(json.value("score").toInt(), game.score());
     QCOMPARE(json.value("framesPlayed").toInt(), frames);
     QCOMPARE(json.value("shotsFired").toInt(), game.stats().shotsFired);
     QCOMPARE(json.value("hits").toInt(), game.stats().hits);
     QVERIFY(game.stats().shotsFired > 0);
+}
+
+void tst_Match::timelineFollowsTheGame_data()
+{
+    QTest::addColumn<QString>("player");
+    QTest::addColumn<int>("frames");
+
+    // Ends on a line of its own, between two, and by game over (the spinner loses
+    // its lives long before 18,000 frames).
+    QTest::newRow("whole seconds") << QStringLiteral("spinner") << 1200;
+    QTest::newRow("part of a second") << QStringLiteral("spinner") << 1234;
+    QTest::newRow("game over") << QStringLiteral("spinner") << Match::defaultFrames;
+    QTest::newRow("idle to game over") << QStringLiteral("idle") << Match::defaultFrames;
+}
+
+void tst_Match::timelineFollowsTheGame()
+{
+    QFETCH(QString, player);
+    QFETCH(int, frames);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Match::Settings settings = onOwnPort(frames);
+    settings.player = player;
+    settings.seed = 5;
+    settings.timelinePath = dir.filePath(QStringLiteral("game.csv"));
+    Match match(settings);
+    QVERIFY(match.start());
+    QSignalSpy finished(&match, &Match::finished);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 4 * waitMs);
+    QVERIFY(!match.failed());
+    const MatchReport &report = match.report();
+    if (frames == Match::defaultFrames)
+        QVERIFY(report.gameOver);
+
+    QByteArray header;
+    const QList<QList<int>> rows = timelineRows(settings.timelinePath, &header);
+    QCOMPARE(header + '\n', QByteArray(Timeline::header));
+    const int played = report.stats.frames;
+    const int perLine = Timeline::framesPerLine;
+    QCOMPARE(rows.size(), (played + perLine - 1) / perLine);
+
+    // A line each second, the last one at the last frame with the summary's figures.
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i].size(), int(TimelineColumns));
+        QCOMPARE(rows[i][FrameColumn], i + 1 < rows.size() ? (i + 1) * perLine : played);
+    }
+    const QList<int> &last = rows.last();
+    QCOMPARE(last[ScoreColumn], report.score);
+    QCOMPARE(last[LivesLeftColumn], report.livesLeft);
+    QCOMPARE(last[WaveColumn], report.wave);
+    QCOMPARE(last[ShotsFiredColumn], report.stats.shotsFired);
+    QCOMPARE(last[HitsColumn], report.stats.hits);
+    QCOMPARE(last[LivesLostColumn], report.stats.livesLost);
+
+    // Counts that only grow, and figures within their bounds.
+    int asteroidsSeen = 0;
+    for (int i = 1; i < rows.size(); ++i) {
+        for (int column :
+             { ScoreColumn, WaveColumn, ShotsFiredColumn, HitsColumn, LivesLostColumn })
+            QVERIFY2(rows[i][column] >= rows[i - 1][column],
+                     qPrintable(QStringLiteral("column %1, line %2").arg(column).arg(i + 2)));
+    }
+    for (const QList<int> &row : rows) {
+        QVERIFY(row[AsteroidsColumn] >= 0 && row[AsteroidsColumn] <= Game::asteroidSlots);
+        QVERIFY(row[SaucerColumn] == 0 || row[SaucerColumn] == 1);
+        QVERIFY(row[HitsColumn] <= row[ShotsFiredColumn]);
+        asteroidsSeen = std::max(asteroidsSeen, row[AsteroidsColumn]);
+    }
+    QVERIFY(asteroidsSeen > 0);
+}
+
+void tst_Match::timelineStartsOverWithTheGame()
+{
+    constexpr int frames = 100;
+    constexpr int firstGameFrames = 70; // past the first line
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Match::Settings settings = onOwnPort(frames);
+    settings.timelinePath = dir.filePath(QStringLiteral("game.csv"));
+    Match match(settings);
+    QVERIFY(match.start());
+    QSignalSpy finished(&match, &Match::finished);
+    Client first(match.port());
+    Client second(match.port());
+
+    first.start();
+    for (int n = 1; n <= firstGameFrames; ++n) {
+        QCOMPARE(frameNumber(first.frame()), n);
+        first.answer(Game::KeyFire);
+    }
+    QCOMPARE(frameNumber(first.frame()), firstGameFrames + 1);
+
+    second.start();
+    QCOMPARE(frameNumber(second.frame()), 1);
+    for (int n = 2; n <= frames; ++n) {
+        second.answer(0);
+        QCOMPARE(frameNumber(second.frame()), n);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(match.report().restarts, 1);
+
+    // Only the game the summary reports: one header, and none of the first game's shots.
+    QByteArray header;
+    const QList<QList<int>> rows = timelineRows(settings.timelinePath, &header);
+    QCOMPARE(header + '\n', QByteArray(Timeline::header));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0][FrameColumn], Timeline::framesPerLine);
+    QCOMPARE(rows[0][ShotsFiredColumn], 0);
+    QCOMPARE(rows[1][FrameColumn], frames);
+}
+
+void tst_Match::jsonHasEveryMember()
+{
+    // Every figure distinct, so that a member that shows another's value stands out.
+    MatchReport report;
+    report.seed = 11;
+    report.pacing = "lockstep";
+    report.player = "spinner";
+    report.framesRequested = 18000;
+    report.score = 12340;
+    report.wave = 4;
+    report.livesLeft = 2;
+    report.gameOver = true;
+    report.stats.frames = 9876;
+    report.stats.livesLost = 15;
+    report.stats.lossesBy = { 1, 2, 3, 4, 5 };
+    report.stats.shotsFired = 800;
+    report.stats.hits = 200;
+    report.stats.asteroidsShot = { 21, 22, 23 };
+    report.stats.largeSaucersShot = 24;
+    report.stats.smallSaucersShot = 25;
+    report.stats.saucersSeen = 26;
+    report.stats.hyperspaceJumps = 27;
+    report.stats.extraLives = 28;
+    report.missingAnswers = 31;
+    report.framesLeftOut = 32;
+    report.ignoredDatagrams = 33;
+    report.restarts = 34;
+    report.roundTrips = 35;
+    report.roundTripMedianUs = 41.25;
+    report.roundTripP99Us = 97.04;
+    report.faultsInjected = true;
+    report.faultSeed = 12;
+    report.framesDropped = 36;
+    report.framesDuplicated = 37;
+    report.framesReordered = 38;
+    report.keyPacketsDropped = 39;
+    report.playerPeakKbEarly = 5001;
+    report.playerPeakKbEnd = 5002;
+    report.playerResidentKbEnd = 5003;
+    report.seconds = 1.2345;
+
+    QJsonParseError error;
+    const QJsonDocument document
+        = QJsonDocument::fromJson(QByteArray::fromStdString(report.json()), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(document.isObject());
+    const QJsonObject json = document.object();
+
+    const std::pair<const char *, QJsonValue> members[] = {
+        { "seed", QStringLiteral("11") },
+        { "pacing", QStringLiteral("lockstep") },
+        { "player", QStringLiteral("spinner") },
+        { "score", 12340 },
+        { "framesRequested", 18000 },
+        { "framesPlayed", 9876 },
+        { "gameOver", true },
+        { "wave", 4 },
+        { "livesLost", 15 },
+        { "livesLostToAsteroid", 1 },
+        { "livesLostToSaucer", 2 },
+        { "livesLostToSaucerShot", 3 },
+        { "livesLostInHyperspace", 4 },
+        { "livesLostToOwnShot", 5 },
+        { "extraLives", 28 },
+        { "livesLeft", 2 },
+        { "shotsFired", 800 },
+        { "hits", 200 },
+        { "accuracy", 0.25 },
+        { "largeAsteroidsDestroyed", 21 },
+        { "mediumAsteroidsDestroyed", 22 },
+        { "smallAsteroidsDestroyed", 23 },
+        { "largeSaucersDestroyed", 24 },
+        { "smallSaucersDestroyed", 25 },
+        { "saucersSeen", 26 },
+        { "hyperspaceJumps", 27 },
+        { "missingKeyPackets", 31 },
+        { "framesLeftOutForSize", 32 },
+        { "ignoredDatagrams", 33 },
+        { "restarts", 34 },
+        { "roundTrips", 35 },
+        { "roundTripMedianUs", 41.3 },
+        { "roundTripP99Us", 97.0 },
+        { "faultSeed", QStringLiteral("12") },
+        { "framesDropped", 36 },
+        { "framesDuplicated", 37 },
+        { "framesReordered", 38 },
+        { "keyPacketsDropped", 39 },
+        { "playerPeakKbEarly", 5001 },
+        { "playerPeakKbEnd", 5002 },
+        { "playerResidentKbEnd", 5003 },
+        { "seconds", 1.235 },
+    };
+    QCOMPARE(json.size(), int(std::size(members)));
+    for (const auto &[name, value] : members) {
+        const QJsonValue found = json.value(QLatin1String(name));
+        QVERIFY2(found.type() == value.type(), name);
+        if (value.isDouble())
+            QVERIFY2(qFuzzyCompare(found.toDouble(), value.toDouble()), name);
+        else
+            QVERIFY2(found == value, name);
+    }
+}
+
+void tst_Match::jsonKeepsNamesAndSeeds_data()
+{
+    QTest::addColumn<QString>("player");
+    QTest::addColumn<quint64>("seed");
+
+    QTest::newRow("plain") << QStringLiteral("build/autoplayer") << quint64(1);
+    QTest::newRow("quotes and backslashes")
+        << QStringLiteral("C:\\players\\\"best\" one") << quint64(0);
+    QTest::newRow("control characters")
+        << QStringLiteral("tab\there\nnew line\x01\x1f end") << quint64(42);
+    QTest::newRow("not ASCII") << QStringLiteral("joueur-\u00e9t\u00e9-\u2603") << quint64(7);
+    // Above 2^53 a double cannot hold every integer, above 2^63 no signed 64-bit one.
+    QTest::newRow("seed above 2^53") << QStringLiteral("idle") << quint64((1ull << 53) + 1);
+    QTest::newRow("largest seed") << QStringLiteral("idle") << std::numeric_limits<quint64>::max();
+}
+
+void tst_Match::jsonKeepsNamesAndSeeds()
+{
+    QFETCH(QString, player);
+    QFETCH(quint64, seed);
+
+    MatchReport report;
+    report.player = player.toStdString();
+    report.seed = seed;
+    report.faultSeed = Match::faultSeedFor(seed);
+    QJsonParseError error;
+    const QJsonObject json
+        = QJsonDocument::fromJson(QByteArray::fromStdString(report.json()), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(json.value("player").toString(), player);
+    QCOMPARE(json.value("seed").toString(), QString::number(seed));
+    QCOMPARE(json.value("faultSeed").toString(), QString::number(Match::faultSeedFor(seed)));
 }
 
 void tst_Match::damagedRecording_data()
@@ -338,18 +630,24 @@ void tst_Match::startFailures_data()
 {
     QTest::addColumn<bool>("portTaken");
     QTest::addColumn<QString>("recordPath");
+    QTest::addColumn<QString>("timelinePath");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("port taken") << true << QString() << QStringLiteral("cannot listen");
+    QTest::newRow("port taken") << true << QString() << QString()
+                                << QStringLiteral("cannot listen");
     QTest::newRow("recording not writable")
-        << false << QStringLiteral("/nonexistent/dir/game.rec")
+        << false << QStringLiteral("/nonexistent/dir/game.rec") << QString()
         << QStringLiteral("cannot write the recording /nonexistent/dir/game.rec");
+    QTest::newRow("timeline not writable")
+        << false << QString() << QStringLiteral("/nonexistent/dir/game.csv")
+        << QStringLiteral("cannot write the timeline /nonexistent/dir/game.csv");
 }
 
 void tst_Match::startFailures()
 {
     QFETCH(bool, portTaken);
     QFETCH(QString, recordPath);
+    QFETCH(QString, timelinePath);
     QFETCH(QString, error);
 
     QUdpSocket holder;
@@ -358,6 +656,7 @@ void tst_Match::startFailures()
     if (portTaken)
         settings.port = holder.localPort();
     settings.recordPath = recordPath;
+    settings.timelinePath = timelinePath;
     Match match(settings);
     QVERIFY(!match.start());
     QVERIFY2(match.errorString().startsWith(error), qPrintable(match.errorString()));

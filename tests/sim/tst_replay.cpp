@@ -440,7 +440,7 @@ void tst_Replay::replaySendsTheFileByteForByte()
     QCOMPARE(summary.value("replay").toString(), path);
     const QJsonArray seeds = summary.value("seeds").toArray();
     QCOMPARE(seeds.size(), 1);
-    QCOMPARE(seeds.first().toInteger(), qint64(quickLossSeed));
+    QCOMPARE(seeds.first().toString(), QString::number(quickLossSeed));
     QCOMPARE(summary.value("framesSent").toInt(), expected.size());
     QCOMPARE(summary.value("firstFrameSent").toInt(), from);
     QCOMPARE(summary.value("lastFrameSent").toInt(), from + int(expected.size()) - 1);

@@ -48,6 +48,8 @@ private slots:
     void historyOfALongTrackedRecordStaysSmall();
     void velocities_data();
     void velocities();
+    void trackedAfterTwoFramesOfMotion_data();
+    void trackedAfterTwoFramesOfMotion();
     void velocitiesSkipUnlinkedAndUnknownRecords();
 
 private:
@@ -576,9 +578,9 @@ void tst_Tracking::velocities_data()
 }
 
 // Each record follows the link of its own kind; a sample is one frame's motion,
-// the displacement shared out over the frames since the previous frame; one of 12
-// or more a frame is no sample, and the record inherits whether its predecessor
-// was tracked.
+// the displacement shared out over the frames since the previous frame, one
+// sample for each of them; one of 12 or more a frame is no sample, and the record
+// inherits whether its predecessor was tracked.
 void tst_Tracking::velocities()
 {
     QFETCH(int, kind);
@@ -634,14 +636,48 @@ void tst_Tracking::velocities()
 
     if (sampled) {
         const QPointF sample = moved / frames;
-        QCOMPARE(after->history, samples({ QPointF(1, 1), sample }));
-        QCOMPARE(after->direction * after->speed, (QPointF(1, 1) + sample) / 2);
+        QList<QPointF> expected { QPointF(1, 1) };
+        expected.insert(1, frames, sample);
+        QCOMPARE(after->history, expected);
+        QCOMPARE(after->direction * after->speed, (QPointF(1, 1) + moved) / (1 + frames));
     } else {
         QCOMPARE(after->history, samples({ QPointF(1, 1) }));
         QCOMPARE(after->speed, 3.0);
         QCOMPARE(after->direction, QPointF(0, 1));
     }
     QVERIFY(after->tracked);
+}
+
+void tst_Tracking::trackedAfterTwoFramesOfMotion_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("tracked");
+
+    QTest::newRow("one frame: no estimate yet") << 1 << false;
+    QTest::newRow("a frame lost: two frames of motion") << 2 << true;
+    QTest::newRow("three frames lost") << 4 << true;
+}
+
+// A shot first seen in the frame before has an estimate once two frames of motion
+// are in, whether they came as two frames or across a gap: a threat it makes is
+// seen as soon after it was fired as on a clean link.
+void tst_Tracking::trackedAfterTwoFramesOfMotion()
+{
+    QFETCH(int, frames);
+
+    FrameState &previous = *aiCore->workFrame();
+    FrameState &current = *aiCore->currentFrame();
+    previous.addShot(0, 0);
+    current.addShot(8 * frames, 0);
+    current.shots[0]->last = previous.shots[0];
+
+    AICpu cpu;
+    frameGap = frames;
+    cpu.updateVelocities();
+    frameGap = 1;
+    QTEST(current.shots[0]->tracked, "tracked");
+    QCOMPARE(current.shots[0]->history.size(), frames);
+    QCOMPARE(current.shots[0]->speed, frames > 1 ? 8.0 : 0.0);
 }
 
 void tst_Tracking::velocitiesSkipUnlinkedAndUnknownRecords()

@@ -1,0 +1,41 @@
+# The score over the game, drawn by scripts/evaluate: per player the mean score
+# second by second over the seeds, in a band of one standard deviation; on the
+# right the baselines again on a scale of their own, since the player's score
+# flattens theirs.
+#   dir       holds score-PLAYER.dat: lines of second, mean score, standard deviation
+#   players   the players, the real one first, in the order of the colours below
+#   chart     the SVG to write; games, frames, perSecond: what was played
+set terminal svg size 800,360 font "sans,12" background rgb "white"
+set output chart
+colours = "#3b6ea8 #c0392b #27ae60"
+file(i) = sprintf("%s/score-%s.dat", dir, word(players, i))
+
+set multiplot title sprintf("Score over the game, mean of %d seeds\n{/*0.85 bands: one standard deviation}", games)
+set xlabel "seconds played"
+set xrange [0:frames / perSecond]
+set yrange [0:*]
+set border 3
+set xtics nomirror
+set ytics nomirror
+set grid lc rgb "#dddddd"
+set key left top
+set style fill transparent solid 0.25 noborder
+
+# A band does not reach below 0: no game scores less.
+set size 0.62, 0.9
+set origin 0, 0
+set ylabel "score"
+plot for [i = 1:words(players)] file(i) using 1:($2 > $3 ? $2 - $3 : 0):($2 + $3) \
+         with filledcurves lc rgb word(colours, i) notitle, \
+     for [i = 1:words(players)] file(i) using 1:2 with lines lw 2 lc rgb word(colours, i) \
+         title word(players, i)
+
+set size 0.38, 0.9
+set origin 0.62, 0
+unset ylabel
+set title "{/*0.85 the baselines on a scale of their own}" offset 0, -0.5
+plot for [i = 2:words(players)] file(i) using 1:($2 > $3 ? $2 - $3 : 0):($2 + $3) \
+         with filledcurves lc rgb word(colours, i) notitle, \
+     for [i = 2:words(players)] file(i) using 1:2 with lines lw 2 lc rgb word(colours, i) \
+         title word(players, i)
+unset multiplot
