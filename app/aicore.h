@@ -55,6 +55,7 @@ public:
 
     void setTarget(const TargetChoice &choice) { m_target = choice; }
     std::optional<TargetChoice> takeTarget();
+    const std::optional<TargetChoice> &pendingTarget() const { return m_target; }
 
     void resetKeys();
     void setHyperspace(bool pressed);

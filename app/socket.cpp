@@ -36,7 +36,8 @@ constexpr int gapReach = 8;
 
 } // namespace
 
-Socket::Socket(const QString &host, QObject *parent) : QUdpSocket(parent), m_host(host)
+Socket::Socket(const QString &host, QObject *parent)
+    : QUdpSocket(parent), m_sentKeyByte(AICore::KeyBase), m_host(host)
 {
     m_cpu = new AICpu(this);
     m_datagram.resize(datagramSize);
@@ -163,6 +164,7 @@ bool Socket::runCycle(const QByteArray &datagram)
     m_cpu->computeFiringSolutions();
     m_cpu->assessThreats();
     m_cpu->selectTarget();
+    m_chosenTarget = aiCore->pendingTarget();
     m_cpu->aimAndFire();
     m_cpu->escapeIfThreatened();
 
@@ -230,6 +232,8 @@ int Socket::checkFrameNumber(quint8 received)
     if (step <= 0 && step >= -staleReach)
         return staleFrame;
     newestFrame = received;
+    if (step > 1)
+        m_framesLost += step - 1;
     return step > 0 && step <= gapReach ? step : unknownGap;
 }
 
@@ -237,6 +241,9 @@ void Socket::sendKeyPacket()
 {
     QByteArray &packet = aiCore->keyPacket();
     packet[AICore::sequenceByteOffset] = char(quint8(packet.at(AICore::sequenceByteOffset)) + 1);
-    if (write(packet) != packetSize)
+    if (write(packet) != packetSize) {
         DebugLine() << "Not Send";
+        return;
+    }
+    m_sentKeyByte = quint8(packet.at(AICore::keyByteOffset));
 }

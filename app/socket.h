@@ -1,11 +1,15 @@
 #ifndef SOCKET_H
 #define SOCKET_H
 
+#include "ai/targetchoice.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <optional>
 
 class AICpu;
 class FrameState;
@@ -37,6 +41,18 @@ public:
 
     AICpu *cpu() const { return m_cpu; }
     int fireFrames() const { return m_fireFrames; }
+
+    // What the link has seen, for the monitor's status bar.
+    // Frames the emulator numbered that never reached the cycle: the frames between
+    // the newest one it ran on and the next. On a link that only loses frames this
+    // is the sum of the "Frames Lost: " lines; a frame sent twice adds nothing, and
+    // one that comes after its successor counts as lost once: the cycle skips it.
+    int framesLost() const { return m_framesLost; }
+    // The key byte of the key packet sent last; KeyBase before the first.
+    quint8 sentKeyByte() const { return m_sentKeyByte; }
+    // The target the newest cycle chose, none when it chose none. Its record is
+    // one of the current frame's, valid until the next cycle.
+    const std::optional<TargetChoice> &chosenTarget() const { return m_chosenTarget; }
 
     // The cycle on one accepted datagram of datagramSize bytes, from the frame
     // number check to the key packet; receiveFrame() calls it.
@@ -91,6 +107,9 @@ private:
     FrameState *m_decodedFrame = nullptr;
     int m_fireFrames = 0;
     QByteArray m_datagram;
+    int m_framesLost = 0;
+    quint8 m_sentKeyByte;
+    std::optional<TargetChoice> m_chosenTarget;
 
     // The link's watch on the emulator, apart from the cycle.
     void noteFrameArrived();

@@ -5,11 +5,21 @@
 #include "gui/mamescene.h"
 #include "gui/mameview.h"
 #include "gui/messanger.h"
+#include "gui/monitorstatusbar.h"
 
 #include <QAction>
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QToolBar>
+
+namespace {
+
+QString title()
+{
+    return MainWindow::tr("AI Test GUI");
+}
+
+} // namespace
 
 MainWindow::MainWindow()
 {
@@ -26,8 +36,9 @@ MainWindow::MainWindow()
     createMenus();
     createToolBars();
     createDockWindows();
+    createStatusBar();
 
-    setWindowTitle(tr("AI Test GUI"));
+    setWindowTitle(title());
 }
 
 MainWindow::~MainWindow() = default;
@@ -38,6 +49,9 @@ void MainWindow::startMonitor()
     connect(m_socket, &QUdpSocket::readyRead, this, &MainWindow::refreshMonitor,
             Qt::UniqueConnection);
     refreshMonitor();
+    m_status->startRefreshing();
+    // Several players may be watched at once, each against its own emulator.
+    setWindowTitle(tr("%1 — %2").arg(title(), aiCore->serverAddress()));
     show();
     m_view->setFocus();
 }
@@ -80,4 +94,10 @@ void MainWindow::createDockWindows()
     dock->setWidget(m_messanger);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     m_viewMenu->addAction(dock->toggleViewAction());
+}
+
+void MainWindow::createStatusBar()
+{
+    m_status = new MonitorStatusBar(m_socket, this);
+    setStatusBar(m_status);
 }

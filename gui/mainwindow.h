@@ -6,6 +6,7 @@
 class MameScene;
 class MameView;
 class Messanger;
+class MonitorStatusBar;
 class QAction;
 class QMenu;
 class QToolBar;
@@ -25,9 +26,11 @@ public:
     MameView *view() const { return m_view; }
     MameScene *scene() const { return m_scene; }
     Socket *socket() const { return m_socket; }
+    MonitorStatusBar *monitorStatus() const { return m_status; }
 
     // Shows the window and keeps it live: after every frame the link takes in,
-    // the glyphs follow the current frame and the view repaints.
+    // the glyphs follow the current frame and the view repaints; the status bar
+    // follows the link several times a second, and the title names the emulator.
     void startMonitor();
 
 public slots:
@@ -38,6 +41,7 @@ private:
     void createMenus();
     void createToolBars();
     void createDockWindows();
+    void createStatusBar();
 
     QAction *m_startAct = nullptr;
     QAction *m_exitAct = nullptr;
@@ -48,6 +52,7 @@ private:
     MameView *m_view = nullptr;
     MameScene *m_scene = nullptr;
     Socket *m_socket = nullptr;
+    MonitorStatusBar *m_status = nullptr;
 };
 
 #endif // MAINWINDOW_H

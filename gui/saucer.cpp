@@ -5,12 +5,6 @@
 
 #include <QPainter>
 
-namespace {
-
-constexpr int smallSaucerScale = 14;
-
-} // namespace
-
 Saucer::Saucer()
 {
     // clang-format off
@@ -35,7 +29,7 @@ void Saucer::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget 
         return;
 
     painter->save();
-    if (m_record->scale == smallSaucerScale)
+    if (m_record->scale == smallScale)
         painter->scale(0.5, 0.5);
     painter->scale(1, -1);
     Glyph::setOutlinePen(painter, Qt::white);

@@ -11,6 +11,9 @@ struct SaucerObject;
 class Saucer : public QGraphicsItem
 {
 public:
+    // The small saucer's scale; it is drawn at half size, any other at full size.
+    static constexpr int smallScale = 14;
+
     Saucer();
     ~Saucer() override;
 

@@ -3,6 +3,7 @@
 #include "app/debugline.h"
 #include "app/socket.h"
 #include "gui/mainwindow.h"
+#include "gui/monitorstatusbar.h"
 
 #include <QCoreApplication>
 #include <QPixmap>
@@ -18,6 +19,8 @@ void Screenshot::frameShown()
 {
     if (++m_framesShown != m_frame)
         return;
+    // The status bar follows the link on a timer; the picture shows this frame's.
+    m_window->monitorStatus()->refresh();
     const bool saved = m_window->grab().save(m_file, "PNG");
     if (saved)
         DebugLine() << "Screenshot saved to " << m_file;
