@@ -1,4 +1,5 @@
 #include "app/aicore.h"
+#include "app/cyclestate.h"
 #include "app/socket.h"
 #include "glyphimage.h"
 #include "gui/asteroid.h"
@@ -6,12 +7,15 @@
 #include "gui/mamescene.h"
 #include "gui/mameview.h"
 #include "gui/messanger.h"
+#include "gui/monitorstatusbar.h"
 #include "gui/saucer.h"
 #include "gui/ship.h"
+#include "state/displaylist.h"
 #include "state/framestate.h"
 #include "testsupport.h"
 
 #include <QDockWidget>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -39,11 +43,23 @@ private slots:
     void withoutMonitorNothingIsShownOrBound();
     void monitorFollowsEveryFrame();
     void monitorDrawsAsteroidOnCollisionCourseRed();
+    void monitorTitleNamesTheEmulator();
+    void statusCountsFramesAndFramesLost_data();
+    void statusCountsFramesAndFramesLost();
+    void statusNamesTheTargetAndItsDistance_data();
+    void statusNamesTheTargetAndItsDistance();
+    void statusShowsTheKeysOfThePacketSentLast_data();
+    void statusShowsTheKeysOfThePacketSentLast();
 
 private:
     QByteArray readPacket(int timeoutMs = 2000);
     // Sends one frame to the link and waits for the key packet that answers it.
     void exchangeFrame(const std::vector<quint16> &displayList = { 0xE001, 0xB000 });
+    // The same with the frame number given, whatever the link expects; returns
+    // the answer.
+    QByteArray exchangeFrameNumbered(quint8 number,
+                                     const std::vector<quint16> &displayList = { 0xE001, 0xB000 });
+    MonitorStatusBar *status() const { return m_window->monitorStatus(); }
     QAction *action(int menu, int entry) const;
     QDockWidget *dock() const { return m_window->findChild<QDockWidget *>(); }
 
@@ -75,11 +91,20 @@ QByteArray tst_MainWindow::readPacket(int timeoutMs)
 
 void tst_MainWindow::exchangeFrame(const std::vector<quint16> &displayList)
 {
-    m_emulator->writeDatagram(frameDatagram(displayList, ++m_frameNumber), QHostAddress::LocalHost,
+    exchangeFrameNumbered(++m_frameNumber, displayList);
+}
+
+QByteArray tst_MainWindow::exchangeFrameNumbered(quint8 number,
+                                                 const std::vector<quint16> &displayList)
+{
+    m_emulator->writeDatagram(frameDatagram(displayList, number), QHostAddress::LocalHost,
                               m_window->socket()->localPort());
     const QByteArray answer = readPacket();
-    QCOMPARE(answer.size(), 8);
-    QVERIFY(answer.startsWith("zorbax"));
+    [&] {
+        QCOMPARE(answer.size(), 8);
+        QVERIFY(answer.startsWith("zorbax"));
+    }();
+    return answer;
 }
 
 QAction *tst_MainWindow::action(int menu, int entry) const
@@ -297,6 +322,182 @@ void tst_MainWindow::monitorDrawsAsteroidOnCollisionCourseRed()
         for (int dy = -1; dy <= 0; ++dy)
             ringFound = ringFound || qRed(image.pixel(threat + QPoint(dx, dy))) > 100;
     QVERIFY(ringFound);
+}
+
+void tst_MainWindow::monitorTitleNamesTheEmulator()
+{
+    // The test's application object was given no address.
+    QCOMPARE(aiCore->serverAddress(), QStringLiteral("127.0.0.1"));
+    m_window->startMonitor();
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("AI Test GUI — 127.0.0.1"));
+}
+
+// Frames given by their numbers counted on from the last frame sent before (which
+// the link ran on), the last one the newest. The status counts the frames the
+// game moved on since the first and the frames the cycle never ran on; the
+// console's "Frames Lost: " lines tell the jumps of the numbers, and agree with
+// the status while the numbers only go up.
+void tst_MainWindow::statusCountsFramesAndFramesLost_data()
+{
+    QTest::addColumn<QList<int>>("frames");
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<int>("printed"); // the sum of the "Frames Lost: " lines
+
+    QTest::newRow("in order") << QList<int> { 1, 2, 3 } << 0 << 0;
+    QTest::newRow("two lost") << QList<int> { 1, 4 } << 2 << 2;
+    QTest::newRow("two gaps") << QList<int> { 1, 3, 7 } << 4 << 4;
+    QTest::newRow("a gap beyond tracking's reach") << QList<int> { 1, 40 } << 38 << 38;
+    QTest::newRow("a frame sent twice") << QList<int> { 1, 1, 2 } << 0 << -1;
+    QTest::newRow("a frame after its successor") << QList<int> { 1, 3, 2, 4 } << 1 << 0;
+}
+
+void tst_MainWindow::statusCountsFramesAndFramesLost()
+{
+    QFETCH(QList<int>, frames);
+    QFETCH(int, lost);
+    QFETCH(int, printed);
+
+    m_window->startMonitor();
+    // A new link has lost nothing; the frames are counted for the whole process.
+    QCOMPARE(status()->lostLabel()->text(), QStringLiteral("Lost 0"));
+    const int framesBefore = framesProcessed;
+    const quint8 base = m_frameNumber;
+
+    MessageCapture console;
+    for (const int frame : frames)
+        exchangeFrameNumbered(quint8(base + frame));
+    m_frameNumber = quint8(base + frames.last());
+
+    int printedSum = 0;
+    for (const QString &line : console.lines()) {
+        if (line.startsWith(QLatin1String("Frames Lost: ")))
+            printedSum += line.mid(13).trimmed().toInt();
+    }
+    QCOMPARE(printedSum, printed);
+
+    const QString frameShown
+        = QStringLiteral("Frame %1 (No. %2)").arg(framesBefore + frames.last()).arg(m_frameNumber);
+    QTRY_COMPARE(status()->frameLabel()->text(), frameShown);
+    QCOMPARE(status()->lostLabel()->text(), QStringLiteral("Lost %1").arg(lost));
+}
+
+namespace {
+
+// A display list of a ship (none at the null point) and at most one target, drawn
+// by the routine at an address (none for 0) at a position's scale.
+std::vector<quint16> shipAndTarget(QPoint ship, QPoint target, int scale, int routine)
+{
+    std::vector<quint16> words { 0xE001 };
+    const auto position = [&words](QPoint at, int positionScale) {
+        words.push_back(quint16(0xA000 | at.y()));
+        words.push_back(quint16(positionScale << 12 | at.x()));
+    };
+    if (!ship.isNull()) {
+        position(ship, 0);
+        words.insert(words.end(), { 0x6014, 0xC00A, 0x6005, 0xC41E });
+    }
+    if (routine != 0) {
+        position(target, scale);
+        words.push_back(quint16(0xC000 | routine));
+    }
+    words.push_back(0xB000);
+    return words;
+}
+
+constexpr QPoint noShip;
+constexpr int noTarget = 0;
+
+} // namespace
+
+// Three frames of the same scene: an asteroid is a target once its motion is
+// known, after two frames linked. Distances are from the ship, in playfield
+// units across the wrap.
+void tst_MainWindow::statusNamesTheTargetAndItsDistance_data()
+{
+    using namespace DisplayList;
+    QTest::addColumn<QPoint>("ship");
+    QTest::addColumn<QPoint>("target");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("routine");
+    QTest::addColumn<QString>("shown");
+
+    const QPoint ship(500, 400);
+    QTest::newRow("ship alone") << ship << QPoint() << 0 << noTarget << "no target";
+    QTest::newRow("no ship: nothing is chosen")
+        << noShip << QPoint(700, 400) << 0 << asteroidShape1 << "no target";
+    QTest::newRow("large asteroid")
+        << ship << QPoint(700, 400) << 0 << asteroidShape1 << "large asteroid at 200";
+    QTest::newRow("medium asteroid")
+        << ship << QPoint(500, 300) << 15 << asteroidShape2 << "medium asteroid at 100";
+    QTest::newRow("small asteroid")
+        << ship << QPoint(620, 490) << 14 << asteroidShape3 << "small asteroid at 150";
+    QTest::newRow("large saucer") << ship << QPoint(500, 550) << 15 << saucerRoutine
+                                  << "large saucer at 150";
+    QTest::newRow("small saucer across the wrap")
+        << QPoint(500, 700) << QPoint(500, 50) << 14 << saucerRoutine << "small saucer at 118";
+}
+
+void tst_MainWindow::statusNamesTheTargetAndItsDistance()
+{
+    QFETCH(QPoint, ship);
+    QFETCH(QPoint, target);
+    QFETCH(int, scale);
+    QFETCH(int, routine);
+    QFETCH(QString, shown);
+
+    m_window->startMonitor();
+    QCOMPARE(status()->targetLabel()->text(), QStringLiteral("no target"));
+    for (int i = 0; i < 3; ++i)
+        exchangeFrame(shipAndTarget(ship, target, scale, routine));
+    QTRY_COMPARE(status()->targetLabel()->text(), shown);
+
+    // The target goes with the frame that held it.
+    exchangeFrame(shipAndTarget(ship, {}, 0, noTarget));
+    QTRY_COMPARE(status()->targetLabel()->text(), QStringLiteral("no target"));
+}
+
+// Buttons pressed on the view stand in the key packet until the next cycle
+// releases them; a frame sent again is answered with that packet as it stands.
+void tst_MainWindow::statusShowsTheKeysOfThePacketSentLast_data()
+{
+    QTest::addColumn<quint8>("keys");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("none") << quint8(0) << "Keys 0x40: none";
+    QTest::newRow("left and fire")
+        << quint8(AICore::KeyLeft | AICore::KeyFire) << "Keys 0x52: left fire";
+    QTest::newRow("right") << quint8(AICore::KeyRight) << "Keys 0x48: right";
+    QTest::newRow("thrust") << quint8(AICore::KeyThrust) << "Keys 0x44: thrust";
+    QTest::newRow("hyperspace") << quint8(AICore::KeyHyperspace) << "Keys 0x41: hyper";
+    // The two turn buttons are never held together.
+    QTest::newRow("all but one turn")
+        << quint8(AICore::KeyLeft | AICore::KeyThrust | AICore::KeyFire | AICore::KeyHyperspace)
+        << "Keys 0x57: left thrust fire hyper";
+}
+
+void tst_MainWindow::statusShowsTheKeysOfThePacketSentLast()
+{
+    QFETCH(quint8, keys);
+    QFETCH(QString, shown);
+
+    m_window->startMonitor();
+    // No ship: the player holds nothing.
+    exchangeFrame();
+    QTRY_COMPARE(status()->keysLabel()->text(), QStringLiteral("Keys 0x40: none"));
+
+    aiCore->setLeft(keys & AICore::KeyLeft);
+    aiCore->setRight(keys & AICore::KeyRight);
+    aiCore->setThrust(keys & AICore::KeyThrust);
+    aiCore->setFire(keys & AICore::KeyFire);
+    aiCore->setHyperspace(keys & AICore::KeyHyperspace);
+    // Held, but not sent yet.
+    status()->refresh();
+    QCOMPARE(status()->keysLabel()->text(), QStringLiteral("Keys 0x40: none"));
+
+    const QByteArray answer = exchangeFrameNumbered(m_frameNumber);
+    QCOMPARE(quint8(answer.at(AICore::keyByteOffset)), quint8(AICore::KeyBase | keys));
+    QTRY_COMPARE(status()->keysLabel()->text(), shown);
+    aiCore->resetKeys();
 }
 
 AUTOPLAYER_TEST_MAIN(tst_MainWindow)
