@@ -33,9 +33,9 @@ MonitorStatusBar::MonitorStatusBar(const Socket *link, QWidget *parent)
     // and ask for no more: they stay in place while the figures change, and the
     // window stays as wide as the playfield view.
     m_frame = addLabel(tr("Frame 00000 (No. 000)"),
-                       tr("Frames the game moved on since the first frame (the frames the "
-                          "player ran plus those lost), and the newest frame's own number, "
-                          "0 to 255"));
+                       tr("The newest frame counted from the first one the player got, which "
+                          "is frame 1 (the frames it ran plus those lost), and the number "
+                          "the frame carries, 0 to 255"));
     m_lost = addLabel(tr("Lost 000"),
                       tr("Frames lost so far: frames the emulator sent that the player "
                          "never ran, lost or come too late"));

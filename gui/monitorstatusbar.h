@@ -41,7 +41,7 @@ private:
     // What the labels show, to tell which of them a refresh has to change.
     struct Figures
     {
-        int frame = -1; // frames the game moved on since the first; -1 before it
+        int frame = -1; // counted from the first frame the link got as 1; -1 before it
         int number = -1; // the 8-bit number of the newest frame the cycle ran on
         int lost = -1;
         int keys = -1;
