@@ -333,8 +333,8 @@ void tst_MainWindow::monitorTitleNamesTheEmulator()
 }
 
 // Frames given by their numbers counted on from the last frame sent before (which
-// the link ran on), the last one the newest. The status counts the frames the
-// game moved on since the first and the frames the cycle never ran on; the
+// the link ran on), the last one the newest. The status counts the frames on
+// from the first one the process got and the frames the cycle never ran on; the
 // console's "Frames Lost: " lines tell the jumps of the numbers, and agree with
 // the status while the numbers only go up.
 void tst_MainWindow::statusCountsFramesAndFramesLost_data()
@@ -495,6 +495,7 @@ void tst_MainWindow::statusShowsTheKeysOfThePacketSentLast()
     QCOMPARE(status()->keysLabel()->text(), QStringLiteral("Keys 0x40: none"));
 
     const QByteArray answer = exchangeFrameNumbered(m_frameNumber);
+    QCOMPARE(answer.size(), Socket::packetSize);
     QCOMPARE(quint8(answer.at(AICore::keyByteOffset)), quint8(AICore::KeyBase | keys));
     QTRY_COMPARE(status()->keysLabel()->text(), shown);
     aiCore->resetKeys();
