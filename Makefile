@@ -57,9 +57,10 @@ soak: build
 		--player $(BUILD_DIR)/autoplayer --player-log $(BUILD_DIR)/soak-player.log \
 		--json $(BUILD_DIR)/soak.json
 
-# One five-minute game, lockstep, seed 1: the player against the stand-in emulator.
+# One five-minute game, lockstep, seed 1: the player against the stand-in emulator,
+# a second for each answer, far above any, so that a busy machine does not change it.
 play: build
-	$(BUILD_DIR)/arcade-sim --lockstep --seed 1 --player $(BUILD_DIR)/autoplayer \
+	$(BUILD_DIR)/arcade-sim --lockstep --timeout 1000 --seed 1 --player $(BUILD_DIR)/autoplayer \
 		--player-log $(BUILD_DIR)/player.log
 
 # Ten seeds for the player and both baselines, JOBS games at once (default the
