@@ -10,8 +10,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -54,7 +52,6 @@ Match::Match(const Settings &settings, QObject *parent) : QObject(parent), m_set
     m_report.pacing = settings.pacing == Lockstep ? "lockstep" : "realtime";
     m_report.player = settings.player.isEmpty() ? "remote" : settings.player.toStdString();
     m_report.framesRequested = settings.frames;
-    m_progressOnTerminal = isatty(fileno(stderr));
     m_report.faultsInjected = settings.faults.any();
     m_report.faultSeed = settings.faults.seed;
     m_frameFaults = SplitMix(settings.faults.seed);
@@ -124,17 +121,13 @@ bool Match::start()
     connect(m_server, &SimServer::keysReceived, this, &Match::answerKeys);
 
     if (!m_settings.player.isEmpty()) {
-        // The player is told the address only; it always talks to the emulator's port.
-        const QHostAddress bound = m_settings.bindAddress;
-        const bool any = bound == QHostAddress::Any || bound == QHostAddress::AnyIPv4
-            || bound == QHostAddress::AnyIPv6;
-        const QString address = any ? QStringLiteral("127.0.0.1") : bound.toString();
         m_process = new PlayerProcess(this);
         connect(m_process, &PlayerProcess::failedToStart, this, [this](const QString &reason) {
             fail(QStringLiteral("cannot start %1: %2").arg(m_settings.player, reason));
         });
         connect(m_process, &PlayerProcess::ended, this, &Match::playerEnded);
-        m_process->start(m_settings.player, address, m_settings.playerLog);
+        m_process->start(m_settings.player, PlayerProcess::addressFor(m_settings.bindAddress),
+                         m_settings.playerLog);
         m_startTimer.start(startTimeoutMs);
     }
     return true;
@@ -168,7 +161,7 @@ void Match::beginGame()
     m_timeline.startGame();
     m_deathReels.startGame(m_settings.seed);
     m_gameClock.start();
-    m_progressClock.start();
+    m_progress.start();
     m_linkClock.start();
 
     if (m_settings.pacing == Realtime) {
@@ -198,10 +191,8 @@ void Match::nextFrame()
     if (m_process && m_framesSent == memorySampleFrame)
         samplePlayerMemory(false);
 
-    if (m_progressClock.elapsed() >= (m_progressOnTerminal ? terminalProgressMs : logProgressMs)) {
-        m_progressClock.restart();
+    if (m_progress.due())
         showProgress(false);
-    }
 
     if (m_game->isOver() || m_framesSent >= m_settings.frames) {
         endGame();
@@ -433,15 +424,11 @@ void Match::showProgress(bool last)
 {
     if (!m_settings.progress || !m_game)
         return;
-    const QString line = QStringLiteral("frame %1/%2  score %3  lives %4  wave %5")
-                             .arg(m_framesSent)
-                             .arg(m_settings.frames)
-                             .arg(m_game->score())
-                             .arg(m_game->lives())
-                             .arg(m_game->wave());
-    if (m_progressOnTerminal)
-        std::fprintf(stderr, "\r%s\033[K%s", qPrintable(line), last ? "\n" : "");
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
+    m_progress.show(QStringLiteral("frame %1/%2  score %3  lives %4  wave %5")
+                        .arg(m_framesSent)
+                        .arg(m_settings.frames)
+                        .arg(m_game->score())
+                        .arg(m_game->lives())
+                        .arg(m_game->wave()),
+                    last);
 }

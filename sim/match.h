@@ -4,6 +4,7 @@
 #include "sim/deathreels.h"
 #include "sim/displaylistwriter.h"
 #include "sim/matchreport.h"
+#include "sim/progressline.h"
 #include "sim/recordingwriter.h"
 #include "sim/simserver.h"
 #include "sim/splitmix.h"
@@ -42,8 +43,6 @@ public:
     static constexpr int defaultAnswerTimeoutMs = 50;
     static constexpr int startTimeoutMs = 10000; // for the program's start packet
     static constexpr int builtinBatchMs = 20; // lockstep built-in games yield this often
-    static constexpr int terminalProgressMs = 250;
-    static constexpr int logProgressMs = 5000;
     // The player's memory is read once its first minute is played, and at the end.
     static constexpr int memorySampleFrame = 60 * framesPerSecond;
     static constexpr std::uint64_t faultSeedMix = 0xFA17'5EED'0000'0001ull;
@@ -138,7 +137,7 @@ private:
     QTimer m_tickTimer;
     QTimer m_startTimer;
     QElapsedTimer m_gameClock;
-    QElapsedTimer m_progressClock;
+    ProgressLine m_progress;
     QElapsedTimer m_linkClock;
     // Apart, so that what happens to the frames does not hang on when answers arrive.
     SplitMix m_frameFaults { 0 };
@@ -155,7 +154,6 @@ private:
     bool m_answeredSinceFrame = false;
     bool m_ended = false;
     bool m_finished = false;
-    bool m_progressOnTerminal = false;
 };
 
 #endif // MATCH_H

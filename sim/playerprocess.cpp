@@ -12,6 +12,13 @@ PlayerProcess::PlayerProcess(QObject *parent) : QObject(parent)
     });
 }
 
+QString PlayerProcess::addressFor(const QHostAddress &listening)
+{
+    const bool any = listening == QHostAddress::Any || listening == QHostAddress::AnyIPv4
+        || listening == QHostAddress::AnyIPv6;
+    return any ? QStringLiteral("127.0.0.1") : listening.toString();
+}
+
 PlayerProcess::~PlayerProcess()
 {
     // Never leave the player running behind us.

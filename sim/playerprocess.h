@@ -1,6 +1,7 @@
 #ifndef PLAYERPROCESS_H
 #define PLAYERPROCESS_H
 
+#include <QHostAddress>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -17,6 +18,10 @@ public:
     static constexpr int stopGraceMs = 3000; // after asking it to end, before killing it
 
     explicit PlayerProcess(QObject *parent = nullptr);
+
+    // The address the program is given for a stand-in listening on listening: that
+    // one, or loopback for any address. The program always talks to port 1979.
+    static QString addressFor(const QHostAddress &listening);
     ~PlayerProcess() override;
 
     // An empty logPath shows the output on the screen.

@@ -9,15 +9,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-constexpr int terminalProgressMs = 250;
-constexpr int logProgressMs = 5000;
-
-} // namespace
 
 const std::uint8_t *Replay::Frames::datagram(int index) const
 {
@@ -79,7 +70,6 @@ Replay::Replay(const Settings &settings, QObject *parent) : QObject(parent), m_s
     m_report.file = settings.path.toStdString();
     m_report.pacing = settings.pacing == Match::Lockstep ? "lockstep" : "realtime";
     m_report.player = settings.player.isEmpty() ? "remote" : settings.player.toStdString();
-    m_progressOnTerminal = isatty(fileno(stderr));
 
     m_answerTimer.setSingleShot(true);
     connect(&m_answerTimer, &QTimer::timeout, this, &Replay::answerTimedOut);
@@ -141,16 +131,13 @@ bool Replay::start()
     connect(m_server, &SimServer::keysReceived, this, &Replay::answerKeys);
 
     if (!m_settings.player.isEmpty()) {
-        const QHostAddress bound = m_settings.bindAddress;
-        const bool any = bound == QHostAddress::Any || bound == QHostAddress::AnyIPv4
-            || bound == QHostAddress::AnyIPv6;
-        const QString address = any ? QStringLiteral("127.0.0.1") : bound.toString();
         m_process = new PlayerProcess(this);
         connect(m_process, &PlayerProcess::failedToStart, this, [this](const QString &reason) {
             fail(QStringLiteral("cannot start %1: %2").arg(m_settings.player, reason));
         });
         connect(m_process, &PlayerProcess::ended, this, &Replay::playerEnded);
-        m_process->start(m_settings.player, address, m_settings.playerLog);
+        m_process->start(m_settings.player, PlayerProcess::addressFor(m_settings.bindAddress),
+                         m_settings.playerLog);
         m_startTimer.start(Match::startTimeoutMs);
     }
     return true;
@@ -177,7 +164,7 @@ void Replay::beginStream()
     m_report.firstFrameSent = m_frames.numbers[std::size_t(m_first)];
     m_waitingForAnswer = false;
     m_streamClock.start();
-    m_progressClock.start();
+    m_progress.start();
     sendNext();
 }
 
@@ -200,10 +187,8 @@ void Replay::sendNext()
     ++m_next;
     m_answeredSinceFrame = false;
 
-    if (m_progressClock.elapsed() >= (m_progressOnTerminal ? terminalProgressMs : logProgressMs)) {
-        m_progressClock.restart();
+    if (m_progress.due())
         showProgress(false);
-    }
     if (m_settings.pacing == Match::Lockstep) {
         m_waitingForAnswer = true;
         m_answerTimer.start(m_settings.answerTimeoutMs);
@@ -294,13 +279,9 @@ void Replay::showProgress(bool last)
 {
     if (!m_settings.progress || !m_began)
         return;
-    const QString line = QStringLiteral("replay frame %1  (%2 of %3 sent)")
-                             .arg(m_report.lastFrameSent)
-                             .arg(m_report.framesSent)
-                             .arg(m_end - m_first);
-    if (m_progressOnTerminal)
-        std::fprintf(stderr, "\r%s\033[K%s", qPrintable(line), last ? "\n" : "");
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
+    m_progress.show(QStringLiteral("replay frame %1  (%2 of %3 sent)")
+                        .arg(m_report.lastFrameSent)
+                        .arg(m_report.framesSent)
+                        .arg(m_end - m_first),
+                    last);
 }

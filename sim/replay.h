@@ -2,6 +2,7 @@
 #define REPLAY_H
 
 #include "sim/match.h"
+#include "sim/progressline.h"
 #include "sim/replayreport.h"
 
 #include <QElapsedTimer>
@@ -96,7 +97,7 @@ private:
     QTimer m_tickTimer;
     QTimer m_startTimer;
     QElapsedTimer m_streamClock;
-    QElapsedTimer m_progressClock;
+    ProgressLine m_progress;
     int m_first = 0; // index of the first frame to send
     int m_end = 0; // index after the last
     int m_next = 0;
@@ -106,7 +107,6 @@ private:
     bool m_began = false;
     bool m_ended = false;
     bool m_finished = false;
-    bool m_progressOnTerminal = false;
 };
 
 #endif // REPLAY_H

@@ -1,3 +1,5 @@
+#include "arcadesimrun.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -17,13 +19,7 @@ private slots:
     void playerStartedBeforeTheStandIn();
 
 private:
-    struct Run
-    {
-        int exitCode = -1;
-        QString errors;
-        QString summary;
-        QJsonObject json;
-    };
+    using Run = ArcadeSimRun;
     Run play(const QStringList &arguments, const QString &name);
 
     QTemporaryDir m_dir;
@@ -39,24 +35,7 @@ constexpr int exitUsage = 2;
 
 tst_ArcadeSim::Run tst_ArcadeSim::play(const QStringList &arguments, const QString &name)
 {
-    const QString json = m_dir.filePath(name + QStringLiteral(".json"));
-    QProcess sim;
-    sim.start(QStringLiteral(ARCADE_SIM_PROGRAM),
-              arguments
-                  + QStringList { QStringLiteral("--quiet"), QStringLiteral("--json"), json });
-    Run run;
-    if (!sim.waitForFinished(runTimeoutMs)) {
-        sim.kill();
-        sim.waitForFinished();
-        return run;
-    }
-    run.exitCode = sim.exitStatus() == QProcess::NormalExit ? sim.exitCode() : -1;
-    run.errors = QString::fromLocal8Bit(sim.readAllStandardError());
-    run.summary = QString::fromLocal8Bit(sim.readAllStandardOutput());
-    QFile file(json);
-    if (file.open(QIODevice::ReadOnly))
-        run.json = QJsonDocument::fromJson(file.readAll()).object();
-    return run;
+    return runArcadeSim(arguments, m_dir.filePath(name + QStringLiteral(".json")), runTimeoutMs);
 }
 
 void tst_ArcadeSim::badOptions_data()

@@ -4,6 +4,8 @@
 #include "sim/recordingreader.h"
 #include "sim/replay.h"
 
+#include "arcadesimrun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -199,13 +201,7 @@ private slots:
     void deathReelDirectoryNotWritable();
 
 private:
-    struct Run
-    {
-        int exitCode = -1;
-        QString errors;
-        QString summary;
-        QJsonObject json;
-    };
+    using Run = ArcadeSimRun;
     Run run(const QStringList &arguments);
 
     QTemporaryDir m_dir;
@@ -216,25 +212,7 @@ private:
 
 tst_Replay::Run tst_Replay::run(const QStringList &arguments)
 {
-    const QString json = m_dir.filePath(QStringLiteral("run.json"));
-    QFile::remove(json);
-    QProcess sim;
-    sim.start(QStringLiteral(ARCADE_SIM_PROGRAM),
-              arguments
-                  + QStringList { QStringLiteral("--quiet"), QStringLiteral("--json"), json });
-    Run result;
-    if (!sim.waitForFinished(runTimeoutMs)) {
-        sim.kill();
-        sim.waitForFinished();
-        return result;
-    }
-    result.exitCode = sim.exitStatus() == QProcess::NormalExit ? sim.exitCode() : -1;
-    result.errors = QString::fromLocal8Bit(sim.readAllStandardError());
-    result.summary = QString::fromLocal8Bit(sim.readAllStandardOutput());
-    QFile file(json);
-    if (file.open(QIODevice::ReadOnly))
-        result.json = QJsonDocument::fromJson(file.readAll()).object();
-    return result;
+    return runArcadeSim(arguments, m_dir.filePath(QStringLiteral("run.json")), runTimeoutMs);
 }
 
 // One game of the idle player through the program itself, recorded whole and

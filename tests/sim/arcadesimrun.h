@@ -1,0 +1,45 @@
+#ifndef ARCADESIMRUN_H
+#define ARCADESIMRUN_H
+
+// arcade-sim itself, run to its end: what it said and the JSON summary it wrote.
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+struct ArcadeSimRun
+{
+    int exitCode = -1; // -1 when it crashed or did not end in time
+    QString errors;
+    QString summary;
+    QJsonObject json;
+};
+
+// With --quiet and --json jsonPath after the arguments; a summary left at jsonPath
+// by an earlier run is removed first.
+inline ArcadeSimRun runArcadeSim(const QStringList &arguments, const QString &jsonPath,
+                                 int timeoutMs)
+{
+    QFile::remove(jsonPath);
+    QProcess sim;
+    sim.start(QStringLiteral(ARCADE_SIM_PROGRAM),
+              arguments
+                  + QStringList { QStringLiteral("--quiet"), QStringLiteral("--json"), jsonPath });
+    ArcadeSimRun run;
+    if (!sim.waitForFinished(timeoutMs)) {
+        sim.kill();
+        sim.waitForFinished();
+        return run;
+    }
+    run.exitCode = sim.exitStatus() == QProcess::NormalExit ? sim.exitCode() : -1;
+    run.errors = QString::fromLocal8Bit(sim.readAllStandardError());
+    run.summary = QString::fromLocal8Bit(sim.readAllStandardOutput());
+    QFile file(jsonPath);
+    if (file.open(QIODevice::ReadOnly))
+        run.json = QJsonDocument::fromJson(file.readAll()).object();
+    return run;
+}
+
+#endif // ARCADESIMRUN_H
