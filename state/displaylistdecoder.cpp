@@ -76,7 +76,7 @@ void Socket::decodeFrame(const QByteArray &datagram)
         DebugLine() << "frame error";
 
     // A rejected list still leaves an empty frame: the records this buffer held two
-    // frames ago link to records deleted since, and must not be tracked again.
+    // frames ago link to records reused since, and must not be tracked again.
     FrameState *frame = aiCore->workFrame();
     m_decodedFrame = frame;
     frame->clear();

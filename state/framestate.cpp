@@ -2,9 +2,15 @@
 
 #include <QtMath>
 
-FrameState::~FrameState()
+FrameState::FrameState()
 {
-    clear();
+    m_shotPool.reserve(maxShots);
+    m_asteroidPool.reserve(maxAsteroids);
+    shots.reserve(maxShots);
+    asteroids.reserve(maxAsteroids);
+    dangerousAsteroids.reserve(maxAsteroids);
+    targets.reserve(maxObjects);
+    objects.reserve(maxObjects);
 }
 
 void FrameState::clear()
@@ -22,10 +28,10 @@ void FrameState::clear()
     targets.clear();
     objects.clear();
 
-    qDeleteAll(shots);
     shots.clear();
-    qDeleteAll(asteroids);
+    m_shotPool.clear();
     asteroids.clear();
+    m_asteroidPool.clear();
 
     shotDanger = false;
 }
@@ -60,16 +66,23 @@ void FrameState::addSaucer(int x, int y, int scale)
     objects.append(&saucer);
 }
 
-void FrameState::addShot(int x, int y)
+ShotObject *FrameState::addShot(int x, int y)
 {
-    auto *shot = new ShotObject(QPointF(x, y));
+    if (m_shotPool.size() == maxShots)
+        return nullptr;
+    ShotObject *shot = &m_shotPool.emplace_back(QPointF(x, y));
     shots.append(shot);
     objects.append(shot);
+    return shot;
 }
 
-void FrameState::addAsteroid(int x, int y, int shape, int scale)
+AsteroidObject *FrameState::addAsteroid(int x, int y, int shape, int scale)
 {
-    appendAsteroid(new AsteroidObject(QPointF(x, y), shape, scale));
+    if (m_asteroidPool.size() == maxAsteroids)
+        return nullptr;
+    AsteroidObject *asteroid = &m_asteroidPool.emplace_back(QPointF(x, y), shape, scale);
+    appendAsteroid(asteroid);
+    return asteroid;
 }
 
 void FrameState::appendAsteroid(AsteroidObject *asteroid)

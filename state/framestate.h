@@ -2,19 +2,35 @@
 #define FRAMESTATE_H
 
 #include "state/asteroidobject.h"
+#include "state/displaylist.h"
 #include "state/saucerobject.h"
 #include "state/shipobject.h"
 #include "state/shotobject.h"
 
 #include <QList>
 
+#include <vector>
+
 // Everything decoded from one frame. Owns the records in shots and asteroids; the
 // other lists only point at records of this frame state.
+//
+// The records live in pools that the frame state reserves once and reuses frame
+// after frame, and the lists are reserved as long as the fullest list can make
+// them, so that decoding a frame allocates nothing.
 class FrameState
 {
 public:
-    FrameState() = default;
-    ~FrameState();
+    // The most records of a kind one display list can make: every word after the
+    // first an asteroid call, or every two words a dot. A list never holds more,
+    // so the decoder never finds a pool full; an adder called beyond the bound
+    // adds nothing and returns null.
+    static constexpr int maxAsteroids = DisplayList::wordCount - 1;
+    static constexpr int maxShots = (DisplayList::wordCount - 1) / 2;
+    // Records of any kind, including the ship (four words) and the saucer (one
+    // call, listed again for each call).
+    static constexpr int maxObjects = DisplayList::wordCount - 1;
+
+    FrameState();
     FrameState(const FrameState &) = delete;
     FrameState &operator=(const FrameState &) = delete;
 
@@ -22,9 +38,8 @@ public:
 
     void addShip(int x, int y, int dx, int dy);
     void addSaucer(int x, int y, int scale);
-    void addShot(int x, int y);
-    void addAsteroid(int x, int y, int shape, int scale);
-    void appendAsteroid(AsteroidObject *asteroid);
+    ShotObject *addShot(int x, int y);
+    AsteroidObject *addAsteroid(int x, int y, int shape, int scale);
 
     ShipObject ship;
     SaucerObject saucer;
@@ -34,6 +49,13 @@ public:
     QList<TargetObject *> targets;
     QList<GameObject *> objects;
     bool shotDanger = false;
+
+private:
+    void appendAsteroid(AsteroidObject *asteroid);
+
+    // Reserved once: a record's address stays valid until clear().
+    std::vector<ShotObject> m_shotPool;
+    std::vector<AsteroidObject> m_asteroidPool;
 };
 
 #endif // FRAMESTATE_H

@@ -8,8 +8,8 @@
 
 namespace {
 
-// Room for a full screen of asteroids or shots before a candidate list allocates.
-constexpr int candidatesOnTheStack = 64;
+// Room for as many records as a frame can hold, so that no candidate list allocates.
+constexpr int candidatesOnTheStack = FrameState::maxObjects;
 
 } // namespace
 

@@ -54,9 +54,9 @@ inline FrameState *freshFrame()
 inline AsteroidObject *addAsteroid(FrameState *frame, QPointF position, QPointF velocity = {},
                                    int scale = AsteroidObject::largeScale)
 {
-    auto *asteroid = new AsteroidObject(position, 1, scale);
+    AsteroidObject *asteroid = frame->addAsteroid(0, 0, 1, scale);
+    asteroid->position = position;
     setMotion(asteroid, velocity);
-    frame->appendAsteroid(asteroid);
     return asteroid;
 }
 
@@ -74,12 +74,11 @@ inline SaucerObject *addSaucer(FrameState *frame, QPointF position, QPointF velo
 inline ShotObject *addShot(FrameState *frame, QPointF position, QPointF velocity = {},
                            int owner = ShotObject::OwnerUnknown)
 {
-    auto *shot = new ShotObject(position);
+    ShotObject *shot = frame->addShot(0, 0);
+    shot->position = position;
     if (!velocity.isNull())
         setMotion(shot, velocity);
     shot->owner = owner;
-    frame->shots.append(shot);
-    frame->objects.append(shot);
     return shot;
 }
 

@@ -487,7 +487,7 @@ void tst_Cycle::frameOrder()
     AsteroidObject *before = aiCore->currentFrame()->asteroids.value(0);
     QVERIFY(before && before->tracked);
     before->hitCountdown = 30;
-    const QList<QPointF> history = before->history;
+    const MotionHistory history = before->history;
     const quint8 keys = aiCore->keyByte();
     const int cycles = framesProcessed;
     capture.clear();
@@ -500,7 +500,7 @@ void tst_Cycle::frameOrder()
     QVERIFY(after);
     if (stale) {
         QCOMPARE(after, before);
-        QCOMPARE(after->history, history);
+        QCOMPARE(samplesOf(after->history), samplesOf(history));
     } else {
         // A sample for every frame of the gap, each one frame's motion.
         const int gap = times.last() - times[times.size() - 2];

@@ -23,6 +23,8 @@ private slots:
     void rejectedListLeavesAnEmptyFrame();
     void shortBufferIsReadOnlyAsFarAsItGoes_data();
     void shortBufferIsReadOnlyAsFarAsItGoes();
+    void fullestListsKeepEveryRecord_data();
+    void fullestListsKeepEveryRecord();
 
 private:
     void fillWithStaleRecords();
@@ -221,7 +223,7 @@ void tst_DisplayListDecoder::rejectedListLeavesAnEmptyFrame_data()
     QTest::newRow("call") << quint16(0xC0E0);
 }
 
-// The records a rejected list would leave behind link into records deleted since;
+// The records a rejected list would leave behind link into records reused since;
 // the frame comes out empty instead.
 void tst_DisplayListDecoder::rejectedListLeavesAnEmptyFrame()
 {
@@ -276,6 +278,58 @@ void tst_DisplayListDecoder::shortBufferIsReadOnlyAsFarAsItGoes()
     m_link->decodeFrame(view);
     QCOMPARE(capture.lines(), lines);
     QCOMPARE(describeObjects(*aiCore->workFrame()), objects);
+}
+
+void tst_DisplayListDecoder::fullestListsKeepEveryRecord_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<int>("asteroids");
+    QTest::addColumn<int>("shots");
+    QTest::addColumn<int>("targets");
+
+    const quint16 asteroid = 0xC8F3;
+    const quint16 saucer = 0xC929;
+    const Words calls(511, asteroid);
+    Words list { start };
+    list.insert(list.end(), calls.begin(), calls.end());
+    QTest::newRow("a call in every word") << frameDatagram(list, 0) << 511 << 0 << 511;
+
+    Words dots { start };
+    for (int i = 0; i < 255; ++i)
+        dots.insert(dots.end(), { 0x0000, 0xF000 });
+    dots.push_back(halt);
+    QTest::newRow("a dot in every two words") << frameDatagram(dots, 0) << 0 << 255 << 0;
+
+    Words mixed { start };
+    for (int i = 0; i < 511; ++i)
+        mixed.push_back(i % 2 ? saucer : asteroid);
+    QTest::newRow("asteroid and saucer calls by turns")
+        << frameDatagram(mixed, 0) << 256 << 0 << 511;
+
+    // Calls on past the 512 words of the display memory: the decoder stops at word
+    // 511, so no list makes more records than the frame state has room for.
+    QByteArray longer(2 * 600, '\0');
+    longer[0] = char(start & 0xFF);
+    longer[1] = char(start >> 8);
+    for (int place = 1; place < 600; ++place) {
+        longer[2 * place] = char(asteroid & 0xFF);
+        longer[2 * place + 1] = char(asteroid >> 8);
+    }
+    QTest::newRow("calls beyond the display memory") << longer << 511 << 0 << 511;
+}
+
+// The fullest lists the format allows: every record of them is decoded and kept.
+void tst_DisplayListDecoder::fullestListsKeepEveryRecord()
+{
+    QFETCH(QByteArray, datagram);
+
+    m_link->decodeFrame(datagram);
+    const FrameState *frame = aiCore->workFrame();
+    QTEST(int(frame->asteroids.size()), "asteroids");
+    QTEST(int(frame->shots.size()), "shots");
+    QTEST(int(frame->targets.size()), "targets");
+    QCOMPARE(frame->objects.size(), frame->targets.size() + frame->shots.size());
+    QVERIFY(listsAgree(*frame));
 }
 
 AUTOPLAYER_TEST_MAIN(tst_DisplayListDecoder)

@@ -1,7 +1,10 @@
+#include "framesummary.h"
 #include "state/framestate.h"
 #include "testsupport.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 class tst_FrameState : public QObject
 {
@@ -17,6 +20,11 @@ private slots:
     void asteroidShotsByScale();
     void addersKeepDecodeOrder();
     void clearStartsANewFrame();
+    void poolBound_data();
+    void poolBound();
+    void historyWindow_data();
+    void historyWindow();
+    void takenHistoriesMoveOnApart();
     void dumpLines();
 };
 
@@ -196,6 +204,107 @@ void tst_FrameState::clearStartsANewFrame()
     QCOMPARE(frame.saucer.position, QPointF(7, 8));
     QCOMPARE(frame.saucer.scale, 14);
     QCOMPARE(frame.saucer.hitCountdown, 7);
+}
+
+void tst_FrameState::poolBound_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("bound");
+
+    QTest::newRow("asteroids: a call in every word after the first") << int(ObjAsteroid) << 511;
+    QTest::newRow("shots: a dot in every two words after the first") << int(ObjShot) << 255;
+}
+
+// Each kind has room for the most records one display list can make. An adder
+// called beyond that adds nothing and returns null, and the records already there
+// stay where they are; after clear() the next frame uses the same records again.
+void tst_FrameState::poolBound()
+{
+    QFETCH(int, kind);
+    QFETCH(int, bound);
+
+    FrameState frame;
+    const auto add = [&frame, kind](int x) -> GameObject * {
+        if (kind == ObjShot)
+            return frame.addShot(x, 0);
+        return frame.addAsteroid(x, 0, 1, 0);
+    };
+    QList<GameObject *> previousFrame;
+    for (int round = 0; round < 2; ++round) {
+        QList<GameObject *> added;
+        for (int x = 0; x < bound; ++x)
+            added.append(add(x));
+        QVERIFY(!added.contains(nullptr));
+        QCOMPARE(add(bound), nullptr);
+
+        QCOMPARE(frame.objects, added);
+        QCOMPARE(kind == ObjShot ? frame.shots.size() : frame.asteroids.size(), qsizetype(bound));
+        QCOMPARE(frame.targets.size(), kind == ObjShot ? 0 : qsizetype(bound));
+        for (int x = 0; x < bound; ++x)
+            QCOMPARE(added[x]->position, QPointF(x, 0));
+        if (round > 0)
+            QCOMPARE(added, previousFrame);
+        previousFrame = added;
+        frame.clear();
+    }
+}
+
+void tst_FrameState::historyWindow_data()
+{
+    QTest::addColumn<int>("appended");
+
+    QTest::newRow("empty") << 0;
+    QTest::newRow("one sample") << 1;
+    QTest::newRow("one short of full") << maxHistory - 1;
+    QTest::newRow("full") << maxHistory;
+    QTest::newRow("one past full: the oldest goes") << maxHistory + 1;
+    QTest::newRow("round many times") << 50 * maxHistory + 7;
+}
+
+// Samples 1, 2, 3, ... appended in turn: the history holds the latest maxHistory
+// of them, oldest first, alike by index, by iteration and at both ends.
+void tst_FrameState::historyWindow()
+{
+    QFETCH(int, appended);
+
+    MotionHistory history;
+    for (int i = 1; i <= appended; ++i)
+        history.append(QPointF(i, -i));
+
+    const int kept = std::min(appended, maxHistory);
+    QList<QPointF> latest;
+    for (int i = appended - kept + 1; i <= appended; ++i)
+        latest.append(QPointF(i, -i));
+    QCOMPARE(history.size(), qsizetype(kept));
+    QCOMPARE(history.isEmpty(), kept == 0);
+    QCOMPARE(samplesOf(history), latest);
+    for (qsizetype i = 0; i < kept; ++i)
+        QCOMPARE(history[i], latest[i]);
+    if (kept > 0) {
+        QCOMPARE(history.first(), latest.first());
+        QCOMPARE(history.last(), latest.last());
+    }
+}
+
+// The ship and saucer records of the two buffers live on and hand their histories
+// to each other frame after frame: a history taken over replaces the taker's own,
+// and from then on the two move on apart.
+void tst_FrameState::takenHistoriesMoveOnApart()
+{
+    ShipObject previous;
+    for (int i = 1; i <= maxHistory; ++i)
+        previous.addSample(QPointF(i, 0));
+    ShipObject next;
+    next.addSample(QPointF(-1, 0));
+
+    next.takeHistory(&previous);
+    QCOMPARE(samplesOf(next.history), samplesOf(previous.history));
+
+    const QList<QPointF> taken = samplesOf(previous.history);
+    next.addSample(QPointF(100, 0));
+    previous.addSample(QPointF(200, 0));
+    QCOMPARE(samplesOf(next.history), taken.mid(1) + QList<QPointF> { QPointF(100, 0) });
+    QCOMPARE(samplesOf(previous.history), taken.mid(1) + QList<QPointF> { QPointF(200, 0) });
 }
 
 void tst_FrameState::dumpLines()

@@ -45,7 +45,7 @@ private slots:
     void addSample();
     void addSampleKeepsTheLatestTwenty();
     void addSampleLeavesThePredecessorsHistory();
-    void historyOfALongTrackedRecordStaysSmall();
+    void historyOfALongTrackedRecordKeepsTheLatestSamples();
     void velocities_data();
     void velocities();
     void trackedAfterTwoFramesOfMotion_data();
@@ -187,12 +187,12 @@ void tst_Tracking::shipWindow()
 
     ShipObject before;
     before.present = previousPresent;
-    before.history = samples({ QPointF(0, 0) });
+    before.history = historyOf({ QPointF(0, 0) });
     ShipObject after;
     after.position = moved;
     QCOMPARE(after.trackFrom(&before), linked);
     QCOMPARE(after.last, linked ? &before : nullptr);
-    QCOMPARE(after.history.isSharedWith(before.history), linked);
+    QCOMPARE(samplesOf(after.history), linked ? samples({ QPointF(0, 0) }) : QList<QPointF>());
 }
 
 void tst_Tracking::asteroidCarriesItsMarks_data()
@@ -231,7 +231,7 @@ void tst_Tracking::asteroidCarriesItsMarks()
     before.missFlag = miss;
     before.shotsLeft = 2;
     before.color = Qt::red;
-    before.history = samples({ QPointF(1, 0), QPointF(1, 0) });
+    before.history = historyOf({ QPointF(1, 0), QPointF(1, 0) });
 
     AsteroidObject after(QPointF(1, 0), 1, 0);
     QCOMPARE(after.shotsLeft, 4);
@@ -240,7 +240,7 @@ void tst_Tracking::asteroidCarriesItsMarks()
     QCOMPARE(after.hitCountdown, expectedCountdown);
     QCOMPARE(after.color, color);
     QCOMPARE(after.missFlag, expectedMiss);
-    QCOMPARE(after.history, before.history);
+    QCOMPARE(samplesOf(after.history), samplesOf(before.history));
 
     // An asteroid that is not linked keeps its own colour and counters.
     AsteroidObject stranger(QPointF(50, 50), 1, 0);
@@ -256,12 +256,12 @@ void tst_Tracking::saucerCarriesItsCounters()
     before.present = true;
     before.shotsLeft = 0;
     before.hitCountdown = 5;
-    before.history = samples({ QPointF(2, 0) });
+    before.history = historyOf({ QPointF(2, 0) });
     SaucerObject after;
     QVERIFY(after.trackFrom(&before));
     QCOMPARE(after.shotsLeft, 0);
     QCOMPARE(after.hitCountdown, 4);
-    QVERIFY(after.history.isSharedWith(before.history));
+    QCOMPARE(samplesOf(after.history), samples({ QPointF(2, 0) }));
 
     before.hitCountdown = 0;
     QVERIFY(after.trackFrom(&before));
@@ -482,7 +482,7 @@ void tst_Tracking::addSample()
     QFETCH(QPointF, direction);
 
     ShotObject shot(QPointF(0, 0));
-    shot.history = history;
+    shot.history = historyOf(history);
     shot.tracked = !tracked;
     shot.speed = 7;
     shot.direction = QPointF(0, -1);
@@ -522,19 +522,19 @@ void tst_Tracking::addSampleLeavesThePredecessorsHistory()
 {
     ShipObject before;
     before.present = true;
-    before.history = samples({ QPointF(1, 1) });
+    before.history = historyOf({ QPointF(1, 1) });
     ShipObject after;
     after.position = QPointF(1, 1);
     QVERIFY(after.trackFrom(&before));
     after.addSample(QPointF(2, 2));
-    QCOMPARE(before.history, samples({ QPointF(1, 1) }));
-    QCOMPARE(after.history, samples({ QPointF(1, 1), QPointF(2, 2) }));
+    QCOMPARE(samplesOf(before.history), samples({ QPointF(1, 1) }));
+    QCOMPARE(samplesOf(after.history), samples({ QPointF(1, 1), QPointF(2, 2) }));
 }
 
 // The ship is tracked for a whole game: its history passes from record to record
-// every frame, and must hold its twenty samples in the same room after an hour
+// every frame, and after an hour holds the latest twenty samples, oldest first,
 // as after a second.
-void tst_Tracking::historyOfALongTrackedRecordStaysSmall()
+void tst_Tracking::historyOfALongTrackedRecordKeepsTheLatestSamples()
 {
     constexpr int hourOfFrames = 60 * 60 * 60;
     ShipObject buffers[2];
@@ -542,11 +542,12 @@ void tst_Tracking::historyOfALongTrackedRecordStaysSmall()
         ShipObject &previous = buffers[frame % 2];
         ShipObject &next = buffers[(frame + 1) % 2];
         next.takeHistory(&previous);
-        next.addSample(QPointF(1, 0));
+        next.addSample(QPointF(frame, 0));
     }
-    QCOMPARE(buffers[0].history.size(), maxHistory);
-    QVERIFY2(buffers[0].history.capacity() <= 4 * maxHistory,
-             qPrintable(QString::number(buffers[0].history.capacity())));
+    QList<QPointF> latest;
+    for (int frame = hourOfFrames - maxHistory; frame < hourOfFrames; ++frame)
+        latest.append(QPointF(frame, 0));
+    QCOMPARE(samplesOf(buffers[hourOfFrames % 2].history), latest);
 }
 
 void tst_Tracking::velocities_data()
@@ -624,7 +625,7 @@ void tst_Tracking::velocities()
     before->position = from;
     before->tracked = true;
     after->position = from + moved;
-    after->history = samples({ QPointF(1, 1) });
+    after->history = historyOf({ QPointF(1, 1) });
     after->tracked = false;
     after->speed = 3;
     after->direction = QPointF(0, 1);
@@ -638,10 +639,10 @@ void tst_Tracking::velocities()
         const QPointF sample = moved / frames;
         QList<QPointF> expected { QPointF(1, 1) };
         expected.insert(1, frames, sample);
-        QCOMPARE(after->history, expected);
+        QCOMPARE(samplesOf(after->history), expected);
         QCOMPARE(after->direction * after->speed, (QPointF(1, 1) + moved) / (1 + frames));
     } else {
-        QCOMPARE(after->history, samples({ QPointF(1, 1) }));
+        QCOMPARE(samplesOf(after->history), samples({ QPointF(1, 1) }));
         QCOMPARE(after->speed, 3.0);
         QCOMPARE(after->direction, QPointF(0, 1));
     }

@@ -44,6 +44,21 @@ inline QStringList describeObjects(const FrameState &frame)
     return lines;
 }
 
+// A history holding these samples, oldest first, as tracking would have left it.
+inline MotionHistory historyOf(const QList<QPointF> &samples)
+{
+    MotionHistory history;
+    for (QPointF sample : samples)
+        history.append(sample);
+    return history;
+}
+
+// The samples of a history, oldest first, as a list that a test compares and prints.
+inline QList<QPointF> samplesOf(const MotionHistory &history)
+{
+    return QList<QPointF>(history.begin(), history.end());
+}
+
 // Whether shots, asteroids and targets hold exactly the records of their kinds in
 // objects, in the same order.
 inline bool listsAgree(const FrameState &frame)
