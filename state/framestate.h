@@ -26,8 +26,8 @@ public:
     // adds nothing and returns null.
     static constexpr int maxAsteroids = DisplayList::wordCount - 1;
     static constexpr int maxShots = (DisplayList::wordCount - 1) / 2;
-    // Records of any kind, including the ship (four words) and the saucer (one
-    // call, listed again for each call).
+    // Entries of targets and objects: each stands for a call or more words of the
+    // list (a dot takes two, the ship four), the saucer once for each of its calls.
     static constexpr int maxObjects = DisplayList::wordCount - 1;
 
     FrameState();

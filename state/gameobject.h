@@ -25,9 +25,13 @@ class MotionHistory
 public:
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
-    const QPointF &operator[](qsizetype i) const { return m_samples[i]; }
-    const QPointF &first() const { return m_samples[0]; }
-    const QPointF &last() const { return m_samples[m_size - 1]; }
+    const QPointF &operator[](qsizetype i) const
+    {
+        Q_ASSERT(i >= 0 && i < m_size);
+        return m_samples[i];
+    }
+    const QPointF &first() const { return (*this)[0]; }
+    const QPointF &last() const { return (*this)[m_size - 1]; }
     const QPointF *begin() const { return m_samples.data(); }
     const QPointF *end() const { return m_samples.data() + m_size; }
 
