@@ -1,5 +1,5 @@
+#include "ai/headingtable.h"
 #include "app/aicore.h"
-#include "app/headingtable.h"
 #include "app/socket.h"
 #include "framesummary.h"
 #include "gamefixture.h"
