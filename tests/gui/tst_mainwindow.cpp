@@ -37,6 +37,7 @@ private slots:
     void menusToolBarAndDock();
     void startSendsAnotherStartPacket();
     void debugMessagesTogglesTheDock();
+    void consoleShowsTheKeyStatistics();
     void exitEndsTheEventLoop();
     void withoutMonitorNothingIsShownOrBound();
     void monitorFollowsEveryFrame();
@@ -197,6 +198,19 @@ void tst_MainWindow::debugMessagesTogglesTheDock()
     QVERIFY(dock()->isVisible());
     QVERIFY(toggle->isChecked());
     QCOMPARE(m_window->dockWidgetArea(dock()), Qt::BottomDockWidgetArea);
+}
+
+// The link measures turns per shot every 3600 cycles; the console lists each value
+// and prints it.
+void tst_MainWindow::consoleShowsTheKeyStatistics()
+{
+    Messanger *console = Messanger::instance();
+    QCOMPARE(dock()->widget(), console);
+    MessageCapture capture;
+    emit m_window->socket()->turnsPerShotMeasured(2.5);
+    QCOMPARE(console->count(), 1);
+    QCOMPARE(console->item(0)->text(), QStringLiteral("2.5"));
+    QCOMPARE(capture.lines(), QStringList { "2.5 " });
 }
 
 void tst_MainWindow::exitEndsTheEventLoop()
