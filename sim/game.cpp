@@ -251,7 +251,7 @@ void Game::step(std::uint8_t keys)
         return;
     ++m_stats.frames;
     ++m_frameCounter;
-    m_thrustHeld = keys & KeyThrust;
+    m_thrustHeld = keys & Protocol::KeyThrust;
 
     bookkeeping();
     if (!m_over && m_playerTextFrames == 0) {
@@ -473,7 +473,7 @@ void Game::updateShip(std::uint8_t keys)
 {
     // The level is kept every frame, alive or not, so holding fire through a
     // respawn fires nothing.
-    m_fireLevels = std::uint8_t((m_fireLevels << 1) | ((keys & KeyFire) ? 1 : 0));
+    m_fireLevels = std::uint8_t((m_fireLevels << 1) | ((keys & Protocol::KeyFire) ? 1 : 0));
     if ((m_fireLevels & 0x03) != 0x01 || !shipInPlay())
         return;
     // The heading before this frame's turn, the position before this frame's move.
@@ -501,7 +501,7 @@ bool Game::launchShot(int firstSlot, int slots, const Object &from, std::uint8_t
 
 void Game::enterHyperspace(std::uint8_t keys)
 {
-    if (!(keys & KeyHyperspace) || !shipInPlay())
+    if (!(keys & Protocol::KeyHyperspace) || !shipInPlay())
         return;
     Object &ship = m_objects[shipSlot];
     ship.status = 0;
@@ -537,15 +537,15 @@ void Game::steerShip(std::uint8_t keys)
     if (ship.status != shipAlive)
         return;
 
-    if (keys & KeyLeft)
+    if (keys & Protocol::KeyLeft)
         m_heading = std::uint8_t(m_heading + turnStep);
-    else if (keys & KeyRight)
+    else if (keys & Protocol::KeyRight)
         m_heading = std::uint8_t(m_heading - turnStep);
 
     if (m_frameCounter & 1)
         return;
     // Thrust along the heading after the turn; each axis on its own.
-    const bool thrust = keys & KeyThrust;
+    const bool thrust = keys & Protocol::KeyThrust;
     const int directions[2]
         = { direction(std::uint8_t(m_heading + quarterTurn)), direction(m_heading) };
     std::int8_t *wholes[2] = { &ship.vx, &ship.vy };

@@ -1,6 +1,7 @@
 #ifndef GAME_H
 #define GAME_H
 
+#include "protocol/protocol.h"
 #include "sim/random.h"
 
 #include <array>
@@ -15,23 +16,16 @@
 class Game
 {
 public:
-    // The bits of the key byte, as the player sends them.
-    enum Key : std::uint8_t {
-        KeyHyperspace = 0x01,
-        KeyFire = 0x02,
-        KeyThrust = 0x04,
-        KeyRight = 0x08,
-        KeyLeft = 0x10
-    };
+    // The machine's frame rate: the game's timers count these frames.
+    static constexpr int framesPerSecond = 60;
 
     // Positions in units of 1/8 beam unit; both axes wrap (the saucer leaves at
     // the sides instead). Beam x = x / 8, beam y = y / 8 + 128.
     static constexpr int unitsPerBeam = 8;
-    static constexpr int fieldWidth = 8192; // units
-    static constexpr int fieldHeight = 6144; // units
-    static constexpr int beamBottom = 128; // beam y of the field's bottom edge
+    static constexpr int fieldWidth = Screen::width * unitsPerBeam; // units
+    static constexpr int fieldHeight = Screen::height * unitsPerBeam; // units
     static constexpr int beamX(int x) { return x / unitsPerBeam; }
-    static constexpr int beamY(int y) { return y / unitsPerBeam + beamBottom; }
+    static constexpr int beamY(int y) { return y / unitsPerBeam + Screen::bottom; }
 
     // The object slots, numbered as the machine numbers them.
     static constexpr int firstAsteroidSlot = 0;
@@ -110,7 +104,8 @@ public:
 
     explicit Game(std::uint64_t seed);
 
-    // One frame under the given key byte (bits as in Key; others are ignored).
+    // One frame under the given key byte (bits as in Protocol::Key; others are
+    // ignored).
     void step(std::uint8_t keys);
 
     bool isOver() const;

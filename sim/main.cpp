@@ -1,3 +1,4 @@
+#include "protocol/protocol.h"
 #include "sim/match.h"
 #include "sim/replay.h"
 
@@ -77,7 +78,7 @@ int main(int argc, char *argv[])
                                         "address", "127.0.0.1");
     const QCommandLineOption portOption(
         "port", "UDP port to listen on (default 1979; 0: any free one, named when waiting).",
-        "port", QString::number(SimServer::defaultPort));
+        "port", QString::number(Protocol::emulatorPort));
     const QCommandLineOption seedOption("seed", "Seed of the game (default 1).", "n", "1");
     const QCommandLineOption framesOption("frames",
                                           "End after this many frames (default 18000, five "
@@ -179,7 +180,7 @@ int main(int argc, char *argv[])
     settings.progress = !parser.isSet(quietOption);
     const QString jsonPath = parser.value(jsonOption);
 
-    Match::Faults &faults = settings.faults;
+    FaultyLink::Faults &faults = settings.faults;
     const std::pair<const QCommandLineOption *, double *> shares[] = {
         { &dropOption, &faults.drop },
         { &duplicateOption, &faults.duplicate },
@@ -234,18 +235,18 @@ int main(int argc, char *argv[])
             if (!ok || replaySettings.from < 1)
                 return usageError(QStringLiteral("--from wants a frame number from 1"));
         }
-        if (program && settings.port != SimServer::defaultPort)
+        if (program && settings.port != Protocol::emulatorPort)
             std::fprintf(stderr,
                          "arcade-sim: note: the player program connects to port %d, not %d\n",
-                         SimServer::defaultPort, settings.port);
+                         Protocol::emulatorPort, settings.port);
         return replay(app, replaySettings, jsonPath);
     }
     if (parser.isSet(fromOption))
         return usageError(QStringLiteral("--from goes with --replay"));
 
-    if (program && settings.port != SimServer::defaultPort)
+    if (program && settings.port != Protocol::emulatorPort)
         std::fprintf(stderr, "arcade-sim: note: the player program connects to port %d, not %d\n",
-                     SimServer::defaultPort, settings.port);
+                     Protocol::emulatorPort, settings.port);
 
     Match match(settings);
     if (!match.start()) {

@@ -1,4 +1,5 @@
 #include "gamefixture.h"
+#include "protocol/protocol.h"
 #include "sim/game.h"
 #include "sim/random.h"
 
@@ -343,7 +344,7 @@ void tst_Game::seedsAndSameGame()
     std::uint32_t x = 12345;
     for (int i = 0; i < 4000; ++i) {
         x = x * 1103515245 + 12345;
-        keys.push_back(std::uint8_t((x >> 16) & 0x1F) & ~(i % 97 ? Game::KeyHyperspace : 0));
+        keys.push_back(std::uint8_t((x >> 16) & 0x1F) & ~(i % 97 ? Protocol::KeyHyperspace : 0));
     }
     auto frames = [&keys](std::uint64_t seed) {
         Game game(seed);
@@ -397,7 +398,7 @@ void tst_Game::turning_data()
     QTest::addColumn<QByteArray>("keys");
     QTest::addColumn<int>("heading");
 
-    const char left = Game::KeyLeft, right = Game::KeyRight;
+    const char left = Protocol::KeyLeft, right = Protocol::KeyRight;
     QTest::newRow("left: +3 a frame") << QByteArray(3, left) << 9;
     QTest::newRow("right: -3, across 0") << QByteArray(2, right) << 250;
     QTest::newRow("both: left wins") << QByteArray(4, char(left | right)) << 12;
@@ -444,7 +445,7 @@ void tst_Game::thrust()
     game.setWaveDelay(255);
     game.setShipHeading(std::uint8_t(heading));
     nextFrameIs(game, firstFrame);
-    run(game, frames, Game::KeyThrust);
+    run(game, frames, Protocol::KeyThrust);
     QCOMPARE(game.shipVelocityX(), vx);
     QCOMPARE(game.shipVelocityY(), vy);
 }
@@ -548,7 +549,7 @@ void tst_Game::shotLeavesTheShip()
     game.setShipHeading(std::uint8_t(heading));
     game.setShipVelocity(shipVx, 0);
     nextFrameIs(game, frame);
-    game.step(Game::KeyFire);
+    game.step(Protocol::KeyFire);
 
     QCOMPARE(game.stats().shotsFired, 1);
     const Game::Object &shot = game.object(34); // the highest free slot
@@ -569,13 +570,13 @@ void tst_Game::frameOrder_data()
 
     // From heading 0: a shot along heading 3 would climb ⌊T(3)/2⌋ a frame, and thrust
     // along heading 0 would not climb at all.
-    const int fire = Game::KeyFire, thrust = Game::KeyThrust;
+    const int fire = Protocol::KeyFire, thrust = Protocol::KeyThrust;
     QTest::newRow("fire while turning left: the heading before the turn")
-        << (fire | Game::KeyLeft) << 1 << 0 << 3 << 0;
-    QTest::newRow("fire while turning right") << (fire | Game::KeyRight) << 1 << 0 << 253 << 0;
+        << (fire | Protocol::KeyLeft) << 1 << 0 << 3 << 0;
+    QTest::newRow("fire while turning right") << (fire | Protocol::KeyRight) << 1 << 0 << 253 << 0;
     QTest::newRow("thrust while turning: the heading after the turn")
-        << (thrust | Game::KeyLeft) << 2 << -1 << 3 << 2 * directionTable(3);
-    QTest::newRow("all at once") << (fire | thrust | Game::KeyLeft) << 2 << 0 << 3
+        << (thrust | Protocol::KeyLeft) << 2 << -1 << 3 << 2 * directionTable(3);
+    QTest::newRow("all at once") << (fire | thrust | Protocol::KeyLeft) << 2 << 0 << 3
                                  << 2 * directionTable(3);
 }
 
@@ -606,14 +607,14 @@ void tst_Game::fireIsEdgeTriggered_data()
     QTest::addColumn<QByteArray>("keys");
     QTest::addColumn<int>("shots");
 
-    const char f = Game::KeyFire, _ = 0;
+    const char f = Protocol::KeyFire, _ = 0;
     QTest::newRow("held: one shot") << QByteArray(30, f) << 1;
     QTest::newRow("two frames held: one shot") << keysOf({ f, f }) << 1;
     QTest::newRow("pressed, released, pressed") << keysOf({ f, _, f }) << 2;
-    QTest::newRow("with turning") << keysOf({ f, f | Game::KeyLeft }) << 1;
+    QTest::newRow("with turning") << keysOf({ f, f | Protocol::KeyLeft }) << 1;
     QTest::newRow("every other frame: four slots") << keysOf({ f, _, f, _, f, _, f, _, f, _ }) << 4;
     QTest::newRow("pressed while away, held on return")
-        << keysOf({ Game::KeyHyperspace }) + QByteArray(60, f) << 0;
+        << keysOf({ Protocol::KeyHyperspace }) + QByteArray(60, f) << 0;
     QTest::newRow("never") << QByteArray(10, _) << 0;
 }
 
@@ -646,7 +647,7 @@ void tst_Game::shotLife()
     QFETCH(int, drawnFrames);
     Game game = quietGame();
     nextFrameIs(game, 8 + phase);
-    game.step(Game::KeyFire);
+    game.step(Protocol::KeyFire);
     int drawn = 0;
     int hittable = 0;
     while (game.isDrawn(34)) {
@@ -674,7 +675,7 @@ void tst_Game::shotHitsUntilItsLastFrame()
     QFETCH(bool, hits);
     Game game = quietGame();
     nextFrameIs(game, 8); // a life of 69 frames
-    game.step(Game::KeyFire);
+    game.step(Protocol::KeyFire);
     run(game, frame - 2);
     // A still small asteroid just where the shot comes next.
     const Game::Object &shot = game.object(34);
@@ -1269,7 +1270,7 @@ void tst_Game::saucerFiresEveryTenTicksWhileTheShipIsInPlay()
         game.object(Game::saucerSlot).y = 1500;
         game.object(Game::saucerSlot).vy = 0;
         // Away from frame 150 to 196.
-        game.step(frame == 149 ? Game::KeyHyperspace : 0);
+        game.step(frame == 149 ? Protocol::KeyHyperspace : 0);
         ++frame;
         for (int slot : { 29, 30 }) {
             if (game.object(slot).status != 0)
@@ -1390,7 +1391,7 @@ void tst_Game::hyperspaceDestination()
     for (int trial = 0; trial < 1024; ++trial) {
         Game game = quietGame();
         game.setRandomState(std::uint16_t(1 + 63 * trial));
-        game.step(Game::KeyHyperspace);
+        game.step(Protocol::KeyHyperspace);
         QVERIFY(game.inHyperspace());
         const Game::Object &ship = game.object(Game::shipSlot);
         QCOMPARE(int(ship.status), 0);
@@ -1443,7 +1444,7 @@ void tst_Game::hyperspaceFailure()
     for (int trial = 0; trial < trials; ++trial) {
         Game game = base;
         game.setRandomState(std::uint16_t(1 + 31 * trial));
-        game.step(Game::KeyHyperspace);
+        game.step(Protocol::KeyHyperspace);
         run(game, 46);
         QVERIFY(game.inHyperspace());
         game.step(0);
@@ -1466,13 +1467,13 @@ void tst_Game::hyperspaceTiming()
     for (int i = 0; i < 19; ++i) // never fails
         game.object(1 + i) = asteroidAt(Game::SmallAsteroid, 0, parkX, parkY);
     // A shot leaves in the frame of the jump: firing comes first.
-    game.step(Game::KeyFire | Game::KeyHyperspace);
+    game.step(Protocol::KeyFire | Protocol::KeyHyperspace);
     QCOMPARE(game.stats().shotsFired, 1);
     QCOMPARE(game.stats().hyperspaceJumps, 1);
     QVERIFY(!game.isDrawn(Game::shipSlot));
     int away = 1;
     for (;;) {
-        game.step(Game::KeyHyperspace | Game::KeyLeft);
+        game.step(Protocol::KeyHyperspace | Protocol::KeyLeft);
         if (game.isDrawn(Game::shipSlot))
             break;
         ++away;
@@ -1481,7 +1482,7 @@ void tst_Game::hyperspaceTiming()
     QCOMPARE(away, 47);
     QCOMPARE(int(game.shipHeading()), 0);
     // Held: it jumps again in the next frame.
-    game.step(Game::KeyHyperspace);
+    game.step(Protocol::KeyHyperspace);
     QCOMPARE(game.stats().hyperspaceJumps, 2);
     QCOMPARE(game.lives(), 3);
 }
@@ -1508,7 +1509,7 @@ void tst_Game::death()
             game.object(Game::saucerSlot) = saucerAt(Game::largeSaucer, 1000, 5000);
         for (int slot : { 29, 30 })
             game.object(slot) = {};
-        game.step(Game::KeyLeft | Game::KeyFire);
+        game.step(Protocol::KeyLeft | Protocol::KeyFire);
         ++frames;
         QVERIFY(frames < 1000);
     }
@@ -1578,7 +1579,7 @@ void tst_Game::gameOverAfterTheLastExplosion()
         while (game.object(Game::shipSlot).status != Game::shipAlive)
             game.step(0);
         QCOMPARE(game.lives(), life);
-        game.step(Game::KeyFire);
+        game.step(Protocol::KeyFire);
         killShip(game);
         game.object(Game::asteroidSlots - 1) = {};
         QCOMPARE(game.lives(), life - 1);
@@ -1593,7 +1594,7 @@ void tst_Game::gameOverAfterTheLastExplosion()
     QVERIFY2(frames > 180 && frames < 200, qPrintable(QString::number(frames)));
     QCOMPARE(game.stats().livesLost, 3);
     const int played = game.stats().frames;
-    game.step(Game::KeyFire);
+    game.step(Protocol::KeyFire);
     QCOMPARE(game.stats().frames, played);
 }
 
