@@ -318,12 +318,12 @@ constexpr int pieceShortScale = 0;
 
 int beamX(const Game::Object &o)
 {
-    return Game::beamX(o.x) & List::coordinateMask;
+    return Game::beamX(o.position.x) & List::coordinateMask;
 }
 
 int beamY(const Game::Object &o)
 {
-    return Game::beamY(o.y) & List::coordinateMask;
+    return Game::beamY(o.position.y) & List::coordinateMask;
 }
 
 std::uint16_t characterRoutine(char c)

@@ -2,6 +2,7 @@
 #define GAME_H
 
 #include "protocol/protocol.h"
+#include "sim/gamevector.h"
 #include "sim/random.h"
 
 #include <array>
@@ -56,13 +57,14 @@ public:
     static constexpr std::uint8_t largeSaucer = 2;
     static constexpr std::uint8_t exploding = 0xA0; // ship and saucer
 
+    using Position = GameVector<std::uint16_t>; // units, 0 to fieldWidth/fieldHeight - 1
+    using Velocity = GameVector<std::int8_t>; // units per frame; for the ship the whole part
+
     struct Object
     {
         std::uint8_t status = 0;
-        std::uint16_t x = 0; // units, 0 to fieldWidth - 1
-        std::uint16_t y = 0; // units, 0 to fieldHeight - 1
-        std::int8_t vx = 0; // units per frame; for the ship the whole part
-        std::int8_t vy = 0;
+        Position position;
+        Velocity velocity;
     };
 
     static bool isAsteroidExploding(const Object &o) { return o.status >= asteroidExploding; }
@@ -196,11 +198,12 @@ private:
     void startWave();
     void startSaucer();
     void fireSaucerShot();
-    void setAsteroidVelocity(Object &asteroid, int parentVx, int parentVy);
+    void setAsteroidVelocity(Object &asteroid, Velocity parent);
     int freeAsteroidSlot() const;
     bool respawnIsSafe() const;
     void addScore(int points);
     bool shipInPlay() const;
+    IntVector shipVelocity() const; // 1/256 units per frame
     // The heading, in 256ths of a turn, that the small saucer aims along for the
     // offset (x, y), found by the octant arctangent.
     static std::uint8_t headingTowards(int x, int y);
@@ -220,8 +223,7 @@ private:
     int m_wave = 0;
     std::uint8_t m_frameCounter = 0;
     std::uint8_t m_heading = 0;
-    std::uint8_t m_shipVxFraction = 0; // 1/256 units per frame
-    std::uint8_t m_shipVyFraction = 0;
+    GameVector<std::uint8_t> m_shipVelocityFraction; // 1/256 units per frame
     std::uint8_t m_fireLevels = 0; // the fire button, one bit per frame, newest in bit 0
     std::uint8_t m_respawnTimer = 0;
     bool m_inHyperspace = false;

@@ -58,7 +58,7 @@ constexpr std::uint8_t sceneFrame = 5;
 
 QPointF beamOf(const Game::Object &o)
 {
-    return QPointF(Game::beamX(o.x), Game::beamY(o.y));
+    return QPointF(Game::beamX(o.position.x), Game::beamY(o.position.y));
 }
 
 bool isAsteroidSlot(int slot)
