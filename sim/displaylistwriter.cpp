@@ -346,6 +346,8 @@ bool DisplayListWriter::write(const Game &game, std::uint8_t *out)
 {
     m_used = 0;
     m_complete = true;
+    // The list of a frame whose counter is even goes into the first half of vector
+    // memory, and word 0 is the jump that shows it, as the next frame sets it.
     put(game.frameCounter() % 2 ? List::secondHalfJump : List::firstHalfJump);
 
     if (game.playerTextShown())
