@@ -16,8 +16,8 @@
 //
 // A frame is first dropped or not, then, if not, held back or not, then, if sent,
 // duplicated or not; each draw is made only when its share is above 0. A frame
-// that follows a held-back one goes out before it, without a draw: of all frames,
-// reorder / (1 + reorder) are held back.
+// that follows a held-back one goes out before it, without a draw: with no frame
+// dropped, reorder / (1 + reorder) of all frames are held back.
 class FaultyLink
 {
 public:
@@ -43,8 +43,6 @@ public:
     };
 
     explicit FaultyLink(const Faults &faults);
-
-    const Faults &faults() const { return m_faults; }
 
     Fate frameFate(const QByteArray &datagram);
     // The frame held back, which the link forgets.

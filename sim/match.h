@@ -27,8 +27,8 @@ class Player;
 
 // One game of the stand-in from start to summary: it paces the frames, steps the
 // game under the keys of the latest answer, writes each frame's display list and
-// sends it, to a player over the link or to a built-in player, records what
-// happened if asked to, and runs the player program if it was given one.
+// sends it, through the faulty link to a player over the network or to a built-in
+// player, and records what happened if asked to.
 class Match : public StreamSession
 {
     Q_OBJECT

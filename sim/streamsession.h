@@ -42,7 +42,6 @@ public:
     bool failed() const { return !m_error.isEmpty(); }
     // The bound port (the one asked for, or the one chosen for port 0).
     quint16 port() const;
-    Phase phase() const { return m_phase; }
 
 signals:
     // The stream is over and the player program has ended; the report is final.
