@@ -4,3 +4,14 @@
 // firingsolutions.cpp, threats.cpp, targetselection.cpp, aiming.cpp.
 
 AICpu::AICpu(QObject *parent) : QObject(parent) {}
+
+void AICpu::reset()
+{
+    headingIndex = 0;
+    previousHeadingIndex = 0;
+    headingUnconfirmed = false;
+    possibleHeadings.reset();
+    m_countedShots = {};
+    m_countedShotCount = 0;
+    m_fireRepeated = false;
+}

@@ -1,7 +1,7 @@
 #ifndef AICPU_H
 #define AICPU_H
 
-#include "app/headingtable.h"
+#include "ai/headingtable.h"
 
 #include <QObject>
 
@@ -18,6 +18,9 @@ class AICpu : public QObject
 
 public:
     explicit AICpu(QObject *parent = nullptr);
+
+    // What the engine believes and has counted, as before the first frame.
+    void reset();
 
     void classifyShots();
     void updateVelocities();

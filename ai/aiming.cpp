@@ -1,7 +1,7 @@
 #include "ai/aicpu.h"
 
 #include "app/aicore.h"
-#include "app/cyclestate.h"
+#include "state/angle.h"
 #include "state/framestate.h"
 
 #include <QLineF>
@@ -12,16 +12,6 @@
 #include <utility>
 
 namespace {
-
-// Angular distance folded into 0 to 180 degrees.
-double angleBetween(double a, double b)
-{
-    static constexpr double halfTurn = 180.0;
-    static constexpr double fullTurn = 360.0;
-
-    const double difference = std::abs(a - b);
-    return difference > halfTurn ? fullTurn - difference : difference;
-}
 
 // The distances from angle to the headings at index, one step left and one right.
 struct HeadingDistances
@@ -38,15 +28,14 @@ constexpr int resyncReach = 40;
 // Whole degrees of the drawn ship; a heading outside a turn matches no index.
 int drawnDegrees(const ShipObject &ship)
 {
-    static constexpr double fullTurn = 360.0;
-    return ship.heading >= 0.0 && ship.heading < fullTurn ? int(ship.heading) : -1;
+    return ship.heading >= 0.0 && ship.heading < Angle::fullTurn ? int(ship.heading) : -1;
 }
 
 HeadingDistances headingDistances(double angle, quint8 index)
 {
-    return { angleBetween(angle, aiCore->headingEntry(index).exactAngle),
-             angleBetween(angle, aiCore->headingEntry(quint8(index + 1)).exactAngle),
-             angleBetween(angle, aiCore->headingEntry(quint8(index - 1)).exactAngle) };
+    return { Angle::between(angle, aiCore->headingEntry(index).exactAngle),
+             Angle::between(angle, aiCore->headingEntry(quint8(index + 1)).exactAngle),
+             Angle::between(angle, aiCore->headingEntry(quint8(index - 1)).exactAngle) };
 }
 
 } // namespace
@@ -78,9 +67,10 @@ void AICpu::followHeading(int lostFrames)
 {
     if (lostFrames > 0) {
         headingUnconfirmed = false;
-        if (turnHeld != 0) {
-            previousHeadingIndex = quint8(headingIndex + (lostFrames - 1) * turnHeld);
-            headingIndex = quint8(headingIndex + lostFrames * turnHeld);
+        if (aiCore->cycle().turnHeld != 0) {
+            previousHeadingIndex
+                = quint8(headingIndex + (lostFrames - 1) * aiCore->cycle().turnHeld);
+            headingIndex = quint8(headingIndex + lostFrames * aiCore->cycle().turnHeld);
         }
     }
 
@@ -101,7 +91,8 @@ void AICpu::followHeading(int lostFrames)
         headingUnconfirmed = false;
     }
     if (drawn == aiCore->headingEntry(headingIndex).drawnAngle
-        || (turnHeld != 0 && drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle))
+        || (aiCore->cycle().turnHeld != 0
+            && drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle))
         return;
     // The nearest index drawn that way, counted across the wrap; of two as near,
     // the one a left turn away.
@@ -120,9 +111,9 @@ void AICpu::followHeading(int lostFrames)
 void AICpu::narrowPossibleHeadings(int drawn)
 {
     static constexpr int headings = HeadingTable::size;
-    if (turnHeld > 0)
+    if (aiCore->cycle().turnHeld > 0)
         possibleHeadings = possibleHeadings << 1 | possibleHeadings >> (headings - 1);
-    else if (turnHeld < 0)
+    else if (aiCore->cycle().turnHeld < 0)
         possibleHeadings = possibleHeadings >> 1 | possibleHeadings << (headings - 1);
     for (int index = 0; index < headings; ++index) {
         if (aiCore->headingEntry(quint8(index)).drawnAngle != drawn)
@@ -169,7 +160,7 @@ bool AICpu::steerTowards(double angle, bool verify)
     // A belief not yet proven takes the heading before the last turn for lined up.
     if (headingUnconfirmed && previousDrawn)
         return true;
-    if (turnHeld != 0 && previousDrawn)
+    if (aiCore->cycle().turnHeld != 0 && previousDrawn)
         return false;
 
     // The belief has drifted from what is drawn: move to the nearest index drawn
@@ -198,14 +189,14 @@ void AICpu::fireAt(TargetObject *target, bool lockNow)
     aiCore->resetKeys();
 
     const double error
-        = angleBetween(target->fireAngle, aiCore->headingEntry(headingIndex).exactAngle);
+        = Angle::between(target->fireAngle, aiCore->headingEntry(headingIndex).exactAngle);
     const double miss = std::abs(std::atan(error * radiansPerDegree) * target->distance);
     if (miss > missLimit && target->type == ObjAsteroid
         && target->scale == AsteroidObject::smallScale) {
         target->missFlag = true;
         return;
     }
-    if (fireHeld)
+    if (aiCore->cycle().fireHeld)
         return;
     const int shots = int(aiCore->currentFrame()->shots.size());
     if (shots >= shotLimit)
@@ -223,7 +214,8 @@ void AICpu::followFire()
     const int counted = std::exchange(m_countedShotCount, 0);
     const bool repeated = std::exchange(m_fireRepeated, false);
     FrameState *frame = aiCore->currentFrame();
-    if (!fireHeld || repeated || frameGap != 1 || !frame->ship.present)
+    if (!aiCore->cycle().fireHeld || repeated || aiCore->cycle().frameGap != 1
+        || !frame->ship.present)
         return;
     // A shot leaves the nose about 20 units from the ship's centre, one fired two
     // frames before is some 16 units farther; tracking may link a new shot to an
@@ -234,14 +226,14 @@ void AICpu::followFire()
             return;
     }
 
-    fireHeld = false;
+    aiCore->cycle().fireHeld = false;
     m_fireRepeated = true;
     const auto takeBack = [&](TargetObject *target, const TargetObject *previous) {
         for (int i = 0; i < counted; ++i) {
             const CountedShot &shot = m_countedShots[i];
             if (shot.record == previous) {
                 target->shotsLeft = shot.shotsLeft;
-                target->hitCountdown = std::max(shot.hitCountdown - frameGap, 0);
+                target->hitCountdown = std::max(shot.hitCountdown - aiCore->cycle().frameGap, 0);
                 target->missFlag = shot.missFlag;
             }
         }

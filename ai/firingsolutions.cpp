@@ -1,9 +1,9 @@
 #include "ai/aicpu.h"
 
 #include "app/aicore.h"
+#include "state/angle.h"
 #include "state/framestate.h"
-
-#include <QtMath>
+#include "state/playfield.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,12 +46,9 @@ void AICpu::computeFiringSolutions()
     static constexpr double reach = 477.0;
     static constexpr int crowd = 5;
     // The meeting point is carried across the top and bottom edges only.
-    static constexpr double topEdge = 371.0;
-    static constexpr double bottomEdge = -396.0;
-    static constexpr double playfieldHeight = 768.0;
-    static constexpr double degreesPerRadian = 57.29577951308232;
-    static constexpr double halfTurn = 180.0;
-    static constexpr double fullTurn = 360.0;
+    static constexpr double topEdge = Playfield::top;
+    static constexpr double bottomEdge = Playfield::bottom;
+    static constexpr double playfieldHeight = Playfield::height;
     static constexpr double noAngle = std::numeric_limits<double>::quiet_NaN();
 
     FrameState *frame = aiCore->currentFrame();
@@ -94,22 +91,12 @@ void AICpu::computeFiringSolutions()
         const double aimLength = length(aim);
         // A target right at the nose leaves no direction to fire in: its angle is not
         // a number, which no search prefers and aiming never turns to.
-        double angle = noAngle;
-        if (aimLength > 0.0) {
-            angle = std::acos(std::clamp(aim.x() / aimLength, -1.0, 1.0)) * degreesPerRadian;
-            if (aim.y() < 0.0)
-                angle = fullTurn - angle;
-        }
+        const double angle = aimLength > 0.0 ? Angle::of(aim, aimLength) : noAngle;
 
         target->fireAngle = angle;
         target->interceptTime = t;
         target->reachable = !(aimLength > reach && crowded);
 
-        double turn = angle - believedAngle;
-        if (turn >= halfTurn)
-            turn -= fullTurn;
-        else if (turn <= -halfTurn)
-            turn += fullTurn;
-        target->aimCost = std::abs(turn) / halfTurn;
+        target->aimCost = Angle::between(angle, believedAngle) / Angle::halfTurn;
     }
 }

@@ -1,7 +1,6 @@
 #include "ai/aicpu.h"
 
 #include "app/aicore.h"
-#include "app/cyclestate.h"
 #include "state/framestate.h"
 
 #include <QLineF>
@@ -19,7 +18,7 @@ void AICpu::classifyShots()
 
     FrameState *frame = aiCore->currentFrame();
     const SaucerObject &saucer = frame->saucer;
-    const double reach = ownerRadius + (frameGap - 1) * ShotObject::shotStep;
+    const double reach = ownerRadius + (aiCore->cycle().frameGap - 1) * ShotObject::shotStep;
 
     for (ShotObject *shot : std::as_const(frame->shots)) {
         if (shot->owner != ShotObject::OwnerUnknown)

@@ -1,7 +1,6 @@
 #include "ai/aicpu.h"
 
 #include "app/aicore.h"
-#include "app/cyclestate.h"
 #include "state/framestate.h"
 
 #include <QLineF>
@@ -113,7 +112,7 @@ void AICpu::escapeIfThreatened()
         if (dangerRadii(asteroid->scale).escapeRadius > asteroid->distance)
             threat = true;
     }
-    if (!threat || hyperspaceHeld)
+    if (!threat || aiCore->cycle().hyperspaceHeld)
         return;
 
     // The turn pressed this frame will not happen.

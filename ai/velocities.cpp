@@ -1,7 +1,6 @@
 #include "ai/aicpu.h"
 
 #include "app/aicore.h"
-#include "app/cyclestate.h"
 #include "state/framestate.h"
 
 namespace {
@@ -34,7 +33,7 @@ const GameObject *lastOf(const GameObject *record)
 // two frames of motion.
 void AICpu::updateVelocities()
 {
-    const double frames = frameGap;
+    const double frames = aiCore->cycle().frameGap;
     const double window = sampleWindow * frames;
     for (GameObject *record : std::as_const(aiCore->currentFrame()->objects)) {
         const GameObject *previous = lastOf(record);
@@ -42,7 +41,7 @@ void AICpu::updateVelocities()
             continue;
         const QPointF d = record->position - previous->position;
         if (qAbs(d.x()) < window && qAbs(d.y()) < window) {
-            for (int frame = 0; frame < frameGap; ++frame)
+            for (int frame = 0; frame < aiCore->cycle().frameGap; ++frame)
                 record->addSample(d / frames);
         } else
             record->tracked = previous->tracked;

@@ -1,7 +1,7 @@
 #include "app/aicore.h"
 
 #include "app/commandline.h"
-#include "app/debugline.h"
+#include "state/debugline.h"
 #include "state/framestate.h"
 
 #include <QDir>
@@ -18,7 +18,6 @@ AICore *aiCore = nullptr;
 namespace {
 
 constexpr char defaultAddress[] = "127.0.0.1";
-const QByteArray startPacket = QByteArrayLiteral("zorbax@0");
 
 } // namespace
 
@@ -36,7 +35,7 @@ AICore::AICore(int &argc, char **argv) : QApplication(argc, argv)
 
     m_workFrame = new FrameState;
     m_currentFrame = new FrameState;
-    m_keyPacket = startPacket;
+    m_keyPacket = QByteArray(Protocol::startPacket, Protocol::packetSize);
 }
 
 void AICore::chooseAddress(int argc, char **argv)

@@ -1,8 +1,10 @@
 #ifndef AICORE_H
 #define AICORE_H
 
+#include "ai/headingtable.h"
 #include "ai/targetchoice.h"
-#include "app/headingtable.h"
+#include "app/cyclestate.h"
+#include "protocol/protocol.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -16,7 +18,8 @@ class MainWindow;
 class MameScene;
 
 // The application object and the hub the other parts share state through: the two
-// frame buffers, the key packet, the heading tables and the emulator's address.
+// frame buffers, the cycle's state, the key packet, the heading tables and the
+// emulator's address.
 class AICore : public QApplication
 {
     Q_OBJECT
@@ -24,15 +27,15 @@ class AICore : public QApplication
 public:
     // Key bits of byte 6 of the key packet.
     enum Key : quint8 {
-        KeyHyperspace = 0x01,
-        KeyFire = 0x02,
-        KeyThrust = 0x04,
-        KeyRight = 0x08,
-        KeyLeft = 0x10,
-        KeyBase = 0x40
+        KeyHyperspace = Protocol::KeyHyperspace,
+        KeyFire = Protocol::KeyFire,
+        KeyThrust = Protocol::KeyThrust,
+        KeyRight = Protocol::KeyRight,
+        KeyLeft = Protocol::KeyLeft,
+        KeyBase = Protocol::KeyBase
     };
-    static constexpr int keyByteOffset = 6;
-    static constexpr int sequenceByteOffset = 7;
+    static constexpr int keyByteOffset = Protocol::keyByteOffset;
+    static constexpr int sequenceByteOffset = Protocol::sequenceByteOffset;
 
     AICore(int &argc, char **argv);
     ~AICore() override;
@@ -40,6 +43,8 @@ public:
     FrameState *workFrame() const { return m_workFrame; }
     FrameState *currentFrame() const { return m_currentFrame; }
     void swapFrames();
+
+    CycleState &cycle() { return m_cycle; }
 
     QString serverAddress() const { return m_serverAddress; }
     // An argument left after Qt's options that begins with '-' and so cannot be the
@@ -73,6 +78,7 @@ private:
 
     FrameState *m_workFrame = nullptr;
     FrameState *m_currentFrame = nullptr;
+    CycleState m_cycle;
     MainWindow *m_mainWindow = nullptr;
     MameScene *m_scene = nullptr;
     QByteArray m_keyPacket;

@@ -2,18 +2,13 @@
 
 #include "ai/aicpu.h"
 #include "app/aicore.h"
-#include "app/cyclestate.h"
-#include "app/debugline.h"
-#include "gui/messanger.h"
+#include "state/debugline.h"
 #include "state/framestate.h"
+#include "state/framesteps.h"
 
 namespace {
 
-// Link state for the whole process.
-quint8 frameNumber = 0; // the frame number expected next, less one
-bool startedShown = false;
-
-const QByteArray startPacket = QByteArrayLiteral("zorbax@0");
+const QByteArray startPacket(Protocol::startPacket, Protocol::packetSize);
 
 // Cycles between two values of the key statistics on the console.
 constexpr int statisticsInterval = 3600;
@@ -62,6 +57,7 @@ Socket::Socket(const QString &host, QObject *parent)
 
 void Socket::initialSend()
 {
+    bool &startedShown = aiCore->cycle().startedShown;
     if (write(startPacket) == packetSize && !startedShown) {
         DebugLine() << "started";
         startedShown = true;
@@ -132,8 +128,10 @@ void Socket::reportLinkError(QAbstractSocket::SocketError error)
 
 void Socket::processDatagram(const QByteArray &datagram)
 {
-    if (runCycle(datagram))
-        sendKeyPacket();
+    if (!runCycle(datagram))
+        return;
+    sendKeyPacket();
+    emit cycleCompleted();
 }
 
 bool Socket::runCycle(const QByteArray &datagram)
@@ -146,7 +144,8 @@ bool Socket::runCycle(const QByteArray &datagram)
     // keys decided for that one and leaves the cycle's state alone.
     if (frames == staleFrame)
         return true;
-    frameGap = frames == unknownGap ? 1 : frames;
+    CycleState &cycle = aiCore->cycle();
+    cycle.frameGap = frames == unknownGap ? 1 : frames;
 
     // A rejected display list decodes as an empty frame; the cycle goes on.
     decodeFrame(datagram);
@@ -156,7 +155,7 @@ bool Socket::runCycle(const QByteArray &datagram)
 
     aiCore->swapFrames();
     aiCore->resetKeys();
-    m_cpu->followHeading(frameGap - 1);
+    m_cpu->followHeading(cycle.frameGap - 1);
 
     m_cpu->classifyShots();
     m_cpu->followFire();
@@ -168,13 +167,47 @@ bool Socket::runCycle(const QByteArray &datagram)
     m_cpu->aimAndFire();
     m_cpu->escapeIfThreatened();
 
-    ++framesProcessed;
-    if (dumpObjects)
+    ++cycle.framesProcessed;
+    if (cycle.dumpObjects)
         printObjectDump();
     updateKeyHistory(aiCore->keyByte());
-    if (framesProcessed % statisticsInterval == 0)
+    if (cycle.framesProcessed % statisticsInterval == 0)
         reportTurnsPerShot();
     return true;
+}
+
+void Socket::resetCycle()
+{
+    aiCore->cycle().reset();
+    for (FrameState *frame : { aiCore->workFrame(), aiCore->currentFrame() }) {
+        // The ship's and the saucer's records live on in the buffers, history and all.
+        frame->clear();
+        frame->ship = ShipObject();
+        frame->saucer = SaucerObject();
+    }
+    m_decodedFrame = nullptr;
+    aiCore->resetKeys();
+    aiCore->takeTarget();
+    m_chosenTarget.reset();
+    m_cpu->reset();
+    m_framesLost = 0;
+}
+
+void Socket::decodeFrame(const QByteArray &datagram)
+{
+    m_decodedFrame = aiCore->workFrame();
+    ::decodeFrame(datagram, *m_decodedFrame);
+}
+
+void Socket::toShipRelative()
+{
+    if (m_decodedFrame)
+        ::toShipRelative(*m_decodedFrame);
+}
+
+void Socket::trackObjects()
+{
+    ::trackObjects(*aiCore->workFrame(), *aiCore->currentFrame(), aiCore->cycle().frameGap);
 }
 
 void Socket::printObjectDump() const
@@ -183,7 +216,7 @@ void Socket::printObjectDump() const
 
     DebugLine() << rule;
     DebugLine() << rule;
-    DebugLine() << "Frame No: " << framesProcessed;
+    DebugLine() << "Frame No: " << aiCore->cycle().framesProcessed;
     for (const ShotObject *shot : std::as_const(aiCore->currentFrame()->shots))
         shot->dump();
     DebugLine() << rule;
@@ -194,25 +227,29 @@ void Socket::printObjectDump() const
 
 void Socket::updateKeyHistory(quint8 keyByte)
 {
-    hyperspaceHeld = keyByte & AICore::KeyHyperspace;
-    fireHeld = keyByte & AICore::KeyFire;
-    if (fireHeld)
-        ++m_fireFrames;
+    CycleState &cycle = aiCore->cycle();
+    cycle.hyperspaceHeld = keyByte & AICore::KeyHyperspace;
+    cycle.fireHeld = keyByte & AICore::KeyFire;
+    if (cycle.fireHeld)
+        ++cycle.fireFrames;
     if (keyByte & (AICore::KeyLeft | AICore::KeyRight))
-        ++turnFrames;
-    turnHeld = keyByte & AICore::KeyLeft ? 1 : keyByte & AICore::KeyRight ? -1 : 0;
+        ++cycle.turnFrames;
+    cycle.turnHeld = keyByte & AICore::KeyLeft ? 1 : keyByte & AICore::KeyRight ? -1 : 0;
 }
 
 // Turning frames per firing frame since start; infinite, or not a number, before
 // the first shot.
-void Socket::reportTurnsPerShot() const
+void Socket::reportTurnsPerShot()
 {
-    if (Messanger *console = Messanger::instance())
-        console->addValue(double(turnFrames) / double(m_fireFrames));
+    const CycleState &cycle = aiCore->cycle();
+    emit turnsPerShotMeasured(double(cycle.turnFrames) / double(cycle.fireFrames));
 }
 
 int Socket::checkFrameNumber(quint8 received)
 {
+    CycleState &cycle = aiCore->cycle();
+    quint8 &frameNumber = cycle.frameNumber;
+    int &newestFrame = cycle.newestFrame;
     ++frameNumber;
     if (received != frameNumber) {
         int lost = (received - frameNumber) & 0xFF;

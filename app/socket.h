@@ -2,6 +2,7 @@
 #define SOCKET_H
 
 #include "ai/targetchoice.h"
+#include "protocol/protocol.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -23,10 +24,10 @@ class Socket : public QUdpSocket
     Q_OBJECT
 
 public:
-    static constexpr quint16 emulatorPort = 1979;
-    static constexpr int datagramSize = 1026;
-    static constexpr int frameNumberOffset = 1024;
-    static constexpr int packetSize = 8;
+    static constexpr quint16 emulatorPort = Protocol::emulatorPort;
+    static constexpr int datagramSize = Protocol::datagramSize;
+    static constexpr int frameNumberOffset = Protocol::frameNumberOffset;
+    static constexpr int packetSize = Protocol::packetSize;
 
     // Before the first frame: the start packet again every startRepeatMs, and one
     // line saying what the link waits for once waitingNoticeMs have passed.
@@ -40,7 +41,6 @@ public:
     Socket(const QString &host, QObject *parent = nullptr);
 
     AICpu *cpu() const { return m_cpu; }
-    int fireFrames() const { return m_fireFrames; }
 
     // What the link has seen, for the monitor's status bar.
     // Frames the emulator numbered that never reached the cycle: the frames between
@@ -66,7 +66,14 @@ public:
     // no cycle: it is to be answered with the keys decided for the newest frame.
     bool runCycle(const QByteArray &datagram);
 
-    // The game-state steps of the cycle, in the order the cycle runs them.
+    // The cycle from its first frame again, as for a new link: the process's cycle
+    // state, both frame buffers with the ship's and the saucer's records, the keys,
+    // the pending target and the engine's heading belief. For tests, benchmarks and
+    // the fuzzer, which run many games in one process.
+    void resetCycle();
+
+    // The game-state steps of the cycle, in the order the cycle runs them, on the
+    // frame buffer being filled (decodedFrame() once decoded) and the current one.
     void decodeFrame(const QByteArray &datagram);
     void toShipRelative();
     void trackObjects();
@@ -79,6 +86,12 @@ public:
 signals:
     // The host name did not resolve; the link can do nothing more.
     void hostNotFound();
+    // A frame datagram has been answered: after the cycle on it and its key packet,
+    // or after the answer to a stale frame. What watches the game follows this.
+    void cycleCompleted();
+    // The key statistics, every few thousand cycles: turning frames per firing
+    // frame since start.
+    void turnsPerShotMeasured(double turnsPerShot);
 
 public slots:
     void initialSend();
@@ -100,12 +113,11 @@ private:
     // newest one.
     int checkFrameNumber(quint8 received);
     void printObjectDump() const;
-    void reportTurnsPerShot() const;
+    void reportTurnsPerShot();
     void sendKeyPacket();
 
     AICpu *m_cpu = nullptr;
     FrameState *m_decodedFrame = nullptr;
-    int m_fireFrames = 0;
     QByteArray m_datagram;
     int m_framesLost = 0;
     quint8 m_sentKeyByte;

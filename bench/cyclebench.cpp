@@ -5,9 +5,8 @@
 
 #include "ai/aicpu.h"
 #include "app/aicore.h"
-#include "app/cyclestate.h"
 #include "app/socket.h"
-#include "state/displaylist.h"
+#include "protocol/protocol.h"
 #include "state/framestate.h"
 
 #include <benchmark/benchmark.h>
@@ -183,7 +182,7 @@ QByteArray asteroidList(int frame, bool objectsPositioned)
     for (int k = 0; int(words.size()) + 3 <= lastWord; ++k) {
         if (objectsPositioned)
             appendPosition(words, (k * 53 + frame) % 1024, 128 + (k * 37 + frame) % 760);
-        words.push_back(quint16(0xC000 | DisplayList::asteroidShape1));
+        words.push_back(quint16(0xC000 | DisplayList::asteroidRoutines[0]));
     }
     words.push_back(halt);
     return datagramOf(words);
@@ -212,20 +211,6 @@ std::vector<QByteArray> generated(Make make, bool objectsPositioned)
     return datagrams;
 }
 
-void resetCycle()
-{
-    for (FrameState *frame : { aiCore->workFrame(), aiCore->currentFrame() }) {
-        frame->clear();
-        frame->ship = ShipObject();
-        frame->saucer = SaucerObject();
-    }
-    aiCore->takeTarget();
-    cycleSocket->cpu()->headingIndex = 0;
-    cycleSocket->cpu()->previousHeadingIndex = 0;
-    // The sequence numbers its frames from 1: none of them is stale.
-    newestFrame = -1;
-}
-
 struct AllocationCount
 {
     long long news = newCalls.load(std::memory_order_relaxed);
@@ -246,7 +231,8 @@ void reportPerFrame(benchmark::State &state, const AllocationCount &before)
 void runCycles(benchmark::State &state, std::vector<QByteArray> datagrams)
 {
     FrameSequence sequence { std::move(datagrams) };
-    resetCycle();
+    // The sequence numbers its frames from 1: none of them is stale.
+    cycleSocket->resetCycle();
     // One pass first, so that tracking runs on linked records from the start.
     for (std::size_t i = 0; i < sequence.datagrams.size(); ++i)
         cycleSocket->runCycle(sequence.next(i));

@@ -45,8 +45,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::startMonitor()
 {
-    // Connected after the link's own cycle, so it runs once the frame is complete.
-    connect(m_socket, &QUdpSocket::readyRead, this, &MainWindow::refreshMonitor,
+    connect(m_socket, &Socket::cycleCompleted, this, &MainWindow::refreshMonitor,
             Qt::UniqueConnection);
     refreshMonitor();
     m_status->startRefreshing();
@@ -91,6 +90,7 @@ void MainWindow::createDockWindows()
     auto *dock = new QDockWidget(tr("Debug Messages"), this);
     dock->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     m_messanger = new Messanger(dock);
+    connect(m_socket, &Socket::turnsPerShotMeasured, m_messanger, &Messanger::addValue);
     dock->setWidget(m_messanger);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     m_viewMenu->addAction(dock->toggleViewAction());

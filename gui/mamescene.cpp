@@ -1,7 +1,6 @@
 #include "gui/mamescene.h"
 
 #include "app/aicore.h"
-#include "app/cyclestate.h"
 #include "gui/asteroid.h"
 #include "gui/asteroidoutlines.h"
 #include "gui/mameview.h"
@@ -44,7 +43,7 @@ void applyKey(int key, bool pressed)
         aiCore->setFire(pressed);
         break;
     case Qt::Key_I:
-        dumpObjects = pressed;
+        aiCore->cycle().dumpObjects = pressed;
         break;
     default:
         break;

@@ -1,6 +1,8 @@
 #ifndef MAMESCENE_H
 #define MAMESCENE_H
 
+#include "state/playfield.h"
+
 #include <QGraphicsScene>
 #include <QList>
 
@@ -18,7 +20,8 @@ class MameScene : public QGraphicsScene
 {
 public:
     // Every ship-relative position lies in here.
-    static constexpr QRectF playfield { -524, -396, 1024, 768 };
+    static constexpr QRectF playfield { Playfield::left, Playfield::bottom, Playfield::width,
+                                        Playfield::height };
     static constexpr int asteroidItemCount = 100;
 
     explicit MameScene(MameView *view);

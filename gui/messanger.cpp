@@ -1,6 +1,6 @@
 #include "gui/messanger.h"
 
-#include "app/debugline.h"
+#include "state/debugline.h"
 
 Messanger *Messanger::s_instance = nullptr;
 

@@ -1,7 +1,6 @@
 #include "gui/monitorstatusbar.h"
 
 #include "app/aicore.h"
-#include "app/cyclestate.h"
 #include "app/socket.h"
 #include "gui/saucer.h"
 #include "state/asteroidobject.h"
@@ -71,9 +70,9 @@ QLabel *MonitorStatusBar::addLabel(const QString &usualWidestText, const QString
 MonitorStatusBar::Figures MonitorStatusBar::figuresOf(const Socket &link)
 {
     Figures figures;
-    if (newestFrame >= 0) {
-        figures.frame = framesProcessed + link.framesLost();
-        figures.number = newestFrame;
+    if (aiCore->cycle().newestFrame >= 0) {
+        figures.frame = aiCore->cycle().framesProcessed + link.framesLost();
+        figures.number = aiCore->cycle().newestFrame;
     }
     figures.lost = link.framesLost();
     figures.keys = link.sentKeyByte();

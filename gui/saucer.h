@@ -1,6 +1,8 @@
 #ifndef SAUCER_H
 #define SAUCER_H
 
+#include "protocol/protocol.h"
+
 #include <QGraphicsItem>
 #include <QPainterPath>
 
@@ -12,7 +14,7 @@ class Saucer : public QGraphicsItem
 {
 public:
     // The small saucer's scale; it is drawn at half size, any other at full size.
-    static constexpr int smallScale = 14;
+    static constexpr int smallScale = DisplayList::smallSaucerScale;
 
     Saucer();
     ~Saucer() override;

@@ -46,7 +46,7 @@ bool DeathReels::open(const QString &dir)
         return false;
     }
     m_dir = dir;
-    m_datagrams.assign(std::size_t(ringFrames) * Recording::datagramSize, 0);
+    m_datagrams.assign(std::size_t(ringFrames) * Protocol::datagramSize, 0);
     return true;
 }
 
@@ -68,8 +68,8 @@ void DeathReels::frame(const std::uint8_t *datagram, std::uint8_t keys, int game
     if (!isOpen())
         return;
     const int slot = gameFrame % ringFrames;
-    std::memcpy(m_datagrams.data() + std::size_t(slot) * Recording::datagramSize, datagram,
-                Recording::datagramSize);
+    std::memcpy(m_datagrams.data() + std::size_t(slot) * Protocol::datagramSize, datagram,
+                Protocol::datagramSize);
     m_keys[std::size_t(slot)] = keys;
     m_lastFrame = gameFrame;
     m_firstFrame = std::max(m_firstFrame, gameFrame - ringFrames + 1);
@@ -110,7 +110,7 @@ void DeathReels::writePending()
     for (int frame = first; frame <= m_lastFrame; ++frame) {
         const int slot = frame % ringFrames;
         writer.keys(m_keys[std::size_t(slot)]);
-        writer.frame(m_datagrams.data() + std::size_t(slot) * Recording::datagramSize);
+        writer.frame(m_datagrams.data() + std::size_t(slot) * Protocol::datagramSize);
     }
     written = writer.close() && written;
     if (written)

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
 using Writer = DisplayListWriter;
+namespace List = DisplayList;
 
 // Words each instruction takes.
 constexpr int jumpWords = 1;
@@ -50,7 +52,7 @@ constexpr int longestListWithoutReserveShips = jumpWords + textWords(sizeof play
     + saucerWords + shipWords + Game::asteroidSlots * asteroidWords + callWords + scoreWords
     + positionWords + tailWords;
 // Room that is always left for reserve ship icons.
-constexpr int reserveShipsAlwaysShown = Writer::listWords - longestListWithoutReserveShips;
+constexpr int reserveShipsAlwaysShown = List::wordCount - longestListWithoutReserveShips;
 static_assert(reserveShipsAlwaysShown >= 74);
 
 // An object that would leave no room for the end is taken back; only a state
@@ -123,10 +125,10 @@ struct Instruction
     {
         Instruction m = *this;
         if (length == shortVectorWords) {
-            m.words[0] ^= (inX ? Writer::shortXSignBit : 0) | (inY ? Writer::shortYSignBit : 0);
+            m.words[0] ^= (inX ? List::shortXSignBit : 0) | (inY ? List::shortYSignBit : 0);
         } else {
-            m.words[0] ^= inY ? Writer::signBit : 0;
-            m.words[1] ^= inX ? Writer::signBit : 0;
+            m.words[0] ^= inY ? List::signBit : 0;
+            m.words[1] ^= inX ? List::signBit : 0;
         }
         return m;
     }
@@ -134,15 +136,15 @@ struct Instruction
 
 std::uint16_t signMagnitude(int value)
 {
-    return std::uint16_t((value < 0 ? Writer::signBit : 0)
-                         | (std::abs(value) & Writer::magnitudeMask));
+    return std::uint16_t((value < 0 ? List::signBit : 0)
+                         | (std::abs(value) & List::coordinateMask));
 }
 
 Instruction longVector(int opcode, int dx, int dy, int brightness)
 {
     Instruction i;
-    i.words[0] = std::uint16_t(opcode << Writer::opcodeShift | signMagnitude(dy));
-    i.words[1] = std::uint16_t(brightness << Writer::opcodeShift | signMagnitude(dx));
+    i.words[0] = std::uint16_t(opcode << List::opcodeShift | signMagnitude(dy));
+    i.words[1] = std::uint16_t(brightness << List::opcodeShift | signMagnitude(dx));
     i.length = vectorWords;
     return i;
 }
@@ -150,12 +152,11 @@ Instruction longVector(int opcode, int dx, int dy, int brightness)
 Instruction shortVector(int dx, int dy, int shortScale, int brightness)
 {
     Instruction i;
-    i.words[0]
-        = std::uint16_t(Writer::opShortVector | (shortScale & 1 ? Writer::shortScaleLowBit : 0)
-                        | (dy < 0 ? Writer::shortYSignBit : 0) | std::abs(dy) << Writer::shortYShift
-                        | brightness << Writer::shortBrightnessShift
-                        | (shortScale & 2 ? Writer::shortScaleHighBit : 0)
-                        | (dx < 0 ? Writer::shortXSignBit : 0) | std::abs(dx));
+    i.words[0] = std::uint16_t(
+        List::opcodeWord(List::OpShortVector) | (shortScale & 1 ? List::shortScaleLowBit : 0)
+        | (dy < 0 ? List::shortYSignBit : 0) | std::abs(dy) << List::shortYShift
+        | brightness << List::shortBrightnessShift | (shortScale & 2 ? List::shortScaleHighBit : 0)
+        | (dx < 0 ? List::shortXSignBit : 0) | std::abs(dx));
     i.length = shortVectorWords;
     return i;
 }
@@ -237,9 +238,9 @@ Outline makeOutline(int index)
     const PartForm edge { shortEdges, shortEdges ? edgeShortScale : Writer::shipMoveOpcode };
     const PartForm longEdge { shortEdges,
                               shortEdges ? edgeShortScale : Writer::shipLongMoveOpcode };
-    const PartForm side { false, Writer::shipSideOpcode };
-    const int edgeBrightness = index == 0 ? Writer::shipDimBrightness : Writer::shipBrightness;
-    constexpr int bright = Writer::shipBrightness;
+    const PartForm side { false, List::shipSideScale };
+    const int edgeBrightness = index == 0 ? Writer::shipDimBrightness : List::shipBrightness;
+    constexpr int bright = List::shipBrightness;
 
     OutlinePen pen(outlineDegrees[index]);
     Outline o;
@@ -317,21 +318,21 @@ constexpr int pieceShortScale = 0;
 
 int beamX(const Game::Object &o)
 {
-    return Game::beamX(o.x) & Writer::magnitudeMask;
+    return Game::beamX(o.position.x) & List::coordinateMask;
 }
 
 int beamY(const Game::Object &o)
 {
-    return Game::beamY(o.y) & Writer::magnitudeMask;
+    return Game::beamY(o.position.y) & List::coordinateMask;
 }
 
 std::uint16_t characterRoutine(char c)
 {
     if (c >= '0' && c <= '9')
-        return Writer::digitRoutines[c - '0'];
+        return List::digitRoutines[c - '0'];
     if (c >= 'A' && c <= 'Z')
         return std::uint16_t(Writer::firstLetterRoutine + Writer::letterRoutineStride * (c - 'A'));
-    return Writer::spaceRoutine;
+    return List::spaceRoutine;
 }
 
 bool isExploding(const Game::Object &o)
@@ -345,7 +346,9 @@ bool DisplayListWriter::write(const Game &game, std::uint8_t *out)
 {
     m_used = 0;
     m_complete = true;
-    put(game.frameCounter() % 2 ? secondHalfJump : firstHalfJump);
+    // The list of a frame whose counter is even goes into the first half of vector
+    // memory, and word 0 is the jump that shows it, as the next frame sets it.
+    put(game.frameCounter() % 2 ? List::secondHalfJump : List::firstHalfJump);
 
     if (game.playerTextShown())
         writeText(playerText, playerTextX, playerTextY);
@@ -359,7 +362,7 @@ bool DisplayListWriter::write(const Game &game, std::uint8_t *out)
         writeAsteroid(game, slot);
 
     int start = m_used;
-    call(copyrightRoutine);
+    call(List::copyrightRoutine);
     keepIfRoom(start);
     start = m_used;
     position(scoreX, scoreY, textScale);
@@ -367,13 +370,13 @@ bool DisplayListWriter::write(const Game &game, std::uint8_t *out)
     writeDigits(game.displayedScore());
     keepIfRoom(start);
 
-    const int icons = std::min(game.lives(), listWords - m_used - positionWords - tailWords);
+    const int icons = std::min(game.lives(), List::wordCount - m_used - positionWords - tailWords);
     if (icons < game.lives())
         m_complete = false;
     if (icons > 0) {
         position(reserveShipsX, reserveShipsY, reserveShipsScale);
         for (int i = 0; i < icons; ++i)
-            call(reserveShipRoutine);
+            call(List::reserveShipRoutine);
     }
 
     start = m_used;
@@ -384,10 +387,10 @@ bool DisplayListWriter::write(const Game &game, std::uint8_t *out)
     vector(highScoreGapOpcode, 0, 0, 0);
     keepIfRoom(start);
     position(endX, endY, endScale);
-    put(haltWord);
+    put(List::haltWord);
 
     std::fill(m_words.begin() + m_used, m_words.end(), 0);
-    for (int i = 0; i < listWords; ++i) {
+    for (int i = 0; i < List::wordCount; ++i) {
         out[2 * i] = std::uint8_t(m_words[i] & 0xFF);
         out[2 * i + 1] = std::uint8_t(m_words[i] >> 8);
     }
@@ -396,7 +399,7 @@ bool DisplayListWriter::write(const Game &game, std::uint8_t *out)
 
 void DisplayListWriter::keepIfRoom(int start)
 {
-    if (m_used + endWords <= listWords)
+    if (m_used + endWords <= List::wordCount)
         return;
     m_used = start;
     m_complete = false;
@@ -404,8 +407,8 @@ void DisplayListWriter::keepIfRoom(int start)
 
 void DisplayListWriter::position(int x, int y, int scale)
 {
-    put(std::uint16_t(opPosition | (y & magnitudeMask)));
-    put(std::uint16_t(scale << opcodeShift | (x & magnitudeMask)));
+    put(std::uint16_t(List::opcodeWord(List::OpPosition) | (y & List::coordinateMask)));
+    put(std::uint16_t(scale << List::opcodeShift | (x & List::coordinateMask)));
 }
 
 void DisplayListWriter::vector(int opcode, int dx, int dy, int brightness)
@@ -419,13 +422,13 @@ void DisplayListWriter::spotKill(int scale)
 {
     constexpr int scaleSteps = 16;
     const int opcode = (spotKillTotal - scale + scaleSteps) % scaleSteps;
-    if (opcode <= lastVectorOpcode) {
+    if (opcode <= List::lastVectorScale) {
         vector(opcode, 0, 0, 0);
         return;
     }
     // Scales 8 to 13: copies of the longest opcode, 7 for scale 8 down to 2.
     for (int copies = scaleSteps - 1 - scale; copies > 0; --copies)
-        vector(lastVectorOpcode, 0, 0, 0);
+        vector(List::lastVectorScale, 0, 0, 0);
 }
 
 void DisplayListWriter::writeText(const char *text, int x, int y)
@@ -450,7 +453,7 @@ void DisplayListWriter::writeShot(const Game &game, int slot)
     const int start = m_used;
     position(beamX(shot), beamY(shot), scale);
     spotKill(scale);
-    vector(shotDotOpcode, 0, 0, shotBrightness);
+    vector(shotDotOpcode, 0, 0, List::shotBrightness);
     keepIfRoom(start);
 }
 
@@ -463,11 +466,12 @@ void DisplayListWriter::writeSaucer(const Game &game)
         writeDebris(beamX(saucer), beamY(saucer), saucer.status);
         return;
     }
-    const int scale = saucer.status == Game::smallSaucer ? smallSaucerScale : largeSaucerScale;
+    const int scale
+        = saucer.status == Game::smallSaucer ? List::smallSaucerScale : List::largeSaucerScale;
     const int start = m_used;
     position(beamX(saucer), beamY(saucer), scale);
     spotKill(scale);
-    call(saucerRoutine);
+    call(List::saucerRoutine);
     keepIfRoom(start);
 }
 
@@ -527,13 +531,13 @@ void DisplayListWriter::writeAsteroid(const Game &game, int slot)
         return;
     }
     const int size = Game::asteroidSize(asteroid);
-    const int scale = size == Game::LargeAsteroid ? largeAsteroidScale
-        : size == Game::MediumAsteroid            ? mediumAsteroidScale
-                                                  : smallAsteroidScale;
+    const int scale = size == Game::LargeAsteroid ? List::largeAsteroidScale
+        : size == Game::MediumAsteroid            ? List::mediumAsteroidScale
+                                                  : List::smallAsteroidScale;
     const int start = m_used;
     position(beamX(asteroid), beamY(asteroid), scale);
     spotKill(scale);
-    call(asteroidRoutines[Game::asteroidShape(asteroid)]);
+    call(List::asteroidRoutines[Game::asteroidShape(asteroid)]);
     keepIfRoom(start);
 }
 
@@ -545,7 +549,8 @@ void DisplayListWriter::writeDebris(int x, int y, int counter)
     const int start = m_used;
     position(x, y, scale);
     spotKill(scale);
-    call(debrisRoutines[(counter >> debrisPatternShift) % int(debrisRoutines.size())]);
+    call(List::debrisRoutines[(counter >> debrisPatternShift)
+                              % int(std::size(List::debrisRoutines))]);
     keepIfRoom(start);
 }
 
@@ -564,7 +569,7 @@ void DisplayListWriter::writeDigits(int tens)
     bool leading = true;
     for (int i = 0; i < tensDigits; ++i) {
         leading = leading && digits[i] == 0 && i < scoreDigits - shownScoreDigits;
-        call(leading ? spaceRoutine : digitRoutines[digits[i]]);
+        call(leading ? List::spaceRoutine : List::digitRoutines[digits[i]]);
     }
-    call(digitRoutines[0]);
+    call(List::digitRoutines[0]);
 }

@@ -1,6 +1,8 @@
 #ifndef DISPLAYLISTWRITER_H
 #define DISPLAYLISTWRITER_H
 
+#include "protocol/protocol.h"
+
 #include <array>
 #include <cstdint>
 
@@ -16,69 +18,21 @@ class Game;
 // their addresses; the ship is drawn inline, its two long sides pointing the way
 // the player reads its heading.
 //
-// Instructions, the opcode in the top four bits:
-//   LABS(x, y, s)        0xA000 | y, then s << 12 | x          (beam position, scale)
-//   VCTR(op, dx, dy, b)  op << 12 | sign(dy) | |dy|, then b << 12 | sign(dx) | |dx|
-//                        (op 0 to 9; signs in bit 10, sign and magnitude)
-//   SVEC(dx, dy, k, b)   one word: 0xF000 | k0 << 11 | sign(dy) << 10 | |dy| << 8
-//                        | b << 4 | k1 << 3 | sign(dx) << 2 | |dx|
-//                        (|dx|, |dy| 0 to 3; k = k1 k0, the short vector's scale)
-//   JSRL(a)              0xC000 | a                          (call at word address a)
-//   HALT                 0xB0B0
+// The instructions are those of protocol/protocol.h (LABS, VCTR, SVEC, JSRL, HALT).
 // A vector is drawn at the sum of its opcode and the LABS scale, modulo 16: total 9
 // draws a VCTR magnitude in beam units, each step less halves it. A short vector of
 // scale k draws like a VCTR of opcode 2 + k whose magnitudes are 256 times its own.
 class DisplayListWriter
 {
 public:
-    static constexpr int listWords = 512;
-    static constexpr int listBytes = 2 * listWords;
-
-    // Opcodes and fields.
-    static constexpr std::uint16_t opPosition = 0xA000;
-    static constexpr std::uint16_t opCall = 0xC000;
-    static constexpr std::uint16_t opShortVector = 0xF000;
-    static constexpr std::uint16_t haltWord = 0xB0B0;
-    static constexpr int opcodeShift = 12; // also scale and brightness in second words
-    static constexpr int lastVectorOpcode = 9;
-    static constexpr std::uint16_t signBit = 0x400;
-    static constexpr int magnitudeMask = 0x3FF;
-    static constexpr std::uint16_t addressMask = 0xFFF;
-    static constexpr std::uint16_t shortYSignBit = 0x400;
-    static constexpr int shortYShift = 8;
-    static constexpr int shortBrightnessShift = 4;
-    static constexpr std::uint16_t shortXSignBit = 0x004;
-    static constexpr std::uint16_t shortScaleLowBit = 0x800;
-    static constexpr std::uint16_t shortScaleHighBit = 0x008;
-
-    // Word 0 jumps to the list at word 1 of the first or of the second 1 KB half
-    // of vector memory. The list of a frame whose counter is even goes into the
-    // first half, and word 0 is the jump that shows it, as the next frame sets it.
-    static constexpr std::uint16_t firstHalfJump = 0xE001;
-    static constexpr std::uint16_t secondHalfJump = 0xE201;
-
-    // Routines in vector memory (word addresses).
-    static constexpr std::array<std::uint16_t, 4> asteroidRoutines { 0x8F3, 0x8FF, 0x90D, 0x91A };
-    static constexpr std::uint16_t saucerRoutine = 0x929; // both sizes
-    static constexpr std::array<std::uint16_t, 4> debrisRoutines { 0x880, 0x896, 0x8B5, 0x8D0 };
-    static constexpr int debrisPatternShift = 2; // explosion counter bits 2 and 3
-    static constexpr std::uint16_t copyrightRoutine = 0x852; // positions itself
-    static constexpr std::uint16_t reserveShipRoutine = 0xA6D; // ends moving right
-    static constexpr std::uint16_t spaceRoutine = 0xB2C;
-    static constexpr std::array<std::uint16_t, 10> digitRoutines { 0xADD, 0xB2E, 0xB32, 0xB3A,
-                                                                   0xB41, 0xB48, 0xB4F, 0xB56,
-                                                                   0xB5B, 0xB63 };
+    // The debris routine of an explosion: its counter's bits 2 and 3.
+    static constexpr int debrisPatternShift = 2;
     // Letter c at firstLetterRoutine + letterRoutineStride * (c - 'A'): this
-    // machine's own addresses, clear of every routine above.
+    // machine's own addresses, clear of every routine of the format.
     static constexpr std::uint16_t firstLetterRoutine = 0xB70;
     static constexpr int letterRoutineStride = 5;
 
-    // Scales of the positioning instructions.
-    static constexpr int largeAsteroidScale = 0;
-    static constexpr int mediumAsteroidScale = 15; // half size
-    static constexpr int smallAsteroidScale = 14; // quarter size
-    static constexpr int largeSaucerScale = 15;
-    static constexpr int smallSaucerScale = 14;
+    // Scales of the positioning instructions the format leaves to the game.
     static constexpr int shipScale = 14;
     static constexpr int shipExplosionScale = 0;
     // A shot's scale by the life it has left: odd, bit 1 set, otherwise.
@@ -118,9 +72,6 @@ public:
 
     // The drawn parts.
     static constexpr int shotDotOpcode = 7;
-    static constexpr int shotBrightness = 15;
-    static constexpr int shipSideOpcode = 6; // the two long sides, and nothing else
-    static constexpr int shipBrightness = 12;
     static constexpr int shipDimBrightness = 11; // the rear edges of outline 0
     static constexpr int shipMoveOpcode = 4; // outline parts up to 8 beam units
     static constexpr int shipLongMoveOpcode = 5; // the rear bar and the flame
@@ -133,9 +84,9 @@ public:
     static constexpr int shipExplosionStart = 0xA0;
     static constexpr int counterStepsPerPiece = 16;
 
-    // Writes the game's frame into listBytes bytes at out: the slots as the game
+    // Writes the game's frame into the list's bytes at out: the slots as the game
     // drew them, moved and before the frame's collisions. Returns false if
-    // something had to be left out to stay within listWords: reserve ships beyond
+    // something had to be left out to stay within the list's words: reserve ships beyond
     // the room left (at least 74 always fit), or objects of slots that break the
     // game's rules; the last positioning and the halt always stay.
     bool write(const Game &game, std::uint8_t *out);
@@ -152,7 +103,11 @@ private:
     void position(int x, int y, int scale);
     void vector(int opcode, int dx, int dy, int brightness);
     void spotKill(int scale);
-    void call(std::uint16_t address) { put(std::uint16_t(opCall | (address & addressMask))); }
+    void call(std::uint16_t address)
+    {
+        put(std::uint16_t(DisplayList::opcodeWord(DisplayList::OpCall)
+                          | (address & DisplayList::addressMask)));
+    }
 
     void writeText(const char *text, int x, int y);
     void writeShot(const Game &game, int slot);
@@ -163,7 +118,7 @@ private:
     void writeDebris(int x, int y, int counter);
     void writeDigits(int tens);
 
-    std::array<std::uint16_t, listWords + overflowWords> m_words {};
+    std::array<std::uint16_t, DisplayList::wordCount + overflowWords> m_words {};
     int m_used = 0;
     bool m_complete = true;
 };

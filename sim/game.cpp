@@ -19,8 +19,7 @@ constexpr std::uint8_t playerTextFrames = 128; // "PLAYER 1"; the ship appears a
 constexpr std::uint8_t firstWaveDelayFrames = 127; // the wave is drawn from frame 129
 
 // Ship.
-constexpr std::uint16_t shipStartX = 0x1060; // units: beam (524, 524)
-constexpr std::uint16_t shipStartY = 0x0C60;
+constexpr Game::Position shipStart { 0x1060, 0x0C60 }; // units: beam (524, 524)
 constexpr int turnStep = 3; // 256ths of a turn per frame
 constexpr int thrustPerDirectionUnit = 2; // 1/256 units per frame, on each thrust frame
 constexpr int shipSpeedLimit = 64 * 256; // 1/256 units per frame, on either axis
@@ -132,19 +131,21 @@ constexpr int pointsPerTen = 10;
 constexpr int displayedScoreWrap = 10000; // tens: 99,990 points is the most shown
 constexpr int extraLifeTens = 1000; // a life whenever this digit changes: 10,000 points
 
-int wrappedX(int x)
+int wrapped(int value, int size)
 {
-    return (x % Game::fieldWidth + Game::fieldWidth) % Game::fieldWidth;
+    return (value % size + size) % size;
 }
 
-int wrappedY(int y)
+// A position past an edge comes in at the opposite one.
+Game::Position wrapped(const IntVector &p)
 {
-    return (y % Game::fieldHeight + Game::fieldHeight) % Game::fieldHeight;
+    return IntVector { wrapped(p.x, Game::fieldWidth), wrapped(p.y, Game::fieldHeight) }
+        .to<std::uint16_t>();
 }
 
-int highByte(int position)
+IntVector highBytes(const Game::Position &p)
 {
-    return position >> 8;
+    return p >> 8;
 }
 
 std::uint16_t withHighByte(std::uint16_t position, int high)
@@ -156,6 +157,17 @@ std::uint16_t withHighByte(std::uint16_t position, int high)
 int halfDown(int value)
 {
     return value >= 0 ? value / 2 : -((1 - value) / 2);
+}
+
+IntVector halfDown(const IntVector &v)
+{
+    return { halfDown(v.x), halfDown(v.y) };
+}
+
+// A heading's direction from the machine's table.
+IntVector along(std::uint8_t heading)
+{
+    return { Game::direction(std::uint8_t(heading + quarterTurn)), Game::direction(heading) };
 }
 
 int pointsFor(int size)
@@ -241,8 +253,7 @@ Game::Game(std::uint64_t seed)
     m_saucerThreshold = firstSaucerThreshold;
     m_waveSize = firstWaveSize - waveSizeStep;
     Object &ship = m_objects[shipSlot];
-    ship.x = shipStartX;
-    ship.y = shipStartY;
+    ship.position = shipStart;
 }
 
 void Game::step(std::uint8_t keys)
@@ -251,7 +262,7 @@ void Game::step(std::uint8_t keys)
         return;
     ++m_stats.frames;
     ++m_frameCounter;
-    m_thrustHeld = keys & KeyThrust;
+    m_thrustHeld = keys & Protocol::KeyThrust;
 
     bookkeeping();
     if (!m_over && m_playerTextFrames == 0) {
@@ -355,12 +366,19 @@ int Game::asteroidCount() const
 
 int Game::shipVelocityX() const
 {
-    return m_objects[shipSlot].vx * fractionsPerUnit + m_shipVxFraction;
+    return shipVelocity().x;
 }
 
 int Game::shipVelocityY() const
 {
-    return m_objects[shipSlot].vy * fractionsPerUnit + m_shipVyFraction;
+    return shipVelocity().y;
+}
+
+IntVector Game::shipVelocity() const
+{
+    const Velocity &whole = m_objects[shipSlot].velocity;
+    return IntVector { whole.x * fractionsPerUnit, whole.y * fractionsPerUnit }
+    + m_shipVelocityFraction;
 }
 
 void Game::setShipHeading(std::uint8_t heading)
@@ -376,11 +394,9 @@ void Game::setScore(int points)
 
 void Game::setShipVelocity(int x, int y)
 {
-    Object &ship = m_objects[shipSlot];
-    ship.vx = std::int8_t(x >> 8);
-    m_shipVxFraction = std::uint8_t(x & 0xFF);
-    ship.vy = std::int8_t(y >> 8);
-    m_shipVyFraction = std::uint8_t(y & 0xFF);
+    const IntVector v { x, y };
+    m_objects[shipSlot].velocity = (v >> 8).to<std::int8_t>();
+    m_shipVelocityFraction = IntVector { v.x & 0xFF, v.y & 0xFF }.to<std::uint8_t>();
 }
 
 int Game::direction(std::uint8_t angle)
@@ -438,8 +454,9 @@ bool Game::touches(const Object &a, const Object &b, int r)
         const int magnitude = delta >= 0 ? delta : ~delta;
         return magnitude >= hitReach ? -1 : magnitude >> 1;
     };
-    const int dx = halved(int(b.x) - int(a.x));
-    const int dy = halved(int(b.y) - int(a.y));
+    const IntVector d = b.position - a.position;
+    const int dx = halved(d.x);
+    const int dy = halved(d.y);
     if (dx < 0 || dy < 0)
         return false;
     return dx <= r && dy <= r && dx + dy < r + r / 2;
@@ -473,7 +490,7 @@ void Game::updateShip(std::uint8_t keys)
 {
     // The level is kept every frame, alive or not, so holding fire through a
     // respawn fires nothing.
-    m_fireLevels = std::uint8_t((m_fireLevels << 1) | ((keys & KeyFire) ? 1 : 0));
+    m_fireLevels = std::uint8_t((m_fireLevels << 1) | ((keys & Protocol::KeyFire) ? 1 : 0));
     if ((m_fireLevels & 0x03) != 0x01 || !shipInPlay())
         return;
     // The heading before this frame's turn, the position before this frame's move.
@@ -487,13 +504,10 @@ bool Game::launchShot(int firstSlot, int slots, const Object &from, std::uint8_t
         Object &shot = m_objects[slot];
         if (shot.status != 0)
             continue;
-        const int dx = halfDown(direction(std::uint8_t(heading + quarterTurn)));
-        const int dy = halfDown(direction(heading));
+        const IntVector d = halfDown(along(heading));
         shot.status = shotLifeTicks;
-        shot.vx = std::int8_t(std::clamp(dx + from.vx, -shotSpeedLimit, shotSpeedLimit));
-        shot.vy = std::int8_t(std::clamp(dy + from.vy, -shotSpeedLimit, shotSpeedLimit));
-        shot.x = std::uint16_t(wrappedX(from.x + dx + halfDown(dx)));
-        shot.y = std::uint16_t(wrappedY(from.y + dy + halfDown(dy)));
+        shot.velocity = clamped(d + from.velocity, shotSpeedLimit).to<std::int8_t>();
+        shot.position = wrapped(from.position + d + halfDown(d));
         return true;
     }
     return false;
@@ -501,28 +515,28 @@ bool Game::launchShot(int firstSlot, int slots, const Object &from, std::uint8_t
 
 void Game::enterHyperspace(std::uint8_t keys)
 {
-    if (!(keys & KeyHyperspace) || !shipInPlay())
+    if (!(keys & Protocol::KeyHyperspace) || !shipInPlay())
         return;
     Object &ship = m_objects[shipSlot];
     ship.status = 0;
-    ship.vx = 0;
-    ship.vy = 0;
+    ship.velocity = {};
     m_respawnTimer = hyperspaceTimer;
     m_inHyperspace = true;
     ++m_stats.hyperspaceJumps;
 
     const int x = m_random.next() & hyperspaceHighMask;
-    ship.x = withHighByte(ship.x, std::clamp(x, hyperspaceMinX, hyperspaceMaxX));
+    ship.position.x = withHighByte(ship.position.x, std::clamp(x, hyperspaceMinX, hyperspaceMaxX));
     for (int i = 0; i < hyperspaceSpareCalls; ++i)
         m_random.next();
     const int y = m_random.next() & hyperspaceHighMask;
     if (y < hyperspaceRiskyY) {
-        ship.y = withHighByte(ship.y, std::clamp(y, hyperspaceMinY, hyperspaceMaxY));
+        ship.position.y
+            = withHighByte(ship.position.y, std::clamp(y, hyperspaceMinY, hyperspaceMaxY));
         m_hyperspaceFails = false;
     } else {
         // The fewer asteroids are left, the likelier the jump fails.
         const int row = 2 * (y & hyperspaceRiskyRowMask) + hyperspaceRiskyRowBase;
-        ship.y = withHighByte(ship.y, row);
+        ship.position.y = withHighByte(ship.position.y, row);
         m_hyperspaceFails = row >= asteroidCount();
     }
 }
@@ -537,23 +551,18 @@ void Game::steerShip(std::uint8_t keys)
     if (ship.status != shipAlive)
         return;
 
-    if (keys & KeyLeft)
+    if (keys & Protocol::KeyLeft)
         m_heading = std::uint8_t(m_heading + turnStep);
-    else if (keys & KeyRight)
+    else if (keys & Protocol::KeyRight)
         m_heading = std::uint8_t(m_heading - turnStep);
 
     if (m_frameCounter & 1)
         return;
-    // Thrust along the heading after the turn; each axis on its own.
-    const bool thrust = keys & KeyThrust;
-    const int directions[2]
-        = { direction(std::uint8_t(m_heading + quarterTurn)), direction(m_heading) };
-    std::int8_t *wholes[2] = { &ship.vx, &ship.vy };
-    std::uint8_t *fractions[2] = { &m_shipVxFraction, &m_shipVyFraction };
-    for (int axis = 0; axis < 2; ++axis) {
-        int v = *wholes[axis] * fractionsPerUnit + *fractions[axis];
+    // Thrust along the heading after the turn, or friction; each axis on its own.
+    const bool thrust = keys & Protocol::KeyThrust;
+    const auto steered = [thrust](int v, int direction) {
         if (thrust) {
-            v += thrustPerDirectionUnit * directions[axis];
+            v += thrustPerDirectionUnit * direction;
             if (v >= shipSpeedLimit)
                 v = shipSpeedLimit - 1;
             else if (v < -shipSpeedLimit)
@@ -563,9 +572,11 @@ void Game::steerShip(std::uint8_t keys)
         } else if (v < 0) {
             v += 2 * -(v >> 8);
         }
-        *wholes[axis] = std::int8_t(v >> 8);
-        *fractions[axis] = std::uint8_t(v & 0xFF);
-    }
+        return v;
+    };
+    const IntVector v = shipVelocity();
+    const IntVector direction = along(m_heading);
+    setShipVelocity(steered(v.x, direction.x), steered(v.y, direction.y));
 }
 
 void Game::returnShip()
@@ -591,14 +602,14 @@ bool Game::respawnIsSafe() const
 {
     if (m_objects[saucerSlot].status != 0)
         return false;
-    const Object &ship = m_objects[shipSlot];
-    auto near = [](int a, int b) {
-        const int d = highByte(a) - highByte(b);
-        return d >= safetyBoxBelow && d <= safetyBoxAbove;
-    };
+    const Position &ship = m_objects[shipSlot].position;
+    auto inBox = [](int d) { return d >= safetyBoxBelow && d <= safetyBoxAbove; };
     for (int slot = firstAsteroidSlot; slot < firstAsteroidSlot + asteroidSlots; ++slot) {
         const Object &a = m_objects[slot];
-        if (a.status != 0 && near(a.x, ship.x) && near(a.y, ship.y))
+        if (a.status == 0)
+            continue;
+        const IntVector d = highBytes(a.position) - highBytes(ship);
+        if (inBox(d.x) && inBox(d.y))
             return false;
     }
     return true;
@@ -608,8 +619,7 @@ void Game::destroyShip(LossCause cause)
 {
     Object &ship = m_objects[shipSlot];
     ship.status = exploding;
-    ship.vx = 0;
-    ship.vy = 0;
+    ship.velocity = {};
     if (m_lives > 0)
         --m_lives;
     ++m_stats.livesLost;
@@ -639,7 +649,7 @@ void Game::updateSaucer()
     if (saucer.status >= exploding)
         return;
     if (m_frameCounter % courseChangeFrames == 0)
-        saucer.vy = std::int8_t(courses[m_random.next() & 0x03]);
+        saucer.velocity.y = std::int8_t(courses[m_random.next() & 0x03]);
     if (shipInPlay() && --m_saucerFireTimer == 0) {
         m_saucerFireTimer = saucerFireTicks;
         fireSaucerShot();
@@ -655,10 +665,10 @@ void Game::startSaucer()
     int yHigh = (entry >> 1) & edgeHighMask;
     if (yHigh >= yHighBytes)
         yHigh &= yHighFold;
-    saucer.x = fromLeft ? 0 : fieldWidth - 1;
-    saucer.y = std::uint16_t((yHigh << 8) | (entry & entryYLowBits));
-    saucer.vx = std::int8_t(fromLeft ? saucerSpeed : -saucerSpeed);
-    saucer.vy = 0;
+    saucer.position
+        = IntVector { fromLeft ? 0 : fieldWidth - 1, (yHigh << 8) | (entry & entryYLowBits) }
+              .to<std::uint16_t>();
+    saucer.velocity = IntVector { fromLeft ? saucerSpeed : -saucerSpeed, 0 }.to<std::int8_t>();
 
     bool large = true;
     if (m_saucerReload < largeSaucerReload) {
@@ -688,15 +698,15 @@ void Game::fireSaucerShot()
         // Where the ship is, in steps of 64 units, allowing for about 32 frames of the
         // saucer's own drift; the short way across the horizontal wrap.
         const Object &ship = m_objects[shipSlot];
-        int x = ((int(ship.x) - int(saucer.x)) >> aimStepShift) - halfDown(saucer.vx);
-        const int y = ((int(ship.y) - int(saucer.y)) >> aimStepShift) - halfDown(saucer.vy);
-        if (std::abs(x) >= aimWrapSteps)
-            x = -x;
+        IntVector aim = ((ship.position - saucer.position) >> aimStepShift)
+            - halfDown(saucer.velocity.to<int>());
+        if (std::abs(aim.x) >= aimWrapSteps)
+            aim.x = -aim.x;
         const std::uint8_t random = m_random.next();
         const int error = m_displayedScore * pointsPerTen < sharpAimScore
             ? (random & wideAimErrorMask) - wideAimErrorOffset
             : (random & sharpAimErrorMask) - sharpAimErrorOffset;
-        heading = std::uint8_t(headingTowards(x, y) + error);
+        heading = std::uint8_t(headingTowards(aim.x, aim.y) + error);
     }
     launchShot(firstSaucerShotSlot, saucerShotSlots, saucer, heading);
 }
@@ -729,8 +739,7 @@ void Game::updateObjects()
                 if (m_frameCounter & 1)
                     ++o.status;
                 if (o.status == 0) {
-                    o.x = shipStartX;
-                    o.y = shipStartY;
+                    o.position = shipStart;
                     drawn = false;
                 }
             } else {
@@ -751,11 +760,10 @@ void Game::updateObjects()
 
 bool Game::moveObject(Object &o, bool leavesAtTheSides)
 {
-    const int x = o.x + o.vx;
-    if (leavesAtTheSides && (x < 0 || x >= fieldWidth))
+    const IntVector moved = o.position + o.velocity;
+    if (leavesAtTheSides && (moved.x < 0 || moved.x >= fieldWidth))
         return false;
-    o.x = std::uint16_t(wrappedX(x));
-    o.y = std::uint16_t(wrappedY(o.y + o.vy));
+    o.position = wrapped(moved);
     return true;
 }
 
@@ -860,8 +868,7 @@ void Game::breakAsteroid(int slot, Cause cause)
     const int size = asteroidSize(parent);
     Object &explosion = m_objects[slot];
     explosion.status = explosionStart;
-    explosion.vx = 0;
-    explosion.vy = 0;
+    explosion.velocity = {};
     m_asteroidHitHoldOff = asteroidHitHoldOffTicks;
 
     if (cause == ByShipShot) {
@@ -879,14 +886,13 @@ void Game::breakAsteroid(int slot, Cause cause)
             return; // no room for this piece
         Object &o = m_objects[free];
         o.status = std::uint8_t((m_random.next() & shapeBits) | (size >> 1));
-        o.x = parent.x;
-        o.y = parent.y;
-        setAsteroidVelocity(o, parent.vx, parent.vy);
+        o.position = parent.position;
+        setAsteroidVelocity(o, parent.velocity);
         // The two pieces start a little apart.
         if (piece == 0)
-            o.x ^= std::uint16_t(2 * (o.vx & pieceJitterMask));
+            o.position.x ^= std::uint16_t(2 * (o.velocity.x & pieceJitterMask));
         else
-            o.y ^= std::uint16_t(2 * (o.vy & pieceJitterMask));
+            o.position.y ^= std::uint16_t(2 * (o.velocity.y & pieceJitterMask));
     }
 }
 
@@ -899,20 +905,19 @@ int Game::freeAsteroidSlot() const
     return -1;
 }
 
-void Game::setAsteroidVelocity(Object &asteroid, int parentVx, int parentVy)
+void Game::setAsteroidVelocity(Object &asteroid, Velocity parent)
 {
-    asteroid.vx = std::int8_t(asteroidSpeed(parentVx, m_random.next()));
+    asteroid.velocity.x = std::int8_t(asteroidSpeed(parent.x, m_random.next()));
     for (int i = 0; i < velocitySpareCalls; ++i)
         m_random.next();
-    asteroid.vy = std::int8_t(asteroidSpeed(parentVy, m_random.next()));
+    asteroid.velocity.y = std::int8_t(asteroidSpeed(parent.y, m_random.next()));
 }
 
 void Game::destroySaucer()
 {
     Object &saucer = m_objects[saucerSlot];
     saucer.status = explosionStart;
-    saucer.vx = 0;
-    saucer.vy = 0;
+    saucer.velocity = {};
     m_saucerTimer = m_saucerReload;
 }
 
@@ -936,17 +941,17 @@ void Game::startWave()
     for (int slot = firstAsteroidSlot + m_waveSize - 1; slot >= firstAsteroidSlot; --slot) {
         Object &o = m_objects[slot];
         o.status = std::uint8_t((m_random.next() & shapeBits) | LargeAsteroid);
-        setAsteroidVelocity(o, 0, 0);
+        setAsteroidVelocity(o, Velocity {});
         const std::uint8_t edge = m_random.next();
         int high = (edge >> 1) & edgeHighMask;
         if (edge & sideEdgeBit) {
             if (high >= yHighBytes)
                 high &= yHighFold;
-            o.x = 0;
-            o.y = withHighByte(o.y, high);
+            o.position.x = 0;
+            o.position.y = withHighByte(o.position.y, high);
         } else {
-            o.x = withHighByte(o.x, high);
-            o.y = 0;
+            o.position.x = withHighByte(o.position.x, high);
+            o.position.y = 0;
         }
     }
 }

@@ -1,6 +1,8 @@
 #ifndef GAME_H
 #define GAME_H
 
+#include "protocol/protocol.h"
+#include "sim/gamevector.h"
 #include "sim/random.h"
 
 #include <array>
@@ -15,23 +17,16 @@
 class Game
 {
 public:
-    // The bits of the key byte, as the player sends them.
-    enum Key : std::uint8_t {
-        KeyHyperspace = 0x01,
-        KeyFire = 0x02,
-        KeyThrust = 0x04,
-        KeyRight = 0x08,
-        KeyLeft = 0x10
-    };
+    // The machine's frame rate: the game's timers count these frames.
+    static constexpr int framesPerSecond = 60;
 
     // Positions in units of 1/8 beam unit; both axes wrap (the saucer leaves at
     // the sides instead). Beam x = x / 8, beam y = y / 8 + 128.
     static constexpr int unitsPerBeam = 8;
-    static constexpr int fieldWidth = 8192; // units
-    static constexpr int fieldHeight = 6144; // units
-    static constexpr int beamBottom = 128; // beam y of the field's bottom edge
+    static constexpr int fieldWidth = Screen::width * unitsPerBeam; // units
+    static constexpr int fieldHeight = Screen::height * unitsPerBeam; // units
     static constexpr int beamX(int x) { return x / unitsPerBeam; }
-    static constexpr int beamY(int y) { return y / unitsPerBeam + beamBottom; }
+    static constexpr int beamY(int y) { return y / unitsPerBeam + Screen::bottom; }
 
     // The object slots, numbered as the machine numbers them.
     static constexpr int firstAsteroidSlot = 0;
@@ -62,13 +57,14 @@ public:
     static constexpr std::uint8_t largeSaucer = 2;
     static constexpr std::uint8_t exploding = 0xA0; // ship and saucer
 
+    using Position = GameVector<std::uint16_t>; // units, 0 to fieldWidth/fieldHeight - 1
+    using Velocity = GameVector<std::int8_t>; // units per frame; for the ship the whole part
+
     struct Object
     {
         std::uint8_t status = 0;
-        std::uint16_t x = 0; // units, 0 to fieldWidth - 1
-        std::uint16_t y = 0; // units, 0 to fieldHeight - 1
-        std::int8_t vx = 0; // units per frame; for the ship the whole part
-        std::int8_t vy = 0;
+        Position position;
+        Velocity velocity;
     };
 
     static bool isAsteroidExploding(const Object &o) { return o.status >= asteroidExploding; }
@@ -110,7 +106,8 @@ public:
 
     explicit Game(std::uint64_t seed);
 
-    // One frame under the given key byte (bits as in Key; others are ignored).
+    // One frame under the given key byte (bits as in Protocol::Key; others are
+    // ignored).
     void step(std::uint8_t keys);
 
     bool isOver() const;
@@ -201,11 +198,12 @@ private:
     void startWave();
     void startSaucer();
     void fireSaucerShot();
-    void setAsteroidVelocity(Object &asteroid, int parentVx, int parentVy);
+    void setAsteroidVelocity(Object &asteroid, Velocity parent);
     int freeAsteroidSlot() const;
     bool respawnIsSafe() const;
     void addScore(int points);
     bool shipInPlay() const;
+    IntVector shipVelocity() const; // 1/256 units per frame
     // The heading, in 256ths of a turn, that the small saucer aims along for the
     // offset (x, y), found by the octant arctangent.
     static std::uint8_t headingTowards(int x, int y);
@@ -225,8 +223,7 @@ private:
     int m_wave = 0;
     std::uint8_t m_frameCounter = 0;
     std::uint8_t m_heading = 0;
-    std::uint8_t m_shipVxFraction = 0; // 1/256 units per frame
-    std::uint8_t m_shipVyFraction = 0;
+    GameVector<std::uint8_t> m_shipVelocityFraction; // 1/256 units per frame
     std::uint8_t m_fireLevels = 0; // the fire button, one bit per frame, newest in bit 0
     std::uint8_t m_respawnTimer = 0;
     bool m_inHyperspace = false;

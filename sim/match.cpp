@@ -1,5 +1,6 @@
 #include "sim/match.h"
 
+#include "protocol/protocol.h"
 #include "sim/game.h"
 #include "sim/idleplayer.h"
 #include "sim/playerprocess.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr char idleName[] = "idle";
 constexpr char spinnerName[] = "spinner";
-constexpr int frameNumberOffset = DisplayListWriter::listBytes;
-constexpr quint8 keyBase = 0x40;
 constexpr int frameNumberMask = 0xFF;
 constexpr std::size_t roundTripsReserved = 1 << 20;
 constexpr double nanosecondsPerMicrosecond = 1000.0;
@@ -45,17 +44,16 @@ double percentileUs(std::vector<qint64> &samples, double share)
 
 } // namespace
 
-Match::Match(const Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+Match::Match(const Settings &settings, QObject *parent)
+    : StreamSession("game", parent), m_settings(settings), m_link(settings.faults)
 {
-    m_datagram = QByteArray(Recording::datagramSize, '\0');
+    m_datagram = QByteArray(Protocol::datagramSize, '\0');
     m_report.seed = settings.seed;
     m_report.pacing = settings.pacing == Lockstep ? "lockstep" : "realtime";
     m_report.player = settings.player.isEmpty() ? "remote" : settings.player.toStdString();
     m_report.framesRequested = settings.frames;
     m_report.faultsInjected = settings.faults.any();
     m_report.faultSeed = settings.faults.seed;
-    m_frameFaults = SplitMix(settings.faults.seed);
-    m_keyFaults = SplitMix(~settings.faults.seed);
     m_roundTrips.reserve(std::min<std::size_t>(std::size_t(settings.frames), roundTripsReserved));
 
     m_answerTimer.setSingleShot(true);
@@ -63,12 +61,6 @@ Match::Match(const Settings &settings, QObject *parent) : QObject(parent), m_set
     m_tickTimer.setSingleShot(true);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tickTimer, &QTimer::timeout, this, &Match::realtimeTick);
-    m_startTimer.setSingleShot(true);
-    connect(&m_startTimer, &QTimer::timeout, this, [this] {
-        fail(QStringLiteral("no start packet from %1 within %2 s")
-                 .arg(m_settings.player)
-                 .arg(startTimeoutMs / 1000));
-    });
 }
 
 Match::~Match() = default;
@@ -76,11 +68,6 @@ Match::~Match() = default;
 bool Match::isBuiltinPlayer(const QString &name)
 {
     return name == QLatin1String(idleName) || name == QLatin1String(spinnerName);
-}
-
-quint16 Match::port() const
-{
-    return m_server ? m_server->port() : 0;
 }
 
 bool Match::start()
@@ -109,36 +96,21 @@ bool Match::start()
         return true;
     }
 
-    m_server = new SimServer(this);
-    if (!m_server->listen(m_settings.bindAddress, m_settings.port)) {
-        m_error = QStringLiteral("cannot listen on %1 port %2: %3")
-                      .arg(m_settings.bindAddress.toString())
-                      .arg(m_settings.port)
-                      .arg(m_server->errorString());
+    if (!listen(m_settings.bindAddress, m_settings.port))
         return false;
-    }
     connect(m_server, &SimServer::startReceived, this, &Match::beginGame);
     connect(m_server, &SimServer::keysReceived, this, &Match::answerKeys);
-
-    if (!m_settings.player.isEmpty()) {
-        m_process = new PlayerProcess(this);
-        connect(m_process, &PlayerProcess::failedToStart, this, [this](const QString &reason) {
-            fail(QStringLiteral("cannot start %1: %2").arg(m_settings.player, reason));
-        });
-        connect(m_process, &PlayerProcess::ended, this, &Match::playerEnded);
-        m_process->start(m_settings.player, PlayerProcess::addressFor(m_settings.bindAddress),
-                         m_settings.playerLog);
-        m_startTimer.start(startTimeoutMs);
-    }
+    if (!m_settings.player.isEmpty())
+        startPlayer(m_settings.player, m_settings.bindAddress, m_settings.playerLog);
     return true;
 }
 
 void Match::beginGame()
 {
-    if (m_ended)
+    if (hasEnded())
         return;
     m_startTimer.stop();
-    if (m_streaming) {
+    if (isStreaming()) {
         // A start packet from a new sender: the game starts over for it.
         ++m_report.restarts;
         m_answerTimer.stop();
@@ -147,14 +119,13 @@ void Match::beginGame()
     m_game = std::make_unique<Game>(m_settings.seed);
     m_framesSent = 0;
     m_latestKeys = 0;
-    m_waitingForAnswer = false;
     m_answeredSinceFrame = true;
     m_answersOwed = 0;
     m_timingAnswer = false;
-    m_heldBack.clear();
+    m_link.startGame();
     m_report.missingAnswers = 0;
     m_report.framesLeftOut = 0;
-    m_streaming = true;
+    m_phase = Streaming;
     if (m_server)
         m_server->setStreaming(true);
     m_recording.startGame(m_settings.seed);
@@ -183,8 +154,8 @@ void Match::nextFrame()
     auto *bytes = reinterpret_cast<std::uint8_t *>(m_datagram.data());
     if (!m_writer.write(*m_game, bytes))
         ++m_report.framesLeftOut;
-    bytes[frameNumberOffset] = std::uint8_t(m_framesSent & frameNumberMask);
-    bytes[frameNumberOffset + 1] = 0;
+    bytes[Protocol::frameNumberOffset] = std::uint8_t(m_framesSent & frameNumberMask);
+    bytes[Protocol::frameNumberOffset + 1] = 0;
     m_recording.frame(bytes);
     m_deathReels.frame(bytes, keys, m_framesSent, m_game->stats());
     const int sent = m_server ? deliverFrame() : 0;
@@ -195,14 +166,14 @@ void Match::nextFrame()
         showProgress(false);
 
     if (m_game->isOver() || m_framesSent >= m_settings.frames) {
-        endGame();
+        endStream();
         return;
     }
 
     // A frame the player never got owes no answer.
     m_answeredSinceFrame = sent == 0;
     if (m_builtin) {
-        m_latestKeys = keyBase | m_builtin->keysFor(*m_game);
+        m_latestKeys = Protocol::KeyBase | m_builtin->keysFor(*m_game);
         m_recording.keys(m_latestKeys);
         m_answeredSinceFrame = true;
     } else if (m_settings.pacing == Lockstep) {
@@ -210,41 +181,41 @@ void Match::nextFrame()
             // Through the event loop, so that a long run of dropped frames does not
             // nest calls.
             QTimer::singleShot(0, this, [this] {
-                if (m_streaming && !m_waitingForAnswer)
+                if (m_phase == Streaming)
                     nextFrame();
             });
             return;
         }
         m_answersOwed = sent;
-        m_waitingForAnswer = true;
+        m_phase = AwaitingAnswer;
         m_answerTimer.start(m_settings.answerTimeoutMs);
     }
 }
 
-// Sends the frame just written as the faults have it; returns the number of
-// datagrams that left.
+// Sends the frame just written as the link has it; returns the number of
+// datagrams that left. Only a frame sent once on its own times its answer.
 int Match::deliverFrame()
 {
-    const Faults &faults = m_settings.faults;
     m_timingAnswer = false;
-    if (!m_heldBack.isEmpty()) {
-        sendDatagram(m_datagram);
-        sendDatagram(m_heldBack);
-        m_heldBack.clear();
-        return 2;
-    }
-    if (faults.drop > 0 && m_frameFaults.chance(faults.drop)) {
+    const FaultyLink::Fate fate = m_link.frameFate(m_datagram);
+    switch (fate) {
+    case FaultyLink::Dropped:
         ++m_report.framesDropped;
         return 0;
-    }
-    if (faults.reorder > 0 && m_frameFaults.chance(faults.reorder)) {
+    case FaultyLink::HeldBack:
         ++m_report.framesReordered;
-        m_heldBack = QByteArray(m_datagram.constData(), m_datagram.size());
         return 0;
+    case FaultyLink::SentBeforeHeldBack:
+        sendDatagram(m_datagram);
+        sendDatagram(m_link.takeHeldBack());
+        return 2;
+    case FaultyLink::Sent:
+    case FaultyLink::SentTwice:
+        break;
     }
     m_frameSentAt = m_linkClock.nsecsElapsed();
     sendDatagram(m_datagram);
-    if (faults.duplicate > 0 && m_frameFaults.chance(faults.duplicate)) {
+    if (fate == FaultyLink::SentTwice) {
         ++m_report.framesDuplicated;
         sendDatagram(m_datagram);
         return 2;
@@ -256,7 +227,7 @@ int Match::deliverFrame()
 void Match::sendDatagram(const QByteArray &datagram)
 {
     m_server->sendFrame(datagram);
-    emit frameSent(quint8(datagram.at(frameNumberOffset)));
+    emit frameSent(quint8(datagram.at(Protocol::frameNumberOffset)));
 }
 
 void Match::samplePlayerMemory(bool atEnd)
@@ -274,10 +245,9 @@ void Match::samplePlayerMemory(bool atEnd)
 
 void Match::answerKeys(quint8 keyByte)
 {
-    if (!m_streaming)
+    if (!isStreaming())
         return;
-    const double dropKeys = m_settings.faults.dropKeys;
-    if (dropKeys > 0 && m_keyFaults.chance(dropKeys)) {
+    if (m_link.dropsKeyPacket()) {
         ++m_report.keyPacketsDropped;
         // The game goes on with the keys it had, as behind a lossy link; in
         // lockstep at once, since no answer is coming. Waiting out the timeout
@@ -300,8 +270,8 @@ void Match::answerKeys(quint8 keyByte)
 // the last answer owed.
 void Match::settleAnswer()
 {
-    if (m_waitingForAnswer && --m_answersOwed <= 0) {
-        m_waitingForAnswer = false;
+    if (m_phase == AwaitingAnswer && --m_answersOwed <= 0) {
+        m_phase = Streaming;
         m_answerTimer.stop();
         nextFrame();
     }
@@ -309,9 +279,9 @@ void Match::settleAnswer()
 
 void Match::answerTimedOut()
 {
-    if (!m_waitingForAnswer)
+    if (m_phase != AwaitingAnswer)
         return;
-    m_waitingForAnswer = false;
+    m_phase = Streaming;
     m_timingAnswer = false; // a late answer would measure the timeout
     ++m_report.missingAnswers;
     nextFrame();
@@ -319,19 +289,19 @@ void Match::answerTimedOut()
 
 void Match::realtimeTick()
 {
-    if (!m_streaming)
+    if (!isStreaming())
         return;
     if (!m_answeredSinceFrame)
         ++m_report.missingAnswers;
     nextFrame();
-    if (m_streaming)
+    if (isStreaming())
         scheduleTick();
 }
 
 void Match::scheduleTick()
 {
     // Frame n is due n/60 s after the game began, so timer jitter does not add up.
-    const qint64 due = qint64(m_framesSent) * 1000 / framesPerSecond;
+    const qint64 due = qint64(m_framesSent) * 1000 / Game::framesPerSecond;
     m_tickTimer.start(int(qMax<qint64>(0, due - m_gameClock.elapsed())));
 }
 
@@ -339,18 +309,16 @@ void Match::runBuiltinBatch()
 {
     QElapsedTimer batch;
     batch.start();
-    while (m_streaming && batch.elapsed() < builtinBatchMs)
+    while (isStreaming() && batch.elapsed() < builtinBatchMs)
         nextFrame();
     // Let the event loop breathe between batches.
-    if (m_streaming)
+    if (isStreaming())
         QTimer::singleShot(0, this, &Match::runBuiltinBatch);
 }
 
-void Match::endGame()
+void Match::endStream()
 {
-    m_streaming = false;
-    m_ended = true;
-    m_waitingForAnswer = false;
+    m_phase = Ended;
     m_answerTimer.stop();
     m_tickTimer.stop();
     m_report.seconds = m_gameClock.elapsed() / 1000.0;
@@ -379,7 +347,7 @@ void Match::endGame()
     finish();
 }
 
-void Match::finish()
+void Match::closeOutputs()
 {
     if (!m_recording.close() && m_error.isEmpty())
         m_error = QStringLiteral("cannot write the recording %1").arg(m_settings.recordPath);
@@ -387,37 +355,6 @@ void Match::finish()
         m_error = QStringLiteral("cannot write the timeline %1").arg(m_settings.timelinePath);
     if (!m_deathReels.errorString().isEmpty() && m_error.isEmpty())
         m_error = m_deathReels.errorString();
-    if (m_process && m_process->isRunning()) {
-        m_process->stop(); // playerEnded() follows
-        return;
-    }
-    if (!m_finished) {
-        m_finished = true;
-        QTimer::singleShot(0, this, &Match::finished);
-    }
-}
-
-void Match::fail(const QString &reason)
-{
-    if (m_error.isEmpty())
-        m_error = reason;
-    m_startTimer.stop();
-    if (m_streaming) {
-        endGame();
-    } else {
-        m_ended = true;
-        finish();
-    }
-}
-
-void Match::playerEnded()
-{
-    if (m_streaming || !m_ended) {
-        fail(QStringLiteral("%1 ended before the game did (%2)")
-                 .arg(m_settings.player, m_process->exitDescription()));
-        return;
-    }
-    finish();
 }
 
 void Match::showProgress(bool last)

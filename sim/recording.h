@@ -1,6 +1,8 @@
 #ifndef RECORDING_H
 #define RECORDING_H
 
+#include "protocol/protocol.h"
+
 #include <cstdint>
 
 // The file arcade-sim --record writes: every frame datagram sent and every key byte
@@ -10,8 +12,9 @@
 //   magic   := the 8 bytes "ARCSIMR1" (format version 1)
 //   record  := 'G' seed       a game starts; seed is 8 bytes, little-endian
 //            | 'D' reel       a death reel starts: an excerpt of a game, see below
-//            | 'F' datagram   a frame datagram as sent: 1026 bytes, the display
-//                             list in bytes 0 to 1023, the frame number in byte 1024
+//            | 'F' datagram   a frame datagram as sent (Protocol::datagramSize,
+//                             1026 bytes): the display list in bytes 0 to 1023,
+//                             the frame number in byte 1024
 //            | 'K' key        the key byte (1 byte) of a key packet received
 //   reel    := seed (8 bytes) first (4 bytes) loss (4 bytes) cause (1 byte), the
 //              numbers little-endian: the game's seed, the game's frame number of
@@ -40,7 +43,6 @@ inline constexpr char keysTag = 'K';
 inline constexpr int seedSize = 8;
 inline constexpr int frameNumberSize = 4;
 inline constexpr int reelSize = seedSize + 2 * frameNumberSize + 1;
-inline constexpr int datagramSize = 1026;
 
 } // namespace Recording
 

@@ -20,7 +20,7 @@ public:
         std::uint32_t lossFrame = 0; // of a reel record
         std::uint8_t lossCause = 0; // of a reel record: a Game::LossCause
         std::uint8_t keyByte = 0; // of a keys record
-        std::array<std::uint8_t, Recording::datagramSize> datagram {}; // of a frame record
+        std::array<std::uint8_t, Protocol::datagramSize> datagram {}; // of a frame record
     };
 
     // False when the file cannot be read or does not start with the magic.

@@ -45,7 +45,7 @@ void RecordingWriter::frame(const std::uint8_t *datagram)
     if (!isOpen())
         return;
     m_file.put(Recording::frameTag);
-    m_file.write(reinterpret_cast<const char *>(datagram), Recording::datagramSize);
+    m_file.write(reinterpret_cast<const char *>(datagram), Protocol::datagramSize);
 }
 
 void RecordingWriter::keys(std::uint8_t keyByte)

@@ -1,6 +1,6 @@
 #include "sim/replay.h"
 
-#include "sim/playerprocess.h"
+#include "sim/game.h"
 #include "sim/recording.h"
 #include "sim/recordingreader.h"
 #include "sim/simserver.h"
@@ -12,7 +12,7 @@
 
 const std::uint8_t *Replay::Frames::datagram(int index) const
 {
-    return datagrams.data() + std::size_t(index) * Recording::datagramSize;
+    return datagrams.data() + std::size_t(index) * Protocol::datagramSize;
 }
 
 bool Replay::load(const QString &path, Frames &frames, QString &error)
@@ -65,10 +65,11 @@ bool Replay::load(const QString &path, Frames &frames, QString &error)
     return true;
 }
 
-Replay::Replay(const Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+Replay::Replay(const Settings &settings, QObject *parent)
+    : StreamSession("replay", parent), m_settings(settings)
 {
     m_report.file = settings.path.toStdString();
-    m_report.pacing = settings.pacing == Match::Lockstep ? "lockstep" : "realtime";
+    m_report.pacing = settings.pacing == Lockstep ? "lockstep" : "realtime";
     m_report.player = settings.player.isEmpty() ? "remote" : settings.player.toStdString();
 
     m_answerTimer.setSingleShot(true);
@@ -76,20 +77,9 @@ Replay::Replay(const Settings &settings, QObject *parent) : QObject(parent), m_s
     m_tickTimer.setSingleShot(true);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tickTimer, &QTimer::timeout, this, &Replay::sendNext);
-    m_startTimer.setSingleShot(true);
-    connect(&m_startTimer, &QTimer::timeout, this, [this] {
-        fail(QStringLiteral("no start packet from %1 within %2 s")
-                 .arg(m_settings.player)
-                 .arg(Match::startTimeoutMs / 1000));
-    });
 }
 
 Replay::~Replay() = default;
-
-quint16 Replay::port() const
-{
-    return m_server ? m_server->port() : 0;
-}
 
 bool Replay::start()
 {
@@ -119,50 +109,34 @@ bool Replay::start()
     m_end = m_settings.frames > 0 ? std::min(m_frames.count(), m_first + m_settings.frames)
                                   : m_frames.count();
 
-    m_server = new SimServer(this);
-    if (!m_server->listen(m_settings.bindAddress, m_settings.port)) {
-        m_error = QStringLiteral("cannot listen on %1 port %2: %3")
-                      .arg(m_settings.bindAddress.toString())
-                      .arg(m_settings.port)
-                      .arg(m_server->errorString());
+    if (!listen(m_settings.bindAddress, m_settings.port))
         return false;
-    }
     connect(m_server, &SimServer::startReceived, this, &Replay::beginStream);
     connect(m_server, &SimServer::keysReceived, this, &Replay::answerKeys);
-
-    if (!m_settings.player.isEmpty()) {
-        m_process = new PlayerProcess(this);
-        connect(m_process, &PlayerProcess::failedToStart, this, [this](const QString &reason) {
-            fail(QStringLiteral("cannot start %1: %2").arg(m_settings.player, reason));
-        });
-        connect(m_process, &PlayerProcess::ended, this, &Replay::playerEnded);
-        m_process->start(m_settings.player, PlayerProcess::addressFor(m_settings.bindAddress),
-                         m_settings.playerLog);
-        m_startTimer.start(Match::startTimeoutMs);
-    }
+    if (!m_settings.player.isEmpty())
+        startPlayer(m_settings.player, m_settings.bindAddress, m_settings.playerLog);
     return true;
 }
 
 void Replay::beginStream()
 {
-    if (m_ended)
+    if (hasEnded())
         return;
     m_startTimer.stop();
-    if (m_streaming) {
+    if (isStreaming()) {
         // A start packet from a new sender: the stream starts over for it.
         ++m_report.restarts;
         m_answerTimer.stop();
         m_tickTimer.stop();
     }
     m_began = true;
-    m_streaming = true;
+    m_phase = Streaming;
     m_server->setStreaming(true);
     m_next = m_first;
     m_report.framesSent = 0;
     m_report.framesAnswered = 0;
     m_report.missingAnswers = 0;
     m_report.firstFrameSent = m_frames.numbers[std::size_t(m_first)];
-    m_waitingForAnswer = false;
     m_streamClock.start();
     m_progress.start();
     sendNext();
@@ -172,7 +146,7 @@ void Replay::beginStream()
 // stream after the last.
 void Replay::sendNext()
 {
-    if (!m_streaming)
+    if (!isStreaming())
         return;
     if (m_report.framesSent > 0)
         ++(m_answeredSinceFrame ? m_report.framesAnswered : m_report.missingAnswers);
@@ -181,7 +155,7 @@ void Replay::sendNext()
         return;
     }
     const auto *bytes = reinterpret_cast<const char *>(m_frames.datagram(m_next));
-    m_server->sendFrame(QByteArray::fromRawData(bytes, Recording::datagramSize));
+    m_server->sendFrame(QByteArray::fromRawData(bytes, Protocol::datagramSize));
     m_report.lastFrameSent = m_frames.numbers[std::size_t(m_next)];
     ++m_report.framesSent;
     ++m_next;
@@ -189,8 +163,8 @@ void Replay::sendNext()
 
     if (m_progress.due())
         showProgress(false);
-    if (m_settings.pacing == Match::Lockstep) {
-        m_waitingForAnswer = true;
+    if (m_settings.pacing == Lockstep) {
+        m_phase = AwaitingAnswer;
         m_answerTimer.start(m_settings.answerTimeoutMs);
     } else {
         scheduleTick();
@@ -201,17 +175,17 @@ void Replay::scheduleTick()
 {
     // Frame n is due n/60 s after the stream began, so timer jitter does not add up;
     // after the last, its answer has one frame's time.
-    const qint64 due = qint64(m_report.framesSent) * 1000 / Match::framesPerSecond;
+    const qint64 due = qint64(m_report.framesSent) * 1000 / Game::framesPerSecond;
     m_tickTimer.start(int(qMax<qint64>(0, due - m_streamClock.elapsed())));
 }
 
 void Replay::answerKeys()
 {
-    if (!m_streaming)
+    if (!isStreaming())
         return;
     m_answeredSinceFrame = true;
-    if (m_waitingForAnswer) {
-        m_waitingForAnswer = false;
+    if (m_phase == AwaitingAnswer) {
+        m_phase = Streaming;
         m_answerTimer.stop();
         sendNext();
     }
@@ -219,17 +193,15 @@ void Replay::answerKeys()
 
 void Replay::answerTimedOut()
 {
-    if (!m_waitingForAnswer)
+    if (m_phase != AwaitingAnswer)
         return;
-    m_waitingForAnswer = false;
+    m_phase = Streaming;
     sendNext();
 }
 
 void Replay::endStream()
 {
-    m_streaming = false;
-    m_ended = true;
-    m_waitingForAnswer = false;
+    m_phase = Ended;
     m_answerTimer.stop();
     m_tickTimer.stop();
     m_report.seconds = m_streamClock.elapsed() / 1000.0;
@@ -237,41 +209,6 @@ void Replay::endStream()
     m_report.ignoredDatagrams = m_server->ignoredDatagrams();
     m_server->close();
     showProgress(true);
-    finish();
-}
-
-void Replay::finish()
-{
-    if (m_process && m_process->isRunning()) {
-        m_process->stop(); // playerEnded() follows
-        return;
-    }
-    if (!m_finished) {
-        m_finished = true;
-        QTimer::singleShot(0, this, &Replay::finished);
-    }
-}
-
-void Replay::fail(const QString &reason)
-{
-    if (m_error.isEmpty())
-        m_error = reason;
-    m_startTimer.stop();
-    if (m_streaming) {
-        endStream();
-    } else {
-        m_ended = true;
-        finish();
-    }
-}
-
-void Replay::playerEnded()
-{
-    if (m_streaming || !m_ended) {
-        fail(QStringLiteral("%1 ended before the replay did (%2)")
-                 .arg(m_settings.player, m_process->exitDescription()));
-        return;
-    }
     finish();
 }
 

@@ -1,9 +1,10 @@
 #ifndef REPLAY_H
 #define REPLAY_H
 
-#include "sim/match.h"
+#include "protocol/protocol.h"
 #include "sim/progressline.h"
 #include "sim/replayreport.h"
+#include "sim/streamsession.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -14,15 +15,12 @@
 #include <cstdint>
 #include <vector>
 
-class PlayerProcess;
-class SimServer;
-
 // arcade-sim --replay: streams the frame datagrams of a recording, byte for byte,
 // to whoever sends the start packet, in real time or lockstep, from a chosen game
 // frame on. The keys that come back pace lockstep and are otherwise ignored. The
 // whole file is read and checked before the socket is opened, so a damaged file
 // never starts a stream.
-class Replay : public QObject
+class Replay : public StreamSession
 {
     Q_OBJECT
 
@@ -31,9 +29,9 @@ public:
     {
         QString path;
         QHostAddress bindAddress = QHostAddress(QHostAddress::LocalHost);
-        quint16 port = SimServer::defaultPort;
-        Match::Pacing pacing = Match::Realtime;
-        int answerTimeoutMs = Match::defaultAnswerTimeoutMs;
+        quint16 port = Protocol::emulatorPort;
+        Pacing pacing = Realtime;
+        int answerTimeoutMs = defaultAnswerTimeoutMs;
         int from = 0; // the game's frame number to start at; 0: the file's first frame
         int frames = 0; // send at most this many; 0: to the end of the file
         QString player; // empty: whoever sends a start packet; else a program
@@ -44,7 +42,7 @@ public:
     // A recording's frames in memory, each with the game's number of it.
     struct Frames
     {
-        std::vector<std::uint8_t> datagrams; // back to back, Recording::datagramSize each
+        std::vector<std::uint8_t> datagrams; // back to back, Protocol::datagramSize each
         std::vector<int> numbers;
         std::vector<std::uint64_t> seeds; // of the game and reel records, each once
         bool reel = false; // the file starts as a death reel
@@ -65,15 +63,8 @@ public:
     // Loads the recording, starts listening and starts the player program. False,
     // with errorString() naming the file, when any of it fails.
     bool start();
-    QString errorString() const { return m_error; }
-    quint16 port() const;
-    bool failed() const { return !m_error.isEmpty(); }
     bool streamBegan() const { return m_began; }
     const ReplayReport &report() const { return m_report; }
-
-signals:
-    // The stream is over and the player program has ended; report() is final.
-    void finished();
 
 private:
     void beginStream();
@@ -81,32 +72,21 @@ private:
     void answerKeys();
     void answerTimedOut();
     void scheduleTick();
-    void endStream();
-    void finish();
-    void fail(const QString &reason);
-    void playerEnded();
+    void endStream() override;
     void showProgress(bool last);
 
     Settings m_settings;
     Frames m_frames;
     ReplayReport m_report;
-    QString m_error;
-    SimServer *m_server = nullptr;
-    PlayerProcess *m_process = nullptr;
     QTimer m_answerTimer;
     QTimer m_tickTimer;
-    QTimer m_startTimer;
     QElapsedTimer m_streamClock;
     ProgressLine m_progress;
     int m_first = 0; // index of the first frame to send
     int m_end = 0; // index after the last
     int m_next = 0;
-    bool m_answeredSinceFrame = false;
-    bool m_waitingForAnswer = false;
-    bool m_streaming = false;
+    bool m_answeredSinceFrame = false; // the frame sent last is answered
     bool m_began = false;
-    bool m_ended = false;
-    bool m_finished = false;
 };
 
 #endif // REPLAY_H

@@ -1,16 +1,13 @@
 #include "sim/simserver.h"
 
+#include "protocol/protocol.h"
+
 #include <cstring>
-
-namespace {
-
-constexpr char packetWord[] = "zorbax";
-
-} // namespace
 
 SimServer::PacketKind SimServer::classify(const char *data, qint64 size, bool fromStreamingPeer)
 {
-    if (size != packetSize || std::memcmp(data, packetWord, wordSize) != 0)
+    if (size != Protocol::packetSize
+        || std::memcmp(data, Protocol::packetWord, Protocol::packetWordSize) != 0)
         return Ignored;
     return fromStreamingPeer ? KeyPacket : StartPacket;
 }
@@ -36,7 +33,7 @@ void SimServer::readDatagrams()
     while (m_socket.state() == QAbstractSocket::BoundState && m_socket.hasPendingDatagrams()) {
         const qint64 size = m_socket.pendingDatagramSize();
         // Reading into a packet-sized buffer discards the rest of a longer datagram.
-        char data[packetSize] = {};
+        char data[Protocol::packetSize] = {};
         QHostAddress sender;
         quint16 senderPort = 0;
         if (m_socket.readDatagram(data, sizeof data, &sender, &senderPort) < 0) {
@@ -55,7 +52,7 @@ void SimServer::readDatagrams()
             emit startReceived();
             break;
         case KeyPacket:
-            emit keysReceived(quint8(data[keyByteOffset]));
+            emit keysReceived(quint8(data[Protocol::keyByteOffset]));
             break;
         }
     }

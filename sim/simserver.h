@@ -13,11 +13,6 @@ class SimServer : public QObject
     Q_OBJECT
 
 public:
-    static constexpr quint16 defaultPort = 1979;
-    static constexpr int packetSize = 8;
-    static constexpr int wordSize = 6;
-    static constexpr int keyByteOffset = 6;
-
     enum PacketKind {
         Ignored,
         StartPacket,

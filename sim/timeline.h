@@ -1,10 +1,10 @@
 #ifndef TIMELINE_H
 #define TIMELINE_H
 
+#include "sim/game.h"
+
 #include <fstream>
 #include <string>
-
-class Game;
 
 // The game second by second, as CSV for charts: a header line, then a line after
 // every 60 frames played (the first at frame 60) and one more for the last frame
@@ -17,7 +17,7 @@ class Game;
 class Timeline
 {
 public:
-    static constexpr int framesPerLine = 60; // a second of game, as the stand-in paces it
+    static constexpr int framesPerLine = Game::framesPerSecond; // a second of game
     static constexpr char header[]
         = "frame,score,livesLeft,wave,asteroids,saucer,shotsFired,hits,livesLost\n";
 

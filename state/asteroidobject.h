@@ -1,15 +1,16 @@
 #ifndef ASTEROIDOBJECT_H
 #define ASTEROIDOBJECT_H
 
+#include "protocol/protocol.h"
 #include "state/targetobject.h"
 
 #include <QColor>
 
 struct AsteroidObject : TargetObject
 {
-    static constexpr int largeScale = 0;
-    static constexpr int mediumScale = 15;
-    static constexpr int smallScale = 14;
+    static constexpr int largeScale = DisplayList::largeAsteroidScale;
+    static constexpr int mediumScale = DisplayList::mediumAsteroidScale;
+    static constexpr int smallScale = DisplayList::smallAsteroidScale;
 
     AsteroidObject(QPointF position, int shape, int scale);
 

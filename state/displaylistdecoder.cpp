@@ -1,13 +1,13 @@
-#include "app/socket.h"
+#include "state/framesteps.h"
 
-#include "app/aicore.h"
-#include "app/debugline.h"
-#include "state/displaylist.h"
+#include "protocol/protocol.h"
+#include "state/debugline.h"
 #include "state/framestate.h"
 
 #include <QPoint>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 using namespace DisplayList;
@@ -36,7 +36,7 @@ public:
         if (!holds(0, 1))
             return false;
         const quint8 high = quint8(at(0) >> 8);
-        return high == bufferJumpLow || high == bufferJumpHigh;
+        return high == firstHalfJump >> 8 || high == secondHalfJump >> 8;
     }
 
 private:
@@ -50,25 +50,18 @@ int signMagnitude(quint16 word)
     return word & signBit ? -magnitude : magnitude;
 }
 
+// The shape 1 to 4 an asteroid routine draws; 0 for another address.
 int asteroidShape(int address)
 {
-    switch (address) {
-    case asteroidShape1:
-        return 1;
-    case asteroidShape2:
-        return 2;
-    case asteroidShape3:
-        return 3;
-    case asteroidShape4:
-        return 4;
-    default:
-        return 0;
-    }
+    const auto *routine
+        = std::find(std::begin(asteroidRoutines), std::end(asteroidRoutines), address);
+    return routine == std::end(asteroidRoutines) ? 0
+                                                 : int(routine - std::begin(asteroidRoutines)) + 1;
 }
 
 } // namespace
 
-void Socket::decodeFrame(const QByteArray &datagram)
+void decodeFrame(const QByteArray &datagram, FrameState &frame)
 {
     const ListWords list(datagram);
     const bool accepted = list.startsWithBufferJump();
@@ -77,9 +70,7 @@ void Socket::decodeFrame(const QByteArray &datagram)
 
     // A rejected list still leaves an empty frame: the records this buffer held two
     // frames ago link to records reused since, and must not be tracked again.
-    FrameState *frame = aiCore->workFrame();
-    m_decodedFrame = frame;
-    frame->clear();
+    frame.clear();
     if (!accepted)
         return;
 
@@ -106,9 +97,9 @@ void Socket::decodeFrame(const QByteArray &datagram)
         case OpCall: {
             const int address = word & addressMask;
             if (address == saucerRoutine)
-                frame->addSaucer(beamX, beamY, scale);
+                frame.addSaucer(beamX, beamY, scale);
             else if (const int shape = asteroidShape(address))
-                frame->addAsteroid(beamX, beamY, shape, scale);
+                frame.addAsteroid(beamX, beamY, shape, scale);
             break;
         }
         case OpVector: {
@@ -116,14 +107,14 @@ void Socket::decodeFrame(const QByteArray &datagram)
             const int dx = signMagnitude(second);
             const int brightness = topNibble(second);
             if (dx == 0 && dy == 0 && brightness == shotBrightness) {
-                frame->addShot(beamX, beamY);
+                frame.addShot(beamX, beamY);
             } else if (dx != 0 && dy != 0 && brightness == shipBrightness
-                       && topNibble(word) == shipVectorScale) {
+                       && topNibble(word) == shipSideScale) {
                 if (!pendingShipVector) {
                     pendingShipVector = QPoint(dx, dy);
                 } else {
-                    frame->addShip(beamX, beamY, pendingShipVector->x() - dx,
-                                   pendingShipVector->y() - dy);
+                    frame.addShip(beamX, beamY, pendingShipVector->x() - dx,
+                                  pendingShipVector->y() - dy);
                     pendingShipVector.reset();
                 }
             }

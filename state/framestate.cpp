@@ -1,6 +1,8 @@
 #include "state/framestate.h"
 
-#include <QtMath>
+#include "state/angle.h"
+
+#include <cmath>
 
 FrameState::FrameState()
 {
@@ -38,8 +40,6 @@ void FrameState::clear()
 
 void FrameState::addShip(int x, int y, int dx, int dy)
 {
-    static constexpr double degreesPerRadian = 57.29577951307855;
-
     ship.position = QPointF(x, y);
     ship.present = true;
 
@@ -49,9 +49,7 @@ void FrameState::addShip(int x, int y, int dx, int dy)
     if (squaredLength != 0) {
         const double length = std::sqrt(double(squaredLength));
         ship.headingVector = QPointF(dx / length, dy / length);
-        ship.heading = std::acos(ship.headingVector.x()) * degreesPerRadian;
-        if (ship.headingVector.y() < 0)
-            ship.heading = 360.0 - ship.heading;
+        ship.heading = Angle::of(ship.headingVector, 1.0, Angle::drawnDegreesPerRadian);
     }
 
     objects.append(&ship);

@@ -1,8 +1,8 @@
 #ifndef FRAMESTATE_H
 #define FRAMESTATE_H
 
+#include "protocol/protocol.h"
 #include "state/asteroidobject.h"
-#include "state/displaylist.h"
 #include "state/saucerobject.h"
 #include "state/shipobject.h"
 #include "state/shotobject.h"

@@ -1,4 +1,4 @@
-#include "app/socket.h"
+#include "state/framesteps.h"
 
 #include "state/framestate.h"
 #include "state/playfield.h"
@@ -17,14 +17,11 @@ double wrapped(double offset, int low, int high, int span)
 
 } // namespace
 
-void Socket::toShipRelative()
+void toShipRelative(FrameState &frame)
 {
-    if (!m_decodedFrame)
-        return;
-
     // Read once: the ship's own record is converted on the way.
-    const QPointF ship = m_decodedFrame->ship.position;
-    for (GameObject *object : std::as_const(m_decodedFrame->objects)) {
+    const QPointF ship = frame.ship.position;
+    for (GameObject *object : std::as_const(frame.objects)) {
         const QPointF offset = object->position - ship;
         object->position
             = QPointF(wrapped(offset.x(), Playfield::left, Playfield::right, Playfield::width),

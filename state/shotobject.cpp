@@ -1,6 +1,6 @@
 #include "state/shotobject.h"
 
-#include "app/debugline.h"
+#include "state/debugline.h"
 
 #include <cmath>
 

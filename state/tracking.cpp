@@ -1,7 +1,5 @@
-#include "app/socket.h"
+#include "state/framesteps.h"
 
-#include "app/aicore.h"
-#include "app/cyclestate.h"
 #include "state/framestate.h"
 
 #include <QVarLengthArray>
@@ -13,13 +11,8 @@ constexpr int candidatesOnTheStack = FrameState::maxObjects;
 
 } // namespace
 
-void Socket::trackObjects()
+void trackObjects(FrameState &current, FrameState &previous, int frames)
 {
-    FrameState &current = *aiCore->workFrame();
-    FrameState &previous = *aiCore->currentFrame();
-    // The objects had this many frames to move since the previous frame.
-    const int frames = frameGap;
-
     current.ship.trackFrom(&previous.ship);
     current.saucer.trackFrom(&previous.saucer, frames);
 

@@ -5,7 +5,6 @@
 // ship-relative and velocities are set directly, as tracking would leave them.
 
 #include "app/aicore.h"
-#include "app/cyclestate.h"
 #include "state/framestate.h"
 
 #include <QLineF>
@@ -46,8 +45,8 @@ inline FrameState *freshFrame()
     frame->saucer = SaucerObject();
     aiCore->resetKeys();
     aiCore->takeTarget();
-    fireHeld = false;
-    hyperspaceHeld = false;
+    aiCore->cycle().fireHeld = false;
+    aiCore->cycle().hyperspaceHeld = false;
     return frame;
 }
 
@@ -90,8 +89,8 @@ inline quint8 pressedKeys()
 // As the cycle does after the steps: remember what the packet about to go holds.
 inline void endCycle()
 {
-    fireHeld = aiCore->keyByte() & AICore::KeyFire;
-    hyperspaceHeld = aiCore->keyByte() & AICore::KeyHyperspace;
+    aiCore->cycle().fireHeld = aiCore->keyByte() & AICore::KeyFire;
+    aiCore->cycle().hyperspaceHeld = aiCore->keyByte() & AICore::KeyHyperspace;
 }
 
 } // namespace EngineFixture

@@ -157,11 +157,11 @@ void tst_Aiming::resynchronise()
     cpu.headingIndex = quint8(headingIndex);
     cpu.previousHeadingIndex = quint8(previousIndex);
     cpu.headingUnconfirmed = unconfirmed;
-    turnHeld = turn;
+    aiCore->cycle().turnHeld = turn;
 
     // Aimed exactly along the believed heading: no turn is due.
     QTEST(cpu.steerTowards(exactAngle(headingIndex), true), "result");
-    turnHeld = 0;
+    aiCore->cycle().turnHeld = 0;
     QTEST(int(cpu.headingIndex), "headingAfter");
     QCOMPARE(cpu.previousHeadingIndex, quint8(previousIndex));
     QCOMPARE(pressedKeys(), quint8(0));
@@ -211,9 +211,9 @@ void tst_Aiming::followHeading()
     AICpu cpu;
     cpu.headingIndex = quint8(headingIndex);
     cpu.previousHeadingIndex = quint8(previousIndex);
-    turnHeld = turn;
+    aiCore->cycle().turnHeld = turn;
     cpu.followHeading(lostFrames);
-    turnHeld = 0;
+    aiCore->cycle().turnHeld = 0;
     QTEST(int(cpu.headingIndex), "headingAfter");
     QTEST(int(cpu.previousHeadingIndex), "previousAfter");
     QCOMPARE(pressedKeys(), quint8(0));
@@ -260,7 +260,7 @@ void tst_Aiming::shipComingBack()
     AICpu cpu;
     cpu.headingIndex = quint8(belief);
     cpu.previousHeadingIndex = quint8(belief);
-    turnHeld = 0;
+    aiCore->cycle().turnHeld = 0;
     cpu.followHeading(0);
     QVERIFY(cpu.headingUnconfirmed);
 
@@ -270,13 +270,13 @@ void tst_Aiming::shipComingBack()
         const int lost = turn == turns ? framesLost : 0;
         if (turn > 0) {
             cpu.previousHeadingIndex = cpu.headingIndex++;
-            turnHeld = 1;
+            aiCore->cycle().turnHeld = 1;
             drawnIndex += (turn == keysLost ? 0 : 1) + lost;
         }
         drawShipAt(frame, quint8(drawnIndex));
         cpu.followHeading(lost);
     }
-    turnHeld = 0;
+    aiCore->cycle().turnHeld = 0;
     QTEST(int(cpu.headingIndex), "headingAfter");
     QTEST(cpu.headingUnconfirmed, "unconfirmed");
     QCOMPARE(pressedKeys(), quint8(0));
@@ -431,7 +431,7 @@ void tst_Aiming::fireAtChosenTarget()
     AsteroidObject *target = addAsteroid(frame, QPointF(100, 0), {}, scale);
     for (int i = 0; i < shotsOnScreen; ++i)
         addShot(frame, QPointF(-200, 50 * i), {}, i % 2 ? ShotObject::OwnerSaucer : 0);
-    fireHeld = fireHeldBefore;
+    aiCore->cycle().fireHeld = fireHeldBefore;
 
     AICpu cpu;
     cpu.computeFiringSolutions();
@@ -517,7 +517,7 @@ void tst_Aiming::firePressWithoutShot()
     AICpu cpu;
     FrameState *frame = freshFrame();
     AsteroidObject *target = addAsteroid(frame, QPointF(100, 0), {}, scale);
-    frameGap = 1;
+    aiCore->cycle().frameGap = 1;
     int shotsLeftBefore = 0;
     int countdownBefore = 0;
     const auto pressFireAndMoveOn = [&](const QList<QPointF> &nextShots, int nextGap) {
@@ -532,7 +532,7 @@ void tst_Aiming::firePressWithoutShot()
         // The next frame, as tracking leaves it.
         aiCore->swapFrames();
         frame = freshFrame();
-        fireHeld = true;
+        aiCore->cycle().fireHeld = true;
         frame->ship.present = shipThere;
         AsteroidObject *next = addAsteroid(frame, QPointF(100, 0), {}, scale);
         next->last = target;
@@ -540,20 +540,20 @@ void tst_Aiming::firePressWithoutShot()
         next->hitCountdown = std::max(target->hitCountdown - nextGap, 0);
         for (const QPointF &at : nextShots)
             addShot(frame, at, {}, ShotObject::OwnerShip);
-        frameGap = nextGap;
+        aiCore->cycle().frameGap = nextGap;
         cpu.classifyShots();
         cpu.followFire();
         target = next;
     };
     if (pressedTwice) {
         pressFireAndMoveOn({}, 1);
-        QVERIFY(!fireHeld);
+        QVERIFY(!aiCore->cycle().fireHeld);
     }
     const int countdownAfterPress = scale == AsteroidObject::smallScale ? 12 : 0;
     pressFireAndMoveOn(shots, gap);
-    frameGap = 1;
+    aiCore->cycle().frameGap = 1;
 
-    QCOMPARE(fireHeld, !takenBack);
+    QCOMPARE(aiCore->cycle().fireHeld, !takenBack);
     if (takenBack) {
         QCOMPARE(target->shotsLeft, shotsLeftBefore);
         QCOMPARE(target->hitCountdown, std::max(countdownBefore - gap, 0));

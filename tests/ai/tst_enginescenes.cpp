@@ -1,6 +1,6 @@
 #include "ai/aicpu.h"
+#include "ai/headingtable.h"
 #include "app/aicore.h"
-#include "app/headingtable.h"
 #include "app/socket.h"
 #include "testsupport.h"
 

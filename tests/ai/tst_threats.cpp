@@ -73,9 +73,9 @@ void tst_Threats::classifyShots()
     ShotObject *record = addShot(frame, shot, QPointF(), ownerBefore);
 
     AICpu cpu;
-    frameGap = gap;
+    aiCore->cycle().frameGap = gap;
     cpu.classifyShots();
-    frameGap = 1;
+    aiCore->cycle().frameGap = 1;
     QTEST(record->owner, "owner");
 }
 

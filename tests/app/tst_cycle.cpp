@@ -1,6 +1,5 @@
 #include "ai/aicpu.h"
 #include "app/aicore.h"
-#include "app/cyclestate.h"
 #include "app/socket.h"
 #include "framesummary.h"
 #include "gui/messanger.h"
@@ -132,23 +131,24 @@ void tst_Cycle::initTestCase()
 {
     if (!m_peer.bind())
         QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
-    QCOMPARE(Messanger::instance(), nullptr);
-    QVERIFY(!fireHeld);
-    QVERIFY(!hyperspaceHeld);
+    QVERIFY(!aiCore->cycle().fireHeld);
+    QVERIFY(!aiCore->cycle().hyperspaceHeld);
 }
 
 void tst_Cycle::init()
 {
     m_link = std::make_unique<Socket>(QStringLiteral("127.0.0.1"));
     QCOMPARE(m_peer.takePackets(), QList<QByteArray> { "zorbax@0" });
-    dumpObjects = false;
+    // Every case is a game of its own, numbered from frame 1.
+    m_link->resetCycle();
+    m_frameNumber = 0;
 }
 
 void tst_Cycle::cleanup()
 {
     m_link.reset();
     m_peer.takePackets();
-    dumpObjects = false;
+    aiCore->cycle().dumpObjects = false;
 }
 
 void tst_Cycle::run(const std::vector<quint16> &words)
@@ -176,11 +176,11 @@ void tst_Cycle::everyFrameIsAnsweredOnce()
 {
     MessageCapture capture;
     for (int i = 0; i < 300; ++i) {
-        const int before = framesProcessed;
+        const int before = aiCore->cycle().framesProcessed;
         run({ start, halt });
         QVERIFY(answeredOnce());
         QCOMPARE(m_lastPacket, QByteArray("zorbax@") + char(m_sequence + 1));
-        QCOMPARE(framesProcessed, before + 1);
+        QCOMPARE(aiCore->cycle().framesProcessed, before + 1);
     }
     QVERIFY(capture.lines().isEmpty());
 }
@@ -188,13 +188,13 @@ void tst_Cycle::everyFrameIsAnsweredOnce()
 void tst_Cycle::otherSizesAreIgnored()
 {
     MessageCapture capture;
-    const int before = framesProcessed;
+    const int before = aiCore->cycle().framesProcessed;
     const QByteArray frame = frameDatagram({ start, halt }, quint8(m_frameNumber + 1));
     runDatagram(frame.left(1025));
     runDatagram(frame + '\0');
     runDatagram(QByteArray());
     QVERIFY(m_peer.takePackets().isEmpty());
-    QCOMPARE(framesProcessed, before);
+    QCOMPARE(aiCore->cycle().framesProcessed, before);
 
     // None of them used up the frame number.
     run({ start, halt });
@@ -209,17 +209,17 @@ void tst_Cycle::keysStartEveryCycleReleased()
     aiCore->setFire(true);
     aiCore->setHyperspace(true);
     aiCore->setLeft(true);
-    fireHeld = true;
-    hyperspaceHeld = true;
-    const int turns = turnFrames;
+    aiCore->cycle().fireHeld = true;
+    aiCore->cycle().hyperspaceHeld = true;
+    const int turns = aiCore->cycle().turnFrames;
 
     run({ start, halt });
     QVERIFY(answeredOnce());
     QCOMPARE(quint8(m_lastPacket.at(6)), quint8(AICore::KeyBase));
-    QVERIFY(!fireHeld);
-    QVERIFY(!hyperspaceHeld);
-    QCOMPARE(m_link->fireFrames(), 0);
-    QCOMPARE(turnFrames, turns);
+    QVERIFY(!aiCore->cycle().fireHeld);
+    QVERIFY(!aiCore->cycle().hyperspaceHeld);
+    QCOMPARE(aiCore->cycle().fireFrames, 0);
+    QCOMPARE(aiCore->cycle().turnFrames, turns);
 }
 
 void tst_Cycle::keyHistory_data()
@@ -248,16 +248,16 @@ void tst_Cycle::keyHistory()
     QFETCH(int, fires);
     QFETCH(int, turns);
 
-    fireHeld = !fire;
-    hyperspaceHeld = !hyperspace;
-    const int turnsBefore = turnFrames;
+    aiCore->cycle().fireHeld = !fire;
+    aiCore->cycle().hyperspaceHeld = !hyperspace;
+    const int turnsBefore = aiCore->cycle().turnFrames;
     m_link->updateKeyHistory(quint8(key));
-    QCOMPARE(fireHeld, fire);
-    QCOMPARE(hyperspaceHeld, hyperspace);
-    QCOMPARE(m_link->fireFrames(), fires);
-    QCOMPARE(turnFrames, turnsBefore + turns);
-    fireHeld = false;
-    hyperspaceHeld = false;
+    QCOMPARE(aiCore->cycle().fireHeld, fire);
+    QCOMPARE(aiCore->cycle().hyperspaceHeld, hyperspace);
+    QCOMPARE(aiCore->cycle().fireFrames, fires);
+    QCOMPARE(aiCore->cycle().turnFrames, turnsBefore + turns);
+    aiCore->cycle().fireHeld = false;
+    aiCore->cycle().hyperspaceHeld = false;
 }
 
 // A shot moving 8 to the right past a ship that stays put. By the third frame the
@@ -273,9 +273,9 @@ void tst_Cycle::dumpShowsTheTrackedFrame()
     QVERIFY(capture.lines().isEmpty());
     m_peer.takePackets();
 
-    dumpObjects = true;
+    aiCore->cycle().dumpObjects = true;
     run(shipFrame({ QPoint(536, 400), QPoint(700, 400) }));
-    dumpObjects = false;
+    aiCore->cycle().dumpObjects = false;
     QVERIFY(answeredOnce());
 
     const FrameState *frame = aiCore->currentFrame();
@@ -284,7 +284,8 @@ void tst_Cycle::dumpShowsTheTrackedFrame()
     const ShotObject *newcomer = frame->shots[1];
     QVERIFY(moving->last);
     QCOMPARE(capture.lines(),
-             (QStringList { rule, rule, QStringLiteral("Frame No:  %1 ").arg(framesProcessed),
+             (QStringList { rule, rule,
+                            QStringLiteral("Frame No:  %1 ").arg(aiCore->cycle().framesProcessed),
                             "Tracked:  true Speed:  8 ",
                             "last:  " + address(moving->last) + " Position:  QPointF(28,0) ",
                             "this:  " + address(moving) + " Position:  QPointF(36,0) ", "Eval:  0 ",
@@ -303,9 +304,8 @@ void tst_Cycle::dumpShowsTheTrackedFrame()
 void tst_Cycle::turnsPerShotEvery3600Cycles()
 {
     Messanger console;
+    connect(m_link.get(), &Socket::turnsPerShotMeasured, &console, &Messanger::addValue);
     MessageCapture capture;
-    framesProcessed = 0;
-    turnFrames = 0;
 
     for (int cycle = 1; cycle <= 7200; ++cycle) {
         // The key statistics as if the engine had fired and turned in some cycles:
@@ -317,7 +317,7 @@ void tst_Cycle::turnsPerShotEvery3600Cycles()
 
         run({ start, halt });
         QVERIFY(answeredOnce());
-        QCOMPARE(framesProcessed, cycle);
+        QCOMPARE(aiCore->cycle().framesProcessed, cycle);
         if (cycle == 3599) {
             QCOMPARE(console.count(), 0);
             QVERIFY(capture.lines().isEmpty());
@@ -333,15 +333,16 @@ void tst_Cycle::turnsPerShotEvery3600Cycles()
     QCOMPARE(console.item(0)->text(), QStringLiteral("2"));
     QCOMPARE(console.item(1)->text(), QStringLiteral("4"));
     QCOMPARE(capture.lines(), (QStringList { "2 ", "4 " }));
-    fireHeld = false;
+    aiCore->cycle().fireHeld = false;
 }
 
 void tst_Cycle::turnsPerShotBeforeAnyShot()
 {
     Messanger console;
+    connect(m_link.get(), &Socket::turnsPerShotMeasured, &console, &Messanger::addValue);
     MessageCapture capture;
-    framesProcessed = 3599;
-    turnFrames = 5;
+    aiCore->cycle().framesProcessed = 3599;
+    aiCore->cycle().turnFrames = 5;
     run({ start, halt });
     QVERIFY(answeredOnce());
     QCOMPARE(console.count(), 1);
@@ -352,12 +353,11 @@ void tst_Cycle::turnsPerShotBeforeAnyShot()
 // Tools and tests drive the cycle without a console; the value then goes nowhere.
 void tst_Cycle::turnsPerShotWithoutConsole()
 {
-    QCOMPARE(Messanger::instance(), nullptr);
     MessageCapture capture;
-    framesProcessed = 3599;
+    aiCore->cycle().framesProcessed = 3599;
     run({ start, halt });
     QVERIFY(answeredOnce());
-    QCOMPARE(framesProcessed, 3600);
+    QCOMPARE(aiCore->cycle().framesProcessed, 3600);
     QVERIFY(capture.lines().isEmpty());
 }
 
@@ -479,7 +479,7 @@ void tst_Cycle::frameOrder()
         runDatagram(frameDatagram(asteroidAt(time), quint8(number)));
         return answeredOnce();
     };
-    newestFrame = -1; // the next frame is the first the cycle sees
+    aiCore->cycle().newestFrame = -1; // the next frame is the first the cycle sees
     for (int i = leadIn; i > 0; --i)
         QVERIFY(send(numbers.first() - i, -i));
     for (qsizetype i = 0; i + 1 < numbers.size(); ++i)
@@ -489,12 +489,12 @@ void tst_Cycle::frameOrder()
     before->hitCountdown = 30;
     const MotionHistory history = before->history;
     const quint8 keys = aiCore->keyByte();
-    const int cycles = framesProcessed;
+    const int cycles = aiCore->cycle().framesProcessed;
     capture.clear();
 
     QVERIFY(send(numbers.last(), times.last()));
     QCOMPARE(capture.lines(), lines);
-    QCOMPARE(framesProcessed, cycles + (stale ? 0 : 1));
+    QCOMPARE(aiCore->cycle().framesProcessed, cycles + (stale ? 0 : 1));
     QCOMPARE(quint8(m_lastPacket.at(6)), keys);
     const AsteroidObject *after = aiCore->currentFrame()->asteroids.value(0);
     QVERIFY(after);
@@ -627,18 +627,19 @@ void tst_Cycle::randomDatagramsAreEachAnswered()
         // rest random: some of them repeat the newest one or lie a little behind
         // it and get no cycle, most jump too far for anything to link.
         if (random.bounded(4) != 0)
-            datagram[Socket::frameNumberOffset] = char(newestFrame + 1);
+            datagram[Socket::frameNumberOffset] = char(aiCore->cycle().newestFrame + 1);
         const quint8 number = quint8(datagram[Socket::frameNumberOffset]);
-        const int behind = newestFrame < 0 ? -1 : quint8(newestFrame - number);
+        const int behind
+            = aiCore->cycle().newestFrame < 0 ? -1 : quint8(aiCore->cycle().newestFrame - number);
         const bool stale = behind >= 0 && behind <= staleReach;
         stales += stale;
         decodedRejects += kind == Rejected && !stale;
-        const int before = framesProcessed;
+        const int before = aiCore->cycle().framesProcessed;
         runDatagram(datagram);
         QVERIFY2(answeredOnce(), qPrintable(QStringLiteral("datagram %1").arg(n)));
-        QCOMPARE(framesProcessed, before + (stale ? 0 : 1));
+        QCOMPARE(aiCore->cycle().framesProcessed, before + (stale ? 0 : 1));
         if (!stale)
-            QCOMPARE(newestFrame, int(number));
+            QCOMPARE(aiCore->cycle().newestFrame, int(number));
 
         const FrameState &frame = *aiCore->currentFrame();
         QVERIFY(listsAgree(frame));

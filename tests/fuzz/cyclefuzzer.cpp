@@ -4,7 +4,6 @@
 
 #include "ai/aicpu.h"
 #include "app/aicore.h"
-#include "app/cyclestate.h"
 #include "app/socket.h"
 #include "state/framestate.h"
 
@@ -43,29 +42,6 @@ void setUp()
     datagram.resize(Socket::datagramSize);
 }
 
-void resetState()
-{
-    // The ship and saucer records live on in the two buffers, history and all.
-    for (FrameState *frame : { core->workFrame(), core->currentFrame() }) {
-        frame->clear();
-        frame->ship = ShipObject();
-        frame->saucer = SaucerObject();
-    }
-    core->takeTarget();
-    core->resetKeys();
-    cycleSocket->cpu()->headingIndex = 0;
-    cycleSocket->cpu()->previousHeadingIndex = 0;
-    framesProcessed = 0;
-    turnFrames = 0;
-    fireHeld = false;
-    hyperspaceHeld = false;
-    turnHeld = 0;
-    dumpObjects = false;
-    // Each input's first frame is the first the cycle sees, whatever its number.
-    newestFrame = -1;
-    frameGap = 1;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -74,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return -1; // more frames than an input holds: not added to the corpus
     if (!core)
         setUp();
-    resetState();
+    // Each input is a game of its own: its first frame is the first the cycle sees.
+    cycleSocket->resetCycle();
 
     // Each 1026 bytes are one datagram; a shorter last piece is padded with zeros.
     for (std::size_t offset = 0; offset < size; offset += Socket::datagramSize) {

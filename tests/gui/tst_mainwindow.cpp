@@ -1,5 +1,4 @@
 #include "app/aicore.h"
-#include "app/cyclestate.h"
 #include "app/socket.h"
 #include "glyphimage.h"
 #include "gui/asteroid.h"
@@ -10,7 +9,6 @@
 #include "gui/monitorstatusbar.h"
 #include "gui/saucer.h"
 #include "gui/ship.h"
-#include "state/displaylist.h"
 #include "state/framestate.h"
 #include "testsupport.h"
 
@@ -39,6 +37,7 @@ private slots:
     void menusToolBarAndDock();
     void startSendsAnotherStartPacket();
     void debugMessagesTogglesTheDock();
+    void consoleShowsTheKeyStatistics();
     void exitEndsTheEventLoop();
     void withoutMonitorNothingIsShownOrBound();
     void monitorFollowsEveryFrame();
@@ -201,6 +200,19 @@ void tst_MainWindow::debugMessagesTogglesTheDock()
     QCOMPARE(m_window->dockWidgetArea(dock()), Qt::BottomDockWidgetArea);
 }
 
+// The link measures turns per shot every 3600 cycles; the console lists each value
+// and prints it.
+void tst_MainWindow::consoleShowsTheKeyStatistics()
+{
+    Messanger *console = Messanger::instance();
+    QCOMPARE(dock()->widget(), console);
+    MessageCapture capture;
+    emit m_window->socket()->turnsPerShotMeasured(2.5);
+    QCOMPARE(console->count(), 1);
+    QCOMPARE(console->item(0)->text(), QStringLiteral("2.5"));
+    QCOMPARE(capture.lines(), QStringList { "2.5 " });
+}
+
 void tst_MainWindow::exitEndsTheEventLoop()
 {
     m_window->startMonitor();
@@ -360,7 +372,7 @@ void tst_MainWindow::statusCountsFramesAndFramesLost()
     m_window->startMonitor();
     // A new link has lost nothing; the frames are counted for the whole process.
     QCOMPARE(status()->lostLabel()->text(), QStringLiteral("Lost 0"));
-    const int framesBefore = framesProcessed;
+    const int framesBefore = aiCore->cycle().framesProcessed;
     const quint8 base = m_frameNumber;
 
     MessageCapture console;
@@ -414,7 +426,6 @@ constexpr int noTarget = 0;
 // units across the wrap.
 void tst_MainWindow::statusNamesTheTargetAndItsDistance_data()
 {
-    using namespace DisplayList;
     QTest::addColumn<QPoint>("ship");
     QTest::addColumn<QPoint>("target");
     QTest::addColumn<int>("scale");
@@ -424,17 +435,17 @@ void tst_MainWindow::statusNamesTheTargetAndItsDistance_data()
     const QPoint ship(500, 400);
     QTest::newRow("ship alone") << ship << QPoint() << 0 << noTarget << "no target";
     QTest::newRow("no ship: nothing is chosen")
-        << noShip << QPoint(700, 400) << 0 << asteroidShape1 << "no target";
+        << noShip << QPoint(700, 400) << 0 << 0x8F3 << "no target";
     QTest::newRow("large asteroid")
-        << ship << QPoint(700, 400) << 0 << asteroidShape1 << "large asteroid at 200";
+        << ship << QPoint(700, 400) << 0 << 0x8F3 << "large asteroid at 200";
     QTest::newRow("medium asteroid")
-        << ship << QPoint(500, 300) << 15 << asteroidShape2 << "medium asteroid at 100";
+        << ship << QPoint(500, 300) << 15 << 0x8FF << "medium asteroid at 100";
     QTest::newRow("small asteroid")
-        << ship << QPoint(620, 490) << 14 << asteroidShape3 << "small asteroid at 150";
-    QTest::newRow("large saucer") << ship << QPoint(500, 550) << 15 << saucerRoutine
+        << ship << QPoint(620, 490) << 14 << 0x90D << "small asteroid at 150";
+    QTest::newRow("large saucer") << ship << QPoint(500, 550) << 15 << 0x929
                                   << "large saucer at 150";
     QTest::newRow("small saucer across the wrap")
-        << QPoint(500, 700) << QPoint(500, 50) << 14 << saucerRoutine << "small saucer at 118";
+        << QPoint(500, 700) << QPoint(500, 50) << 14 << 0x929 << "small saucer at 118";
 }
 
 void tst_MainWindow::statusNamesTheTargetAndItsDistance()

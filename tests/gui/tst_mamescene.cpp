@@ -1,5 +1,4 @@
 #include "app/aicore.h"
-#include "app/cyclestate.h"
 #include "glyphimage.h"
 #include "gui/asteroid.h"
 #include "gui/asteroidoutlines.h"
@@ -85,7 +84,7 @@ void tst_MameScene::init()
     frame()->clear();
     m_scene->bindFrame(frame());
     aiCore->resetKeys();
-    dumpObjects = false;
+    aiCore->cycle().dumpObjects = false;
 }
 
 void tst_MameScene::cleanupTestCase()
@@ -177,10 +176,10 @@ void tst_MameScene::keys()
     const int consoleLines = m_console->count();
     QTest::keyPress(m_view.get(), Qt::Key(key));
     QCOMPARE(aiCore->keyByte(), quint8(pressedByte));
-    QCOMPARE(dumpObjects, dumping);
+    QCOMPARE(aiCore->cycle().dumpObjects, dumping);
     QTest::keyRelease(m_view.get(), Qt::Key(key));
     QCOMPARE(aiCore->keyByte(), quint8(0x40));
-    QVERIFY(!dumpObjects);
+    QVERIFY(!aiCore->cycle().dumpObjects);
     QCOMPARE(m_console->count(), consoleLines);
 }
 

@@ -21,10 +21,10 @@ inline Game::Object asteroidAt(int size, int shape, int x, int y, int vx = 0, in
 {
     Game::Object a;
     a.status = std::uint8_t(size | (shape << Game::asteroidShapeShift));
-    a.x = std::uint16_t(x);
-    a.y = std::uint16_t(y);
-    a.vx = std::int8_t(vx);
-    a.vy = std::int8_t(vy);
+    a.position.x = std::uint16_t(x);
+    a.position.y = std::uint16_t(y);
+    a.velocity.x = std::int8_t(vx);
+    a.velocity.y = std::int8_t(vy);
     return a;
 }
 
@@ -55,8 +55,8 @@ inline Game::Object objectAt(int status, int x, int y)
 {
     Game::Object o;
     o.status = std::uint8_t(status);
-    o.x = std::uint16_t(x);
-    o.y = std::uint16_t(y);
+    o.position.x = std::uint16_t(x);
+    o.position.y = std::uint16_t(y);
     return o;
 }
 

@@ -1,4 +1,5 @@
 #include "gamefixture.h"
+#include "protocol/protocol.h"
 #include "sim/displaylistwriter.h"
 #include "sim/game.h"
 
@@ -41,16 +42,16 @@ struct Instruction
 // A list as the machine walks it, from word 1 to the halt.
 struct ReadList
 {
-    std::array<std::uint16_t, Writer::listWords> words {};
+    std::array<std::uint16_t, DisplayList::wordCount> words {};
     std::vector<Instruction> instructions;
     int length = 0; // words up to and including the halt; 0 without one
 
     explicit ReadList(const std::uint8_t *bytes)
     {
-        for (int i = 0; i < Writer::listWords; ++i)
+        for (int i = 0; i < DisplayList::wordCount; ++i)
             words[i] = std::uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
         auto signed10 = [](std::uint16_t w) { return (w & 0x400 ? -1 : 1) * (w & 0x3FF); };
-        for (int i = 1; i < Writer::listWords;) {
+        for (int i = 1; i < DisplayList::wordCount;) {
             const std::uint16_t w = words[i];
             const int op = w >> 12;
             Instruction in;
@@ -60,7 +61,7 @@ struct ReadList
                 length = i + 1;
                 break;
             }
-            if ((op == 0xA || op <= 9) && i + 1 < Writer::listWords) {
+            if ((op == 0xA || op <= 9) && i + 1 < DisplayList::wordCount) {
                 const std::uint16_t second = words[i + 1];
                 if (op == 0xA) {
                     in.kind = Instruction::Position;
@@ -122,7 +123,7 @@ struct ReadList
 
 struct Written
 {
-    std::array<std::uint8_t, Writer::listBytes> bytes;
+    std::array<std::uint8_t, Protocol::displayListBytes> bytes;
     bool complete = false;
     int wordsUsed = 0;
 
@@ -286,7 +287,7 @@ void tst_DisplayListWriter::screenAroundTheObjects()
     QCOMPARE(w.wordsUsed, list.length);
     for (std::size_t i = 0; i < expected.size(); ++i)
         QCOMPARE(list.words[1 + i], expected[i]);
-    for (int i = list.length; i < Writer::listWords; ++i)
+    for (int i = list.length; i < DisplayList::wordCount; ++i)
         QCOMPARE(int(list.words[i]), 0);
 }
 
@@ -554,7 +555,7 @@ void tst_DisplayListWriter::flame()
     Game game = emptyScene(std::uint8_t(frame));
     game.object(Game::shipSlot) = objectAt(Game::shipAlive, shipX, shipY);
     game.setShipHeading(std::uint8_t(heading));
-    game.step(Game::KeyThrust);
+    game.step(Protocol::KeyThrust);
     QCOMPARE(game.flameShown(), shown);
     const std::vector<Instruction> group = shipGroup(written(game).list());
     QCOMPARE(int(group.size()), 2 + 6 + (shown ? 2 : 0));
@@ -832,14 +833,14 @@ void tst_DisplayListWriter::longestListFits()
     const ReadList list = w.list();
     QVERIFY(list.length > 0);
     QCOMPARE(w.wordsUsed, list.length);
-    QVERIFY(w.wordsUsed <= Writer::listWords);
+    QVERIFY(w.wordsUsed <= DisplayList::wordCount);
     // Everything but reserve ships is there: the text, 35 objects, copyright,
     // score, reserve ships, high score, the second player's area, the end.
     QCOMPARE(int(list.groups().size()), 1 + Game::slotCount + 6);
     const std::vector<Instruction> reserve = list.groupAt(160, 852);
     QCOMPARE(int(reserve.size()) - 1, complete ? lives : 87);
     if (lives == 87)
-        QCOMPARE(w.wordsUsed, Writer::listWords);
+        QCOMPARE(w.wordsUsed, DisplayList::wordCount);
 }
 
 QTEST_APPLESS_MAIN(tst_DisplayListWriter)

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-Q_DECLARE_METATYPE(Match::Faults)
+Q_DECLARE_METATYPE(FaultyLink::Faults)
 
 // The real player against the stand-in with faults on the link: it keeps
 // answering and playing, and its console names every gap it saw.
@@ -32,7 +32,7 @@ private:
         std::vector<quint8> sent; // frame numbers in the order they left
         QStringList playerLog;
     };
-    Game play(const Match::Faults &faults, int frames, int timeoutMs);
+    Game play(const FaultyLink::Faults &faults, int frames, int timeoutMs);
 
     QTemporaryDir m_dir;
 };
@@ -82,7 +82,7 @@ void tst_FaultInjection::initTestCase()
     QVERIFY(m_dir.isValid());
 }
 
-tst_FaultInjection::Game tst_FaultInjection::play(const Match::Faults &faults, int frames,
+tst_FaultInjection::Game tst_FaultInjection::play(const FaultyLink::Faults &faults, int frames,
                                                   int timeoutMs)
 {
     Game game;
@@ -120,10 +120,10 @@ tst_FaultInjection::Game tst_FaultInjection::play(const Match::Faults &faults, i
 
 void tst_FaultInjection::playerKeepsPlaying_data()
 {
-    QTest::addColumn<Match::Faults>("faults");
+    QTest::addColumn<FaultyLink::Faults>("faults");
 
     auto faults = [](double drop, double duplicate, double reorder, double dropKeys) {
-        Match::Faults f;
+        FaultyLink::Faults f;
         f.drop = drop;
         f.duplicate = duplicate;
         f.reorder = reorder;
@@ -141,7 +141,7 @@ void tst_FaultInjection::playerKeepsPlaying_data()
 
 void tst_FaultInjection::playerKeepsPlaying()
 {
-    QFETCH(Match::Faults, faults);
+    QFETCH(FaultyLink::Faults, faults);
 
     const Game game = play(faults, gameFrames, generousTimeoutMs);
     if (game.error.contains(QStringLiteral("cannot listen")))
@@ -179,7 +179,7 @@ void tst_FaultInjection::fewLostFramesCostLittleScore()
         QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
     QVERIFY2(clean.ok, qPrintable(clean.error));
 
-    Match::Faults lossy;
+    FaultyLink::Faults lossy;
     lossy.drop = 0.05;
     lossy.seed = 3;
     const Game lost = play(lossy, frames, generousTimeoutMs);
@@ -193,7 +193,7 @@ void tst_FaultInjection::fewLostFramesCostLittleScore()
 
 void tst_FaultInjection::faultsFollowTheirSeed()
 {
-    Match::Faults faults;
+    FaultyLink::Faults faults;
     faults.drop = 0.1;
     faults.duplicate = 0.1;
     faults.reorder = 0.1;

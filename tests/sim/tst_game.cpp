@@ -1,4 +1,5 @@
 #include "gamefixture.h"
+#include "protocol/protocol.h"
 #include "sim/game.h"
 #include "sim/random.h"
 
@@ -25,10 +26,10 @@ Game::Object shotAt(int x, int y, int vx = 0, int vy = 0)
 {
     Game::Object shot;
     shot.status = shotLifeTicks;
-    shot.x = std::uint16_t(x);
-    shot.y = std::uint16_t(y);
-    shot.vx = std::int8_t(vx);
-    shot.vy = std::int8_t(vy);
+    shot.position.x = std::uint16_t(x);
+    shot.position.y = std::uint16_t(y);
+    shot.velocity.x = std::int8_t(vx);
+    shot.velocity.y = std::int8_t(vy);
     return shot;
 }
 
@@ -46,12 +47,12 @@ QByteArray slotsOf(const Game &game)
     for (int slot = 0; slot < Game::slotCount; ++slot) {
         const Game::Object &o = game.object(slot);
         bytes += char(o.status);
-        bytes += char(o.x & 0xFF);
-        bytes += char(o.x >> 8);
-        bytes += char(o.y & 0xFF);
-        bytes += char(o.y >> 8);
-        bytes += char(o.vx);
-        bytes += char(o.vy);
+        bytes += char(o.position.x & 0xFF);
+        bytes += char(o.position.x >> 8);
+        bytes += char(o.position.y & 0xFF);
+        bytes += char(o.position.y >> 8);
+        bytes += char(o.velocity.x);
+        bytes += char(o.velocity.y);
     }
     return bytes;
 }
@@ -79,8 +80,9 @@ void nextFrameIs(Game &game, int counter)
 // A frame in which the ship is hit by a small asteroid dropped onto it.
 void killShip(Game &game)
 {
-    game.object(Game::asteroidSlots - 1) = asteroidAt(
-        Game::SmallAsteroid, 0, game.object(Game::shipSlot).x, game.object(Game::shipSlot).y);
+    game.object(Game::asteroidSlots - 1)
+        = asteroidAt(Game::SmallAsteroid, 0, game.object(Game::shipSlot).position.x,
+                     game.object(Game::shipSlot).position.y);
     game.step(0);
 }
 
@@ -201,8 +203,8 @@ Game pairGame(First first, int x1, int y1, Second second, int x2, int y2)
 {
     Game game = quietGame();
     if (first != ShipFirst && second != ShipSecond) {
-        game.object(Game::shipSlot).x = 6000;
-        game.object(Game::shipSlot).y = 5000;
+        game.object(Game::shipSlot).position.x = 6000;
+        game.object(Game::shipSlot).position.y = 5000;
     }
     game.object(slotOf(first)) = objectAt(first, x1, y1);
     game.object(slotOf(second)) = objectAt(second, x2, y2);
@@ -343,7 +345,7 @@ void tst_Game::seedsAndSameGame()
     std::uint32_t x = 12345;
     for (int i = 0; i < 4000; ++i) {
         x = x * 1103515245 + 12345;
-        keys.push_back(std::uint8_t((x >> 16) & 0x1F) & ~(i % 97 ? Game::KeyHyperspace : 0));
+        keys.push_back(std::uint8_t((x >> 16) & 0x1F) & ~(i % 97 ? Protocol::KeyHyperspace : 0));
     }
     auto frames = [&keys](std::uint64_t seed) {
         Game game(seed);
@@ -376,15 +378,15 @@ void tst_Game::gameStart()
             // The ship at the centre, pointing right; the wave made at the frame's
             // end, at the edges, all large.
             const Game::Object &ship = game.object(Game::shipSlot);
-            QCOMPARE(int(ship.x), 4192);
-            QCOMPARE(int(ship.y), 3168);
+            QCOMPARE(int(ship.position.x), 4192);
+            QCOMPARE(int(ship.position.y), 3168);
             QCOMPARE(int(game.shipHeading()), 0);
             QCOMPARE(game.wave(), 1);
             QCOMPARE(game.asteroidCount(), 4);
             for (int slot = 0; slot < 4; ++slot) {
                 const Game::Object &a = game.object(slot);
                 QCOMPARE(Game::asteroidSize(a), int(Game::LargeAsteroid));
-                QVERIFY(a.x == 0 || a.y == 0);
+                QVERIFY(a.position.x == 0 || a.position.y == 0);
             }
             QCOMPARE(game.saucerTimer(), 127);
             QCOMPARE(game.saucerThreshold(), 6);
@@ -397,7 +399,7 @@ void tst_Game::turning_data()
     QTest::addColumn<QByteArray>("keys");
     QTest::addColumn<int>("heading");
 
-    const char left = Game::KeyLeft, right = Game::KeyRight;
+    const char left = Protocol::KeyLeft, right = Protocol::KeyRight;
     QTest::newRow("left: +3 a frame") << QByteArray(3, left) << 9;
     QTest::newRow("right: -3, across 0") << QByteArray(2, right) << 250;
     QTest::newRow("both: left wins") << QByteArray(4, char(left | right)) << 12;
@@ -444,7 +446,7 @@ void tst_Game::thrust()
     game.setWaveDelay(255);
     game.setShipHeading(std::uint8_t(heading));
     nextFrameIs(game, firstFrame);
-    run(game, frames, Game::KeyThrust);
+    run(game, frames, Protocol::KeyThrust);
     QCOMPARE(game.shipVelocityX(), vx);
     QCOMPARE(game.shipVelocityY(), vy);
 }
@@ -504,7 +506,7 @@ void tst_Game::shipMovesByTheWholePart()
     Game game = quietGame();
     game.setShipVelocity(velocity, 0);
     run(game, 4);
-    QCOMPARE(int(game.object(Game::shipSlot).x) - shipX, moved);
+    QCOMPARE(int(game.object(Game::shipSlot).position.x) - shipX, moved);
 }
 
 void tst_Game::shotLeavesTheShip_data()
@@ -548,15 +550,15 @@ void tst_Game::shotLeavesTheShip()
     game.setShipHeading(std::uint8_t(heading));
     game.setShipVelocity(shipVx, 0);
     nextFrameIs(game, frame);
-    game.step(Game::KeyFire);
+    game.step(Protocol::KeyFire);
 
     QCOMPARE(game.stats().shotsFired, 1);
     const Game::Object &shot = game.object(34); // the highest free slot
     QCOMPARE(int(shot.status), shotLifeTicks);
-    QCOMPARE(int(shot.vx), vx);
-    QCOMPARE(int(shot.vy), vy);
-    QCOMPARE(int(shot.x) - shipX, dx);
-    QCOMPARE(int(shot.y) - shipY, dy);
+    QCOMPARE(int(shot.velocity.x), vx);
+    QCOMPARE(int(shot.velocity.y), vy);
+    QCOMPARE(int(shot.position.x) - shipX, dx);
+    QCOMPARE(int(shot.position.y) - shipY, dy);
 }
 
 void tst_Game::frameOrder_data()
@@ -569,13 +571,13 @@ void tst_Game::frameOrder_data()
 
     // From heading 0: a shot along heading 3 would climb ⌊T(3)/2⌋ a frame, and thrust
     // along heading 0 would not climb at all.
-    const int fire = Game::KeyFire, thrust = Game::KeyThrust;
+    const int fire = Protocol::KeyFire, thrust = Protocol::KeyThrust;
     QTest::newRow("fire while turning left: the heading before the turn")
-        << (fire | Game::KeyLeft) << 1 << 0 << 3 << 0;
-    QTest::newRow("fire while turning right") << (fire | Game::KeyRight) << 1 << 0 << 253 << 0;
+        << (fire | Protocol::KeyLeft) << 1 << 0 << 3 << 0;
+    QTest::newRow("fire while turning right") << (fire | Protocol::KeyRight) << 1 << 0 << 253 << 0;
     QTest::newRow("thrust while turning: the heading after the turn")
-        << (thrust | Game::KeyLeft) << 2 << -1 << 3 << 2 * directionTable(3);
-    QTest::newRow("all at once") << (fire | thrust | Game::KeyLeft) << 2 << 0 << 3
+        << (thrust | Protocol::KeyLeft) << 2 << -1 << 3 << 2 * directionTable(3);
+    QTest::newRow("all at once") << (fire | thrust | Protocol::KeyLeft) << 2 << 0 << 3
                                  << 2 * directionTable(3);
 }
 
@@ -594,8 +596,8 @@ void tst_Game::frameOrder()
     if (shotVy < 0) {
         QCOMPARE(int(shot.status), 0);
     } else {
-        QCOMPARE(int(shot.vy), shotVy);
-        QCOMPARE(int(shot.vx), 63);
+        QCOMPARE(int(shot.velocity.y), shotVy);
+        QCOMPARE(int(shot.velocity.x), 63);
     }
     QCOMPARE(int(game.shipHeading()), heading);
     QCOMPARE(game.shipVelocityY(), shipVy);
@@ -606,14 +608,14 @@ void tst_Game::fireIsEdgeTriggered_data()
     QTest::addColumn<QByteArray>("keys");
     QTest::addColumn<int>("shots");
 
-    const char f = Game::KeyFire, _ = 0;
+    const char f = Protocol::KeyFire, _ = 0;
     QTest::newRow("held: one shot") << QByteArray(30, f) << 1;
     QTest::newRow("two frames held: one shot") << keysOf({ f, f }) << 1;
     QTest::newRow("pressed, released, pressed") << keysOf({ f, _, f }) << 2;
-    QTest::newRow("with turning") << keysOf({ f, f | Game::KeyLeft }) << 1;
+    QTest::newRow("with turning") << keysOf({ f, f | Protocol::KeyLeft }) << 1;
     QTest::newRow("every other frame: four slots") << keysOf({ f, _, f, _, f, _, f, _, f, _ }) << 4;
     QTest::newRow("pressed while away, held on return")
-        << keysOf({ Game::KeyHyperspace }) + QByteArray(60, f) << 0;
+        << keysOf({ Protocol::KeyHyperspace }) + QByteArray(60, f) << 0;
     QTest::newRow("never") << QByteArray(10, _) << 0;
 }
 
@@ -646,7 +648,7 @@ void tst_Game::shotLife()
     QFETCH(int, drawnFrames);
     Game game = quietGame();
     nextFrameIs(game, 8 + phase);
-    game.step(Game::KeyFire);
+    game.step(Protocol::KeyFire);
     int drawn = 0;
     int hittable = 0;
     while (game.isDrawn(34)) {
@@ -674,13 +676,13 @@ void tst_Game::shotHitsUntilItsLastFrame()
     QFETCH(bool, hits);
     Game game = quietGame();
     nextFrameIs(game, 8); // a life of 69 frames
-    game.step(Game::KeyFire);
+    game.step(Protocol::KeyFire);
     run(game, frame - 2);
     // A still small asteroid just where the shot comes next.
     const Game::Object &shot = game.object(34);
     QVERIFY(shot.status != 0);
-    game.object(10)
-        = asteroidAt(Game::SmallAsteroid, 0, (shot.x + shot.vx) % 8192, (shot.y + shot.vy) % 6144);
+    game.object(10) = asteroidAt(Game::SmallAsteroid, 0, (shot.position.x + shot.velocity.x) % 8192,
+                                 (shot.position.y + shot.velocity.y) % 6144);
     game.step(0);
     QVERIFY(game.isDrawn(34));
     QCOMPARE(Game::isAsteroidExploding(game.object(10)), hits);
@@ -871,8 +873,8 @@ void tst_Game::piecesCanBeHitInTheFrameTheyAppear()
     const int x = 2000, y = 1500;
     game.object(10) = asteroidAt(Game::LargeAsteroid, 0, x, y);
     game.object(34) = shotAt(x, y);
-    game.object(Game::shipSlot).x = x + 120;
-    game.object(Game::shipSlot).y = y;
+    game.object(Game::shipSlot).position.x = x + 120;
+    game.object(Game::shipSlot).position.y = y;
     game.step(0);
     QCOMPARE(game.stats().lossesBy[Game::LostToAsteroid], 1);
     QCOMPARE(game.score(), 20 + 50);
@@ -923,24 +925,26 @@ void tst_Game::pieceVelocities()
         game.step(0);
         QVERIFY(Game::isAsteroidExploding(game.object(10)));
         const Game::Object parent = game.object(10);
-        QCOMPARE(int(parent.vx), 0);
+        QCOMPARE(int(parent.velocity.x), 0);
         for (int slot : { 26, 25 }) {
             const Game::Object &piece = game.object(slot);
             QCOMPARE(Game::asteroidSize(piece), int(Game::MediumAsteroid));
-            QVERIFY2(allowedX.count(piece.vx), qPrintable(QString::number(piece.vx)));
-            QVERIFY2(allowedY.count(piece.vy), qPrintable(QString::number(piece.vy)));
-            QVERIFY(std::abs(piece.vx) >= 6 && std::abs(piece.vx) <= 31);
-            QVERIFY(std::abs(piece.vy) >= 6 && std::abs(piece.vy) <= 31);
-            seenX.insert(piece.vx);
+            QVERIFY2(allowedX.count(piece.velocity.x),
+                     qPrintable(QString::number(piece.velocity.x)));
+            QVERIFY2(allowedY.count(piece.velocity.y),
+                     qPrintable(QString::number(piece.velocity.y)));
+            QVERIFY(std::abs(piece.velocity.x) >= 6 && std::abs(piece.velocity.x) <= 31);
+            QVERIFY(std::abs(piece.velocity.y) >= 6 && std::abs(piece.velocity.y) <= 31);
+            seenX.insert(piece.velocity.x);
         }
         // Both start where the parent was: the first with its X low byte XORed with
         // twice its vx's low five bits, the second likewise in Y.
         const int px = x + vx, py = y + vy;
         const Game::Object &one = game.object(26), &two = game.object(25);
-        QCOMPARE(int(one.x), px ^ (2 * (one.vx & 31)));
-        QCOMPARE(int(one.y), py);
-        QCOMPARE(int(two.x), px);
-        QCOMPARE(int(two.y), py ^ (2 * (two.vy & 31)));
+        QCOMPARE(int(one.position.x), px ^ (2 * (one.velocity.x & 31)));
+        QCOMPARE(int(one.position.y), py);
+        QCOMPARE(int(two.position.x), px);
+        QCOMPARE(int(two.position.y), py ^ (2 * (two.velocity.y & 31)));
     }
     QVERIFY(seenX.size() >= 4); // drawn, not fixed
 }
@@ -1043,10 +1047,10 @@ void tst_Game::wavesGrowAndStartAtTheEdges()
         for (int slot = 0; slot < size; ++slot) {
             const Game::Object &a = game.object(slot);
             QCOMPARE(Game::asteroidSize(a), int(Game::LargeAsteroid));
-            QVERIFY(a.x == 0 || a.y == 0);
-            QVERIFY(a.y < 6144);
-            QVERIFY(std::abs(a.vx) >= 6 && std::abs(a.vx) <= 16);
-            QVERIFY(std::abs(a.vy) >= 6 && std::abs(a.vy) <= 16);
+            QVERIFY(a.position.x == 0 || a.position.y == 0);
+            QVERIFY(a.position.y < 6144);
+            QVERIFY(std::abs(a.velocity.x) >= 6 && std::abs(a.velocity.x) <= 16);
+            QVERIFY(std::abs(a.velocity.y) >= 6 && std::abs(a.velocity.y) <= 16);
         }
         QCOMPARE(game.saucerTimer(), 127);
         QCOMPARE(game.saucerThreshold(), std::min(10, 5 + game.wave()));
@@ -1166,8 +1170,8 @@ void tst_Game::saucerReloadShortens()
             QCOMPARE(int(game.object(Game::saucerSlot).status), int(Game::largeSaucer));
         // Off it goes at the far side.
         Game::Object &s = game.object(Game::saucerSlot);
-        s.x = 8191;
-        s.vx = 16;
+        s.position.x = 8191;
+        s.velocity.x = 16;
         game.step(0);
         ++frame;
         QCOMPARE(int(s.status), 0);
@@ -1228,10 +1232,10 @@ void tst_Game::saucerFlight()
         game.object(Game::shipSlot).status = 0;
         // Enters at a side moving across at 16 units a frame, level; moved once.
         const Game::Object &s = game.object(Game::saucerSlot);
-        QVERIFY(s.vx == 16 || s.vx == -16);
-        QCOMPARE(int(s.x), s.vx > 0 ? 16 : 8191 - 16);
-        QCOMPARE(int(s.vy), 0);
-        QVERIFY(s.y < 6144);
+        QVERIFY(s.velocity.x == 16 || s.velocity.x == -16);
+        QCOMPARE(int(s.position.x), s.velocity.x > 0 ? 16 : 8191 - 16);
+        QCOMPARE(int(s.velocity.y), 0);
+        QVERIFY(s.position.y < 6144);
 
         int frames = 1;
         int previousVy = 0;
@@ -1241,7 +1245,7 @@ void tst_Game::saucerFlight()
             if (game.object(Game::saucerSlot).status == 0)
                 break;
             ++frames;
-            const int vy = s.vy;
+            const int vy = s.velocity.y;
             QVERIFY(vy == -16 || vy == 0 || vy == 16);
             if (vy != previousVy)
                 QCOMPARE(game.frameCounter() % 128, 0);
@@ -1266,10 +1270,10 @@ void tst_Game::saucerFiresEveryTenTicksWhileTheShipIsInPlay()
     QList<int> shots;
     while (frame < 400) {
         // Level, well below the ship.
-        game.object(Game::saucerSlot).y = 1500;
-        game.object(Game::saucerSlot).vy = 0;
+        game.object(Game::saucerSlot).position.y = 1500;
+        game.object(Game::saucerSlot).velocity.y = 0;
         // Away from frame 150 to 196.
-        game.step(frame == 149 ? Game::KeyHyperspace : 0);
+        game.step(frame == 149 ? Protocol::KeyHyperspace : 0);
         ++frame;
         for (int slot : { 29, 30 }) {
             if (game.object(slot).status != 0)
@@ -1335,8 +1339,8 @@ void tst_Game::smallSaucerAim()
         game.setScore(score);
         game.setRandomState(std::uint16_t(7 + 977 * trial));
         game.object(Game::saucerSlot) = saucerAt(Game::smallSaucer, sx, sy, svx);
-        game.object(Game::shipSlot).x = std::uint16_t(sx + shipDx);
-        game.object(Game::shipSlot).y = std::uint16_t(sy + shipDy);
+        game.object(Game::shipSlot).position.x = std::uint16_t(sx + shipDx);
+        game.object(Game::shipSlot).position.y = std::uint16_t(sy + shipDy);
         game.setSaucerFireTimer(1);
         nextFrameIs(game, 4); // a tick
         game.step(0);
@@ -1344,7 +1348,7 @@ void tst_Game::smallSaucerAim()
         QVERIFY(shot.status != 0);
         // The shot's own velocity, without the saucer's, points along the heading
         // to within the direction table's rounding.
-        const double heading = headingOf(shot.vx - svx, shot.vy);
+        const double heading = headingOf(shot.velocity.x - svx, shot.velocity.y);
         const int offset = headingOffset(int(std::lround(heading)), aim);
         QVERIFY2(offset >= lowest - 1 && offset <= highest + 1,
                  qPrintable(QStringLiteral("heading %1, aim %2").arg(heading).arg(aim)));
@@ -1366,7 +1370,7 @@ void tst_Game::largeSaucerFiresAnyWay()
         game.step(0);
         const Game::Object &shot = game.object(30);
         QVERIFY(shot.status != 0);
-        octants.insert(int(headingOf(shot.vx, shot.vy)) / 32);
+        octants.insert(int(headingOf(shot.velocity.x, shot.velocity.y)) / 32);
     }
     QCOMPARE(int(octants.size()), 8);
 }
@@ -1390,17 +1394,17 @@ void tst_Game::hyperspaceDestination()
     for (int trial = 0; trial < 1024; ++trial) {
         Game game = quietGame();
         game.setRandomState(std::uint16_t(1 + 63 * trial));
-        game.step(Game::KeyHyperspace);
+        game.step(Protocol::KeyHyperspace);
         QVERIFY(game.inHyperspace());
         const Game::Object &ship = game.object(Game::shipSlot);
         QCOMPARE(int(ship.status), 0);
-        const int xHigh = ship.x >> 8, yHigh = ship.y >> 8;
+        const int xHigh = ship.position.x >> 8, yHigh = ship.position.y >> 8;
         QVERIFY2(xHigh >= 3 && xHigh <= 28, qPrintable(QString::number(xHigh)));
         QVERIFY2(yHigh >= 3 && yHigh <= 20, qPrintable(QString::number(yHigh)));
-        QCOMPARE(ship.x & 0xFF, shipX & 0xFF);
-        QCOMPARE(ship.y & 0xFF, shipY & 0xFF);
-        QVERIFY(Game::beamX(ship.x) >= 96 && Game::beamX(ship.x) <= 927);
-        QVERIFY(Game::beamY(ship.y) >= 224 && Game::beamY(ship.y) <= 799);
+        QCOMPARE(ship.position.x & 0xFF, shipX & 0xFF);
+        QCOMPARE(ship.position.y & 0xFF, shipY & 0xFF);
+        QVERIFY(Game::beamX(ship.position.x) >= 96 && Game::beamX(ship.position.x) <= 927);
+        QVERIFY(Game::beamY(ship.position.y) >= 224 && Game::beamY(ship.position.y) <= 799);
         lowEnd += xHigh == 3;
         middle += xHigh == 10;
     }
@@ -1443,7 +1447,7 @@ void tst_Game::hyperspaceFailure()
     for (int trial = 0; trial < trials; ++trial) {
         Game game = base;
         game.setRandomState(std::uint16_t(1 + 31 * trial));
-        game.step(Game::KeyHyperspace);
+        game.step(Protocol::KeyHyperspace);
         run(game, 46);
         QVERIFY(game.inHyperspace());
         game.step(0);
@@ -1466,13 +1470,13 @@ void tst_Game::hyperspaceTiming()
     for (int i = 0; i < 19; ++i) // never fails
         game.object(1 + i) = asteroidAt(Game::SmallAsteroid, 0, parkX, parkY);
     // A shot leaves in the frame of the jump: firing comes first.
-    game.step(Game::KeyFire | Game::KeyHyperspace);
+    game.step(Protocol::KeyFire | Protocol::KeyHyperspace);
     QCOMPARE(game.stats().shotsFired, 1);
     QCOMPARE(game.stats().hyperspaceJumps, 1);
     QVERIFY(!game.isDrawn(Game::shipSlot));
     int away = 1;
     for (;;) {
-        game.step(Game::KeyHyperspace | Game::KeyLeft);
+        game.step(Protocol::KeyHyperspace | Protocol::KeyLeft);
         if (game.isDrawn(Game::shipSlot))
             break;
         ++away;
@@ -1481,7 +1485,7 @@ void tst_Game::hyperspaceTiming()
     QCOMPARE(away, 47);
     QCOMPARE(int(game.shipHeading()), 0);
     // Held: it jumps again in the next frame.
-    game.step(Game::KeyHyperspace);
+    game.step(Protocol::KeyHyperspace);
     QCOMPARE(game.stats().hyperspaceJumps, 2);
     QCOMPARE(game.lives(), 3);
 }
@@ -1495,8 +1499,8 @@ void tst_Game::death()
     const Game::Object &ship = game.object(Game::shipSlot);
     const int hitFrame = game.stats().frames;
     QCOMPARE(int(ship.status), int(Game::exploding));
-    QCOMPARE(int(ship.vx), 0);
-    QCOMPARE(int(ship.vy), 0);
+    QCOMPARE(int(ship.velocity.x), 0);
+    QCOMPARE(int(ship.velocity.y), 0);
     QCOMPARE(game.lives(), 2);
     QCOMPARE(game.respawnTimer(), 0x81);
     QCOMPARE(game.stats().lossesBy[Game::LostToAsteroid], 1);
@@ -1508,7 +1512,7 @@ void tst_Game::death()
             game.object(Game::saucerSlot) = saucerAt(Game::largeSaucer, 1000, 5000);
         for (int slot : { 29, 30 })
             game.object(slot) = {};
-        game.step(Game::KeyLeft | Game::KeyFire);
+        game.step(Protocol::KeyLeft | Protocol::KeyFire);
         ++frames;
         QVERIFY(frames < 1000);
     }
@@ -1516,8 +1520,8 @@ void tst_Game::death()
     const int respawn = game.stats().frames - hitFrame;
     QVERIFY2(respawn >= 207 && respawn <= 210, qPrintable(QString::number(respawn)));
     QCOMPARE(int(game.object(Game::saucerSlot).status), 0);
-    QCOMPARE(int(ship.x), shipX);
-    QCOMPARE(int(ship.y), shipY);
+    QCOMPARE(int(ship.position.x), shipX);
+    QCOMPARE(int(ship.position.y), shipY);
     QCOMPARE(int(game.shipHeading()), 77);
     QCOMPARE(game.stats().shotsFired, 0); // fire held all along
 }
@@ -1578,7 +1582,7 @@ void tst_Game::gameOverAfterTheLastExplosion()
         while (game.object(Game::shipSlot).status != Game::shipAlive)
             game.step(0);
         QCOMPARE(game.lives(), life);
-        game.step(Game::KeyFire);
+        game.step(Protocol::KeyFire);
         killShip(game);
         game.object(Game::asteroidSlots - 1) = {};
         QCOMPARE(game.lives(), life - 1);
@@ -1593,7 +1597,7 @@ void tst_Game::gameOverAfterTheLastExplosion()
     QVERIFY2(frames > 180 && frames < 200, qPrintable(QString::number(frames)));
     QCOMPARE(game.stats().livesLost, 3);
     const int played = game.stats().frames;
-    game.step(Game::KeyFire);
+    game.step(Protocol::KeyFire);
     QCOMPARE(game.stats().frames, played);
 }
 

@@ -1,3 +1,4 @@
+#include "protocol/protocol.h"
 #include "sim/displaylistwriter.h"
 #include "sim/game.h"
 #include "sim/match.h"
@@ -194,7 +195,7 @@ void tst_Match::lockstepGameOverTheLink()
             client.send(QByteArray(datagramSize, 'z'));
         }
         // Tap fire on odd frames; answer 256 has no keys and sequence byte '0'.
-        client.answer(n % 2 && n != 256 ? Game::KeyFire : 0);
+        client.answer(n % 2 && n != 256 ? Protocol::KeyFire : 0);
     }
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
     QVERIFY(client.quiet(50)); // nothing after the end
@@ -240,7 +241,7 @@ void tst_Match::newSenderRestartsTheGame()
         QCOMPARE(frameNumber(frame), n);
         if (n == 1)
             firstFrame = frame;
-        first.answer(Game::KeyLeft);
+        first.answer(Protocol::KeyLeft);
     }
     QCOMPARE(frameNumber(first.frame()), 6);
 
@@ -270,7 +271,7 @@ void tst_Match::realtimeKeepsTheFrameRate()
     // No answers at all: the frames come anyway, each counted as unanswered.
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
     const qint64 elapsed = clock.elapsed();
-    QVERIFY2(elapsed >= (frames - 1) * 1000 / Match::framesPerSecond - 5,
+    QVERIFY2(elapsed >= (frames - 1) * 1000 / Game::framesPerSecond - 5,
              qPrintable(QString::number(elapsed)));
     QCOMPARE(match.report().stats.frames, frames);
     QCOMPARE(match.report().missingAnswers, frames - 1);
@@ -304,7 +305,7 @@ void tst_Match::recordingReplaysTheGame()
     // Replaying the seed under the recorded keys gives the recorded frames.
     Game game(record.seed);
     DisplayListWriter writer;
-    std::array<std::uint8_t, DisplayListWriter::listBytes> list;
+    std::array<std::uint8_t, Protocol::displayListBytes> list;
     std::uint8_t keys = 0;
     int frames = 0;
     while (reader.next(record)) {
@@ -422,7 +423,7 @@ void tst_Match::timelineStartsOverWithTheGame()
     first.start();
     for (int n = 1; n <= firstGameFrames; ++n) {
         QCOMPARE(frameNumber(first.frame()), n);
-        first.answer(Game::KeyFire);
+        first.answer(Protocol::KeyFire);
     }
     QCOMPARE(frameNumber(first.frame()), firstGameFrames + 1);
 

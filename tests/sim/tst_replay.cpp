@@ -193,6 +193,8 @@ private slots:
     void newSenderStartsTheReplayOver();
     void replayedByTheProgram_data();
     void replayedByTheProgram();
+    void playerProgramThatFails_data();
+    void playerProgramThatFails();
     void damagedRecording_data();
     void damagedRecording();
     void badOptions_data();
@@ -460,6 +462,39 @@ void tst_Replay::newSenderStartsTheReplayOver()
     QCOMPARE(replay.report().restarts, 1);
     QCOMPARE(replay.report().framesSent, 20);
     QCOMPARE(replay.report().framesAnswered, 20);
+}
+
+void tst_Replay::playerProgramThatFails_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("missing") << QStringLiteral("/nonexistent/player")
+                             << QStringLiteral("cannot start /nonexistent/player: ");
+    QTest::newRow("ends at once") << QStringLiteral(
+        "true") << QStringLiteral("true ended before the replay did (exit code 0)");
+}
+
+// The replay fails once, with the first reason, and finishes without a stream.
+void tst_Replay::playerProgramThatFails()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, error);
+
+    Replay::Settings settings;
+    settings.path = m_fullRecording;
+    settings.port = 0;
+    settings.player = program;
+    settings.playerLog = m_dir.filePath(QStringLiteral("failing-player.log"));
+    settings.progress = false;
+    Replay replay(settings);
+    QVERIFY2(replay.start(), qPrintable(replay.errorString()));
+    QSignalSpy finished(&replay, &Replay::finished);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QVERIFY2(replay.errorString().startsWith(error), qPrintable(replay.errorString()));
+    QVERIFY(!replay.streamBegan());
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 1);
 }
 
 void tst_Replay::replayedByTheProgram_data()

@@ -1,8 +1,9 @@
+#include "ai/headingtable.h"
 #include "app/aicore.h"
-#include "app/headingtable.h"
 #include "app/socket.h"
 #include "framesummary.h"
 #include "gamefixture.h"
+#include "protocol/protocol.h"
 #include "sim/displaylistwriter.h"
 #include "sim/game.h"
 #include "sim/spinnerplayer.h"
@@ -57,7 +58,7 @@ constexpr std::uint8_t sceneFrame = 5;
 
 QPointF beamOf(const Game::Object &o)
 {
-    return QPointF(Game::beamX(o.x), Game::beamY(o.y));
+    return QPointF(Game::beamX(o.position.x), Game::beamY(o.position.y));
 }
 
 bool isAsteroidSlot(int slot)
@@ -135,7 +136,7 @@ void tst_SimFrameDecoding::objectsComeBackAsWritten()
     Game game = emptyScene(sceneFrame);
     for (const Placed &p : scene)
         game.object(p.slot) = objectAt(p.status, p.x, p.y);
-    game.step(thrust ? Game::KeyThrust : 0);
+    game.step(thrust ? Protocol::KeyThrust : 0);
     QCOMPARE(game.flameShown(), thrust);
 
     const FrameState &frame = decode(game);
@@ -205,7 +206,7 @@ void tst_SimFrameDecoding::shipReadsAsItsHeadingsDrawnAngle()
     Game game = emptyScene(sceneFrame);
     game.object(Game::shipSlot) = objectAt(Game::shipAlive, 4192, 3168);
     game.setShipHeading(std::uint8_t(3 * index));
-    game.step(thrust ? Game::KeyThrust : 0);
+    game.step(thrust ? Protocol::KeyThrust : 0);
     QCOMPARE(game.flameShown(), thrust);
 
     const FrameState &frame = decode(game);
@@ -231,7 +232,7 @@ void tst_SimFrameDecoding::wholeGameDecodesFrameByFrame()
         std::uint8_t keys = 0;
         for (int n = 1; !game.isOver(); ++n) {
             game.step(keys);
-            keys = spinner.keysFor(game) | (n % 200 < 20 ? Game::KeyThrust : 0);
+            keys = spinner.keysFor(game) | (n % 200 < 20 ? Protocol::KeyThrust : 0);
 
             qsizetype asteroids = 0;
             qsizetype shots = 0;

@@ -1,6 +1,5 @@
 #include "ai/aicpu.h"
 #include "app/aicore.h"
-#include "app/cyclestate.h"
 #include "app/socket.h"
 #include "framesummary.h"
 #include "state/framestate.h"
@@ -446,9 +445,9 @@ void tst_Tracking::trackingSpansTheGap()
     QCOMPARE(current.shots[0]->last, nullptr);
     QCOMPARE(current.asteroids[0]->last, nullptr);
 
-    frameGap = 3;
+    aiCore->cycle().frameGap = 3;
     m_link->trackObjects();
-    frameGap = 1;
+    aiCore->cycle().frameGap = 1;
     QCOMPARE(current.shots[0]->last, previous.shots[0]);
     QCOMPARE(current.asteroids[0]->last, previous.asteroids[0]);
     QCOMPARE(current.asteroids[0]->hitCountdown, 7);
@@ -631,9 +630,9 @@ void tst_Tracking::velocities()
     after->direction = QPointF(0, 1);
 
     AICpu cpu;
-    frameGap = frames;
+    aiCore->cycle().frameGap = frames;
     cpu.updateVelocities();
-    frameGap = 1;
+    aiCore->cycle().frameGap = 1;
 
     if (sampled) {
         const QPointF sample = moved / frames;
@@ -673,9 +672,9 @@ void tst_Tracking::trackedAfterTwoFramesOfMotion()
     current.shots[0]->last = previous.shots[0];
 
     AICpu cpu;
-    frameGap = frames;
+    aiCore->cycle().frameGap = frames;
     cpu.updateVelocities();
-    frameGap = 1;
+    aiCore->cycle().frameGap = 1;
     QTEST(current.shots[0]->tracked, "tracked");
     QCOMPARE(current.shots[0]->history.size(), frames);
     QCOMPARE(current.shots[0]->speed, frames > 1 ? 8.0 : 0.0);

@@ -1,4 +1,4 @@
-#include "app/headingtable.h"
+#include "ai/headingtable.h"
 
 namespace HeadingTable {
 

@@ -14,7 +14,7 @@ struct HeadingEntry
     double exactAngle;
 };
 
-// Plain C++ so that the stand-in emulator's game model can share it.
+// The ship turns by these steps; the engine and the application hub both read them.
 namespace HeadingTable {
 
 inline constexpr int size = 256;

@@ -1,0 +1,259 @@
+#include "sim/options.h"
+
+#include "protocol/protocol.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr char defaultPlayerLog[] = "arcade-sim-player.log";
+
+// arcade-sim's options, in the order the help lists them.
+struct CommandLine
+{
+    const QCommandLineOption bind { "bind", "Address to listen on (default 127.0.0.1).", "address",
+                                    "127.0.0.1" };
+    const QCommandLineOption port {
+        "port", "UDP port to listen on (default 1979; 0: any free one, named when waiting).",
+        "port", QString::number(Protocol::emulatorPort)
+    };
+    const QCommandLineOption seed { "seed", "Seed of the game (default 1).", "n", "1" };
+    const QCommandLineOption frames { "frames",
+                                      "End after this many frames (default 18000, five "
+                                      "minutes); a replay sends at most this many.",
+                                      "n", QString::number(Match::defaultFrames) };
+    const QCommandLineOption lockstep {
+        "lockstep", "Send the next frame as soon as the previous one is answered."
+    };
+    const QCommandLineOption realtime { "realtime", "Send 60 frames per second (the default)." };
+    const QCommandLineOption timeout { "timeout",
+                                       "Lockstep: wait this long for an answer (default 50).", "ms",
+                                       QString::number(Match::defaultAnswerTimeoutMs) };
+    const QCommandLineOption player {
+        "player",
+        "Who plays: idle or spinner (built in), or a program to start with the "
+        "address as its argument. Without it, whoever sends a start packet.",
+        "player"
+    };
+    const QCommandLineOption playerLog { "player-log",
+                                         "Keep the program's console output in this file (default "
+                                         "arcade-sim-player.log).",
+                                         "file" };
+    const QCommandLineOption playerScreen {
+        "player-screen", "Show the program's console output on the screen instead."
+    };
+    const QCommandLineOption record { "record",
+                                      "Record every frame sent and every key byte received.",
+                                      "file" };
+    const QCommandLineOption timeline { "timeline",
+                                        "Write the game second by second as CSV to this file.",
+                                        "file" };
+    const QCommandLineOption json { "json", "Write the summary as JSON to this file.", "file" };
+    const QCommandLineOption quiet { "quiet", "No progress line." };
+    const QCommandLineOption drop { "drop", "Leave this share (0 to 1) of frames unsent.", "share",
+                                    "0" };
+    const QCommandLineOption duplicate { "duplicate", "Send this share of frames twice.", "share",
+                                         "0" };
+    const QCommandLineOption reorder {
+        "reorder", "Send this share of frames after the frame that follows them.", "share", "0"
+    };
+    const QCommandLineOption dropKeys { "drop-keys",
+                                        "Throw away this share of the key packets received.",
+                                        "share", "0" };
+    const QCommandLineOption faultSeed { "fault-seed",
+                                         "Seed of the faults (default: derived from --seed).",
+                                         "n" };
+    const QCommandLineOption keepDeaths {
+        "keep-deaths",
+        "For each life lost, write the ten seconds before it and one after into this "
+        "directory as death-seed<seed>-frame<frame>.rec.",
+        "dir"
+    };
+    const QCommandLineOption replay {
+        "replay",
+        "Instead of a game, send the frames of this recording (or death reel) to whoever "
+        "sends the start packet; the keys answered only pace --lockstep.",
+        "file"
+    };
+    const QCommandLineOption from {
+        "from",
+        "Replay from the game's frame N on (the game's first frame is 1; a death reel's "
+        "file name holds the frame of the loss). Default: the file's first frame.",
+        "n"
+    };
+
+    // Describes the program and its options to the parser; the help option is
+    // returned.
+    QCommandLineOption addTo(QCommandLineParser &parser) const
+    {
+        parser.setApplicationDescription(QStringLiteral(
+            "Stand-in emulator: plays the game and streams its vector display list over UDP,\n"
+            "one frame datagram per frame, applying the key packets a player answers with."));
+        const QCommandLineOption help = parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOptions({ bind,      port,       seed,      frames,       lockstep, realtime,
+                            timeout,   player,     playerLog, playerScreen, record,   timeline,
+                            json,      quiet,      drop,      duplicate,    reorder,  dropKeys,
+                            faultSeed, keepDeaths, replay,    from });
+        return help;
+    }
+};
+
+Options failure(const QString &message, int exitCode)
+{
+    Options options;
+    options.run = Options::Fail;
+    options.error = message;
+    options.exitCode = exitCode;
+    return options;
+}
+
+Options usageError(const QString &message)
+{
+    return failure(message + QStringLiteral(" (see --help)"), Options::usageExitCode);
+}
+
+QString portNote(quint16 port)
+{
+    return QStringLiteral("note: the player program connects to port %1, not %2")
+        .arg(Protocol::emulatorPort)
+        .arg(port);
+}
+
+} // namespace
+
+Options parseOptions(const QStringList &arguments)
+{
+    const CommandLine line;
+    QCommandLineParser parser;
+    const QCommandLineOption help = line.addTo(parser);
+    if (!parser.parse(arguments))
+        return failure(parser.errorText(), Options::parserExitCode);
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))
+        || parser.isSet(QStringLiteral("version"))) {
+        Options options;
+        options.run = Options::ShowHelp;
+        return options;
+    }
+
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(
+            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+
+    Options options;
+    Match::Settings &settings = options.game;
+    bool ok = false;
+    if (!settings.bindAddress.setAddress(parser.value(line.bind)))
+        return usageError(
+            QStringLiteral("--bind wants an IP address, not %1").arg(parser.value(line.bind)));
+    const uint port = parser.value(line.port).toUInt(&ok);
+    if (!ok || port > std::numeric_limits<quint16>::max())
+        return usageError(QStringLiteral("--port wants 0 to 65535"));
+    settings.port = quint16(port);
+    settings.seed = parser.value(line.seed).toULongLong(&ok);
+    if (!ok)
+        return usageError(QStringLiteral("--seed wants a number from 0 to 2^64 - 1"));
+    settings.frames = parser.value(line.frames).toInt(&ok);
+    if (!ok || settings.frames < 1)
+        return usageError(QStringLiteral("--frames wants a positive number"));
+    settings.answerTimeoutMs = parser.value(line.timeout).toInt(&ok);
+    if (!ok || settings.answerTimeoutMs < 1)
+        return usageError(QStringLiteral("--timeout wants a positive number of milliseconds"));
+    if (parser.isSet(line.lockstep) && parser.isSet(line.realtime))
+        return usageError(QStringLiteral("--lockstep and --realtime exclude each other"));
+    settings.pacing = parser.isSet(line.lockstep) ? Match::Lockstep : Match::Realtime;
+    settings.player = parser.value(line.player);
+    const bool program = !settings.player.isEmpty() && !Match::isBuiltinPlayer(settings.player);
+    if (!program && (parser.isSet(line.playerLog) || parser.isSet(line.playerScreen)))
+        return usageError(QStringLiteral("--player-log and --player-screen go with a program"));
+    if (parser.isSet(line.playerLog) && parser.isSet(line.playerScreen))
+        return usageError(QStringLiteral("--player-log and --player-screen exclude each other"));
+    if (program && !parser.isSet(line.playerScreen))
+        settings.playerLog = parser.isSet(line.playerLog) ? parser.value(line.playerLog)
+                                                          : QString::fromLatin1(defaultPlayerLog);
+    settings.recordPath = parser.value(line.record);
+    settings.timelinePath = parser.value(line.timeline);
+    settings.progress = !parser.isSet(line.quiet);
+    options.jsonPath = parser.value(line.json);
+
+    FaultyLink::Faults &faults = settings.faults;
+    const std::pair<const QCommandLineOption *, double *> shares[] = {
+        { &line.drop, &faults.drop },
+        { &line.duplicate, &faults.duplicate },
+        { &line.reorder, &faults.reorder },
+        { &line.dropKeys, &faults.dropKeys },
+    };
+    for (const auto &[option, share] : shares) {
+        *share = parser.value(*option).toDouble(&ok);
+        if (!ok || !(*share >= 0.0 && *share <= 1.0))
+            return usageError(
+                QStringLiteral("--%1 wants a share from 0 to 1").arg(option->names().first()));
+    }
+    if (parser.isSet(line.faultSeed)) {
+        faults.seed = parser.value(line.faultSeed).toULongLong(&ok);
+        if (!ok)
+            return usageError(QStringLiteral("--fault-seed wants a number from 0 to 2^64 - 1"));
+    } else {
+        faults.seed = Match::faultSeedFor(settings.seed);
+    }
+    if (faults.any() && Match::isBuiltinPlayer(settings.player))
+        return usageError(
+            QStringLiteral("faults act on the link; idle and spinner play without one"));
+
+    settings.deathReelDir = parser.value(line.keepDeaths);
+    if (program && settings.port != Protocol::emulatorPort)
+        options.note = portNote(settings.port);
+
+    if (!parser.isSet(line.replay)) {
+        if (parser.isSet(line.from))
+            return usageError(QStringLiteral("--from goes with --replay"));
+        options.run = Options::PlayGame;
+        return options;
+    }
+
+    // A replay plays no game: what shapes one has no place in it.
+    const QCommandLineOption *gameOnly[]
+        = { &line.seed,      &line.record,  &line.keepDeaths, &line.drop,
+            &line.duplicate, &line.reorder, &line.dropKeys,   &line.faultSeed };
+    for (const QCommandLineOption *option : gameOnly) {
+        if (parser.isSet(*option))
+            return usageError(QStringLiteral("--%1 shapes a game; it does not go with --replay")
+                                  .arg(option->names().first()));
+    }
+    if (Match::isBuiltinPlayer(settings.player))
+        return usageError(QStringLiteral("--player %1 plays a game; --replay wants a program "
+                                         "or whoever sends a start packet")
+                              .arg(settings.player));
+    // The link's settings of the game's options, the rest from the replay's own.
+    Replay::Settings &replay = options.replay;
+    replay.path = parser.value(line.replay);
+    replay.bindAddress = settings.bindAddress;
+    replay.port = settings.port;
+    replay.pacing = settings.pacing;
+    replay.answerTimeoutMs = settings.answerTimeoutMs;
+    replay.frames = parser.isSet(line.frames) ? settings.frames : 0;
+    replay.player = settings.player;
+    replay.playerLog = settings.playerLog;
+    replay.progress = settings.progress;
+    if (parser.isSet(line.from)) {
+        replay.from = parser.value(line.from).toInt(&ok);
+        if (!ok || replay.from < 1)
+            return usageError(QStringLiteral("--from wants a frame number from 1"));
+    }
+    options.run = Options::PlayReplay;
+    return options;
+}
+
+void showHelp(const QStringList &arguments)
+{
+    const CommandLine line;
+    QCommandLineParser parser;
+    line.addTo(parser);
+    parser.process(arguments);
+    std::exit(0); // process() has exited already for help and version
+}

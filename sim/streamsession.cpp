@@ -1,0 +1,84 @@
+#include "sim/streamsession.h"
+
+#include "sim/playerprocess.h"
+#include "sim/simserver.h"
+
+StreamSession::StreamSession(const char *streamName, QObject *parent)
+    : QObject(parent), m_streamName(streamName)
+{
+    m_startTimer.setSingleShot(true);
+    connect(&m_startTimer, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("no start packet from %1 within %2 s")
+                 .arg(m_program)
+                 .arg(startTimeoutMs / 1000));
+    });
+}
+
+StreamSession::~StreamSession() = default;
+
+quint16 StreamSession::port() const
+{
+    return m_server ? m_server->port() : 0;
+}
+
+bool StreamSession::listen(const QHostAddress &address, quint16 port)
+{
+    m_server = new SimServer(this);
+    if (m_server->listen(address, port))
+        return true;
+    m_error = QStringLiteral("cannot listen on %1 port %2: %3")
+                  .arg(address.toString())
+                  .arg(port)
+                  .arg(m_server->errorString());
+    return false;
+}
+
+void StreamSession::startPlayer(const QString &program, const QHostAddress &listening,
+                                const QString &logPath)
+{
+    m_program = program;
+    m_process = new PlayerProcess(this);
+    connect(m_process, &PlayerProcess::failedToStart, this, [this](const QString &reason) {
+        fail(QStringLiteral("cannot start %1: %2").arg(m_program, reason));
+    });
+    connect(m_process, &PlayerProcess::ended, this, &StreamSession::playerEnded);
+    m_process->start(program, PlayerProcess::addressFor(listening), logPath);
+    m_startTimer.start(startTimeoutMs);
+}
+
+void StreamSession::finish()
+{
+    closeOutputs();
+    if (m_process && m_process->isRunning()) {
+        m_process->stop(); // playerEnded() follows
+        return;
+    }
+    if (m_phase != Finished) {
+        m_phase = Finished;
+        QTimer::singleShot(0, this, &StreamSession::finished);
+    }
+}
+
+void StreamSession::fail(const QString &reason)
+{
+    if (m_error.isEmpty())
+        m_error = reason;
+    m_startTimer.stop();
+    if (isStreaming()) {
+        endStream();
+    } else {
+        if (m_phase == WaitingForStart)
+            m_phase = Ended;
+        finish();
+    }
+}
+
+void StreamSession::playerEnded()
+{
+    if (!hasEnded()) {
+        fail(QStringLiteral("%1 ended before the %2 did (%3)")
+                 .arg(m_program, QLatin1String(m_streamName), m_process->exitDescription()));
+        return;
+    }
+    finish();
+}

@@ -1,0 +1,3 @@
+// Wrong way: the protocol is the bottom layer.
+#include "protocol/protocol.h"
+#include "state/framestate.h"

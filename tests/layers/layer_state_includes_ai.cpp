@@ -1,0 +1,3 @@
+// Wrong way: state/ is below the engine.
+#include "state/framestate.h"
+#include "ai/aicpu.h"

@@ -1,0 +1,301 @@
+#include "sim/match.h"
+#include "sim/options.h"
+
+#include <QMap>
+#include <QtTest>
+
+// arcade-sim's command line, read without running anything: the settings a line
+// gives, and the message and exit code of one that is wrong.
+class tst_Options : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settings_data();
+    void settings();
+    void errors_data();
+    void errors();
+    void helpAndVersionAreLeftToTheParser_data();
+    void helpAndVersionAreLeftToTheParser();
+};
+
+namespace {
+
+using Fields = QMap<QString, QString>;
+
+QStringList commandLine(const QString &arguments)
+{
+    return QStringList { QStringLiteral("arcade-sim") }
+    + arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QString pacing(Match::Pacing pacing)
+{
+    return pacing == Match::Lockstep ? QStringLiteral("lockstep") : QStringLiteral("realtime");
+}
+
+// The settings by name, as the rows below give them: the game's plain, the
+// replay's after "replay.".
+Fields fieldsOf(const Options &options)
+{
+    const Match::Settings &game = options.game;
+    const FaultyLink::Faults &faults = game.faults;
+    const Replay::Settings &replay = options.replay;
+    return {
+        { "run", QString::number(options.run) },
+        { "json", options.jsonPath },
+        { "note", options.note },
+        { "bind", game.bindAddress.toString() },
+        { "port", QString::number(game.port) },
+        { "seed", QString::number(game.seed) },
+        { "frames", QString::number(game.frames) },
+        { "pacing", pacing(game.pacing) },
+        { "timeout", QString::number(game.answerTimeoutMs) },
+        { "player", game.player },
+        { "playerLog", game.playerLog },
+        { "record", game.recordPath },
+        { "timeline", game.timelinePath },
+        { "deaths", game.deathReelDir },
+        { "progress", game.progress ? "yes" : "no" },
+        { "drop", QString::number(faults.drop) },
+        { "duplicate", QString::number(faults.duplicate) },
+        { "reorder", QString::number(faults.reorder) },
+        { "dropKeys", QString::number(faults.dropKeys) },
+        { "faultSeed", QString::number(faults.seed) },
+        { "replay.path", replay.path },
+        { "replay.bind", replay.bindAddress.toString() },
+        { "replay.port", QString::number(replay.port) },
+        { "replay.pacing", pacing(replay.pacing) },
+        { "replay.timeout", QString::number(replay.answerTimeoutMs) },
+        { "replay.from", QString::number(replay.from) },
+        { "replay.frames", QString::number(replay.frames) },
+        { "replay.player", replay.player },
+        { "replay.playerLog", replay.playerLog },
+        { "replay.progress", replay.progress ? "yes" : "no" },
+    };
+}
+
+const QString game = QString::number(Options::PlayGame);
+const QString replay = QString::number(Options::PlayReplay);
+
+} // namespace
+
+void tst_Options::settings_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<Fields>("expected"); // the fields a row names; others unchecked
+
+    QTest::newRow("defaults")
+        << ""
+        << Fields {
+               { "run", game },       { "json", "" },
+               { "note", "" },        { "bind", "127.0.0.1" },
+               { "port", "1979" },    { "seed", "1" },
+               { "frames", "18000" }, { "pacing", "realtime" },
+               { "timeout", "50" },   { "player", "" },
+               { "playerLog", "" },   { "record", "" },
+               { "timeline", "" },    { "deaths", "" },
+               { "progress", "yes" }, { "drop", "0" },
+               { "duplicate", "0" },  { "reorder", "0" },
+               { "dropKeys", "0" },   { "faultSeed", QString::number(Match::faultSeedFor(1)) }
+           };
+    QTest::newRow("a game's own options")
+        << "--seed 18446744073709551615 --frames 600 --lockstep --timeout 2000 --record g.rec "
+           "--timeline g.csv --keep-deaths reels --json g.json --quiet --bind 127.0.0.5 --port 0"
+        << Fields { { "run", game },
+                    { "seed", "18446744073709551615" },
+                    { "frames", "600" },
+                    { "pacing", "lockstep" },
+                    { "timeout", "2000" },
+                    { "record", "g.rec" },
+                    { "timeline", "g.csv" },
+                    { "deaths", "reels" },
+                    { "json", "g.json" },
+                    { "progress", "no" },
+                    { "bind", "127.0.0.5" },
+                    { "port", "0" },
+                    { "faultSeed",
+                      QString::number(Match::faultSeedFor(std::numeric_limits<quint64>::max())) } };
+    QTest::newRow("realtime said") << "--realtime" << Fields { { "pacing", "realtime" } };
+    QTest::newRow("built-in player")
+        << "--player spinner" << Fields { { "player", "spinner" }, { "playerLog", "" } };
+    QTest::newRow("program logs to the default file")
+        << "--player ./play"
+        << Fields { { "player", "./play" },
+                    { "playerLog", "arcade-sim-player.log" },
+                    { "note", "" } };
+    QTest::newRow("program logs to a file")
+        << "--player ./play --player-log p.log" << Fields { { "playerLog", "p.log" } };
+    QTest::newRow("program on the screen")
+        << "--player ./play --player-screen" << Fields { { "playerLog", "" } };
+    QTest::newRow("program on another port")
+        << "--player ./play --port 2000"
+        << Fields { { "port", "2000" },
+                    { "note", "note: the player program connects to port 1979, not 2000" } };
+    QTest::newRow("someone on another port") << "--port 2000" << Fields { { "note", "" } };
+    QTest::newRow("faults with their own seed")
+        << "--player ./play --drop 0.25 --duplicate 1 --reorder 0 --drop-keys 0.5 --fault-seed 3"
+        << Fields { { "drop", "0.25" },
+                    { "duplicate", "1" },
+                    { "reorder", "0" },
+                    { "dropKeys", "0.5" },
+                    { "faultSeed", "3" } };
+    QTest::newRow("faults seeded by the game")
+        << "--player ./play --drop 0.1 --seed 9"
+        << Fields { { "faultSeed", QString::number(Match::faultSeedFor(9)) } };
+    QTest::newRow("replay to whoever starts")
+        << "--replay r.rec" << Fields { { "run", replay },
+                                        { "replay.path", "r.rec" },
+                                        { "replay.bind", "127.0.0.1" },
+                                        { "replay.port", "1979" },
+                                        { "replay.pacing", "realtime" },
+                                        { "replay.timeout", "50" },
+                                        { "replay.from", "0" },
+                                        { "replay.frames", "0" },
+                                        { "replay.player", "" },
+                                        { "replay.playerLog", "" },
+                                        { "replay.progress", "yes" } };
+    QTest::newRow("replay with the link's options")
+        << "--replay r.rec --lockstep --timeout 200 --frames 30 --from 12 --player ./play "
+           "--bind 127.0.0.5 --port 0 --quiet --json r.json"
+        << Fields { { "run", replay },
+                    { "replay.bind", "127.0.0.5" },
+                    { "replay.port", "0" },
+                    { "replay.pacing", "lockstep" },
+                    { "replay.timeout", "200" },
+                    { "replay.from", "12" },
+                    { "replay.frames", "30" },
+                    { "replay.player", "./play" },
+                    { "replay.playerLog", "arcade-sim-player.log" },
+                    { "replay.progress", "no" },
+                    { "json", "r.json" },
+                    { "note", "note: the player program connects to port 1979, not 0" } };
+}
+
+void tst_Options::settings()
+{
+    QFETCH(QString, arguments);
+    QFETCH(Fields, expected);
+
+    const Options options = parseOptions(commandLine(arguments));
+    QCOMPARE(options.error, QString());
+    const Fields fields = fieldsOf(options);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QVERIFY2(fields.contains(it.key()), qPrintable(it.key()));
+        QCOMPARE(fields.value(it.key()), it.value());
+    }
+}
+
+void tst_Options::errors_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("exitCode");
+
+    const int usage = Options::usageExitCode;
+    const int parser = Options::parserExitCode;
+    QTest::newRow("unknown option") << "--fast"
+                                    << "Unknown option 'fast'." << parser;
+    QTest::newRow("missing value") << "--frames"
+                                   << "Missing value after '--frames'." << parser;
+    QTest::newRow("positional") << "game.rec"
+                                << "unexpected argument game.rec (see --help)" << usage;
+    QTest::newRow("bind not an address")
+        << "--bind here"
+        << "--bind wants an IP address, not here (see --help)" << usage;
+    QTest::newRow("port too high") << "--port 65536"
+                                   << "--port wants 0 to 65535 (see --help)" << usage;
+    QTest::newRow("port negative") << "--port -1"
+                                   << "--port wants 0 to 65535 (see --help)" << usage;
+    QTest::newRow("seed negative")
+        << "--seed -3"
+        << "--seed wants a number from 0 to 2^64 - 1 (see --help)" << usage;
+    QTest::newRow("seed past 64 bits")
+        << "--seed 18446744073709551616"
+        << "--seed wants a number from 0 to 2^64 - 1 (see --help)" << usage;
+    QTest::newRow("no frames") << "--frames 0"
+                               << "--frames wants a positive number (see --help)" << usage;
+    QTest::newRow("frames not a number")
+        << "--frames many"
+        << "--frames wants a positive number (see --help)" << usage;
+    QTest::newRow("no timeout") << "--timeout 0"
+                                << "--timeout wants a positive number of milliseconds (see --help)"
+                                << usage;
+    QTest::newRow("both pacings") << "--lockstep --realtime"
+                                  << "--lockstep and --realtime exclude each other (see --help)"
+                                  << usage;
+    QTest::newRow("log without a program")
+        << "--player idle --player-log p.log"
+        << "--player-log and --player-screen go with a program (see --help)" << usage;
+    QTest::newRow("screen without a player")
+        << "--player-screen"
+        << "--player-log and --player-screen go with a program (see --help)" << usage;
+    QTest::newRow("log and screen")
+        << "--player ./play --player-log p.log --player-screen"
+        << "--player-log and --player-screen exclude each other (see --help)" << usage;
+    QTest::newRow("share above 1") << "--player ./play --drop 1.5"
+                                   << "--drop wants a share from 0 to 1 (see --help)" << usage;
+    QTest::newRow("share below 0") << "--player ./play --drop-keys -0.1"
+                                   << "--drop-keys wants a share from 0 to 1 (see --help)" << usage;
+    QTest::newRow("share not a number")
+        << "--player ./play --reorder nan"
+        << "--reorder wants a share from 0 to 1 (see --help)" << usage;
+    QTest::newRow("fault seed not a number")
+        << "--player ./play --fault-seed x"
+        << "--fault-seed wants a number from 0 to 2^64 - 1 (see --help)" << usage;
+    QTest::newRow("faults on a built-in player")
+        << "--player spinner --duplicate 0.1"
+        << "faults act on the link; idle and spinner play without one (see --help)" << usage;
+    QTest::newRow("from without a replay") << "--from 5"
+                                           << "--from goes with --replay (see --help)" << usage;
+    QTest::newRow("replay with a seed")
+        << "--replay r.rec --seed 2"
+        << "--seed shapes a game; it does not go with --replay (see --help)" << usage;
+    QTest::newRow("replay with a recording")
+        << "--replay r.rec --record again.rec"
+        << "--record shapes a game; it does not go with --replay (see --help)" << usage;
+    QTest::newRow("replay with faults")
+        << "--replay r.rec --drop 0"
+        << "--drop shapes a game; it does not go with --replay (see --help)" << usage;
+    QTest::newRow("replay to a built-in player")
+        << "--replay r.rec --player idle"
+        << "--player idle plays a game; --replay wants a program or whoever sends a start "
+           "packet (see --help)"
+        << usage;
+    QTest::newRow("replay from frame 0")
+        << "--replay r.rec --from 0"
+        << "--from wants a frame number from 1 (see --help)" << usage;
+}
+
+void tst_Options::errors()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, error);
+    QFETCH(int, exitCode);
+
+    const Options options = parseOptions(commandLine(arguments));
+    QCOMPARE(options.run, Options::Fail);
+    QCOMPARE(options.error, error);
+    QCOMPARE(options.exitCode, exitCode);
+    QCOMPARE(options.note, QString()); // a line that is wrong runs nothing to note
+}
+
+void tst_Options::helpAndVersionAreLeftToTheParser_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::newRow("help") << "--help";
+    QTest::newRow("short help") << "-h";
+    QTest::newRow("help with Qt's options") << "--help-all";
+    QTest::newRow("version") << "--version";
+    // Asked for, the help comes before any check of the values.
+    QTest::newRow("help after a bad value") << "--frames 0 --help";
+}
+
+void tst_Options::helpAndVersionAreLeftToTheParser()
+{
+    QFETCH(QString, arguments);
+    QCOMPARE(parseOptions(commandLine(arguments)).run, Options::ShowHelp);
+}
+
+QTEST_GUILESS_MAIN(tst_Options)
+#include "tst_options.moc"
