@@ -1,8 +1,8 @@
 // Runs the cycle fuzzer's entry point on stored inputs: the seed corpus and every
 // past finding. Each file is copied into a buffer of exactly its size, so that a
-// sanitizer build catches a read past the end of the input. Then on inputs made
-// of random frames, structured lists among them, that no mutation of the corpus
-// needs to find first.
+// sanitizer build catches a read past the end of the input. Then on inputs of
+// random frames from a fixed seed, structured lists among them, so that every
+// build also runs the cycle on well-formed lists of every kind of instruction.
 
 #include "randomframes.h"
 
@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
 namespace {
 
-// Random inputs: frame sequences as long as the fuzzer takes, from a fixed seed,
-// the frame numbers mostly in order from 1.
+// Random inputs: sequences of frames numbered mostly in order from 1, each as
+// long as the fuzzer's entry point takes (maxFrames in cyclefuzzer.cpp).
 constexpr quint32 randomSeed = 1979;
 constexpr int randomInputs = 64;
 constexpr int framesPerInput = 8;
