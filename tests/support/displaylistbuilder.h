@@ -1,9 +1,9 @@
 #ifndef DISPLAYLISTBUILDER_H
 #define DISPLAYLISTBUILDER_H
 
-// Display lists for tests, the benchmark and the fuzzer's inputs. The instruction
-// words are written out here as numbers, not taken from the program's own
-// constants, so that what is built stays an independent check of the format.
+// Display lists for the tests and the benchmark. The instruction words are written
+// out here as numbers, not taken from the program's own constants, so that what is
+// built stays an independent check of the format.
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -42,8 +42,8 @@ public:
     {
         return words({ quint16(0xA000 | (y & 0x3FF)), quint16(scale << 12 | (x & 0x3FF)) });
     }
-    // A subroutine of the vector ROM by its address: 0x8F3, 0x8FF, 0x90D, 0x91A
-    // draw the four asteroid shapes, 0x929 the saucer.
+    // A routine in vector memory by its word address: 0x8F3, 0x8FF, 0x90D and
+    // 0x91A draw the four asteroid shapes, 0x929 the saucer.
     DisplayListBuilder &call(quint16 address) { return words({ quint16(0xC000 | address) }); }
     // A long vector in sign and magnitude; opcodes 0 to 9 are its scale.
     DisplayListBuilder &vector(int dx, int dy, int opcode, int brightness)
@@ -59,8 +59,8 @@ public:
     // A dot at the beam's position, a vector of length 0 at full brightness: a shot.
     DisplayListBuilder &dot() { return words({ 0x0000, 0xF000 }); }
     DisplayListBuilder &shot(int x, int y) { return position(x, y).dot(); }
-    // The ship as the game draws it: the outline vectors (10, 20) and (-30, 5) at
-    // scale 6 and brightness 12, which point it along (40, 15), at 20.56 degrees.
+    // A ship: the outline vectors (10, 20) and (-30, 5), opcode 6 at brightness 12,
+    // whose difference points it along (40, 15), at 20.56 degrees.
     DisplayListBuilder &ship(int x, int y)
     {
         return position(x, y).words({ 0x6014, 0xC00A, 0x6005, 0xC41E });
