@@ -6,6 +6,7 @@
 #include "ai/aicpu.h"
 #include "app/aicore.h"
 #include "app/socket.h"
+#include "displaylistbuilder.h"
 #include "protocol/protocol.h"
 #include "state/framestate.h"
 
@@ -104,8 +105,6 @@ void operator delete[](void *memory, std::size_t) noexcept
 
 namespace {
 
-using Words = std::vector<quint16>;
-
 Socket *cycleSocket = nullptr;
 
 // The sequence the cycle benchmarks run, with frame numbers rewritten as they
@@ -123,16 +122,6 @@ struct FrameSequence
     }
 };
 
-QByteArray datagramOf(const Words &words)
-{
-    QByteArray datagram(Socket::datagramSize, '\0');
-    for (std::size_t i = 0; i < words.size() && i < std::size_t(DisplayList::wordCount); ++i) {
-        datagram[int(2 * i)] = char(words[i] & 0xFF);
-        datagram[int(2 * i + 1)] = char(words[i] >> 8);
-    }
-    return datagram;
-}
-
 // Frame datagrams stored one after another, as in bench/data.
 std::vector<QByteArray> readDatagrams(const QString &path)
 {
@@ -149,27 +138,15 @@ std::vector<QByteArray> readDatagrams(const QString &path)
     return datagrams;
 }
 
-constexpr quint16 halt = 0xB000;
-constexpr int lastWord = DisplayList::wordCount - 1; // kept for the halt
+constexpr std::size_t lastWord = DisplayList::wordCount - 1; // kept for the halt
 
-quint16 bufferJump(int frame)
+// The ship near the middle, drawn as the game draws it, in the list of either
+// buffer in turn.
+DisplayListBuilder shipFrame(int frame)
 {
-    return frame % 2 ? 0xE001 : 0xE201;
-}
-
-void appendPosition(Words &words, int x, int y, int scale = 0)
-{
-    words.push_back(quint16(0xA000 | (y & 0x3FF)));
-    words.push_back(quint16(scale << 12 | (x & 0x3FF)));
-}
-
-// The ship near the middle, drawn as the game draws it.
-Words shipFrame(int frame)
-{
-    Words words { bufferJump(frame) };
-    appendPosition(words, 500, 400);
-    words.insert(words.end(), { 0x6014, 0xC00A, 0x6005, 0xC41E });
-    return words;
+    DisplayListBuilder list(frame % 2 ? 0xE001 : 0xE201);
+    list.ship(500, 400);
+    return list;
 }
 
 // A list filled with asteroids, each with its own position and moving a little
@@ -177,29 +154,27 @@ Words shipFrame(int frame)
 // position (the most records a list can hold).
 QByteArray asteroidList(int frame, bool objectsPositioned)
 {
-    Words words = shipFrame(frame);
-    appendPosition(words, 200, 300);
-    for (int k = 0; int(words.size()) + 3 <= lastWord; ++k) {
+    DisplayListBuilder list = shipFrame(frame);
+    list.position(200, 300);
+    for (int k = 0; list.words().size() + 3 <= lastWord; ++k) {
         if (objectsPositioned)
-            appendPosition(words, (k * 53 + frame) % 1024, 128 + (k * 37 + frame) % 760);
-        words.push_back(quint16(0xC000 | DisplayList::asteroidRoutines[0]));
+            list.position((k * 53 + frame) % 1024, 128 + (k * 37 + frame) % 760);
+        list.call(0x8F3);
     }
-    words.push_back(halt);
-    return datagramOf(words);
+    return list.halt().datagram();
 }
 
 // The same with shots: dots of full brightness.
 QByteArray shotList(int frame, bool objectsPositioned)
 {
-    Words words = shipFrame(frame);
-    appendPosition(words, 200, 300);
-    for (int k = 0; int(words.size()) + 4 <= lastWord; ++k) {
+    DisplayListBuilder list = shipFrame(frame);
+    list.position(200, 300);
+    for (int k = 0; list.words().size() + 4 <= lastWord; ++k) {
         if (objectsPositioned)
-            appendPosition(words, (k * 41 + 2 * frame) % 1024, 128 + (k * 29 + frame) % 760);
-        words.insert(words.end(), { 0x0000, 0xF000 });
+            list.position((k * 41 + 2 * frame) % 1024, 128 + (k * 29 + frame) % 760);
+        list.dot();
     }
-    words.push_back(halt);
-    return datagramOf(words);
+    return list.halt().datagram();
 }
 
 template <typename Make>

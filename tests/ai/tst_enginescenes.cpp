@@ -2,13 +2,12 @@
 #include "ai/headingtable.h"
 #include "app/aicore.h"
 #include "app/socket.h"
+#include "linkfixture.h"
 #include "testsupport.h"
 
 #include <QTest>
-#include <QUdpSocket>
 
 #include <cmath>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -63,9 +62,7 @@ private:
 
     static constexpr QPoint shipAt { 512, 400 };
 
-    std::unique_ptr<QUdpSocket> m_emulator;
-    std::unique_ptr<Socket> m_link;
-    quint16 m_linkPort = 0;
+    LinkFixture m_fixture;
     quint8 m_frameNumber = 0; // the link counts frames for the whole process
     quint8 m_headingIndex = 0;
     quint8 m_keys = AICore::KeyBase; // held: those of the latest key packet that arrived
@@ -86,22 +83,9 @@ constexpr quint8 keyBits(quint8 keyByte)
     return keyByte & ~quint8(AICore::KeyBase);
 }
 
-void appendPosition(std::vector<quint16> &words, int x, int y, int scale)
-{
-    words.push_back(quint16(0xA000 | (y & 0x3FF)));
-    words.push_back(quint16((scale << 12) | (x & 0x3FF)));
-}
-
-// A long vector in sign and magnitude: opcode (the vector's scale) and brightness.
-void appendVector(std::vector<quint16> &words, int dx, int dy, int opcode, int brightness)
-{
-    words.push_back(quint16((opcode << 12) | (dy < 0 ? 0x400 : 0) | std::abs(dy)));
-    words.push_back(quint16((brightness << 12) | (dx < 0 ? 0x400 : 0) | std::abs(dx)));
-}
-
 // The ship outline as a pair of ship vectors whose difference points half a
 // degree past drawnAngle, so that the decoder reads back exactly that whole degree.
-void appendShip(std::vector<quint16> &words, QPoint at, int drawnAngle)
+void drawShip(DisplayListBuilder &list, QPoint at, int drawnAngle)
 {
     static constexpr int shipVectorOpcode = 6;
     static constexpr int shipBrightness = 12;
@@ -110,37 +94,31 @@ void appendShip(std::vector<quint16> &words, QPoint at, int drawnAngle)
     const double radians = (drawnAngle + 0.5) * M_PI / 180.0;
     const int dx = int(std::lround(length * std::cos(radians)));
     const int dy = int(std::lround(length * std::sin(radians)));
-    appendPosition(words, at.x(), at.y(), 0);
-    appendVector(words, dx, dy, shipVectorOpcode, shipBrightness);
-    appendVector(words, -dx, -dy, shipVectorOpcode, shipBrightness);
+    list.position(at.x(), at.y())
+        .vector(dx, dy, shipVectorOpcode, shipBrightness)
+        .vector(-dx, -dy, shipVectorOpcode, shipBrightness);
 }
 
 // A shot as it leaves the nose, some 20 units out along drawnAngle.
-void appendShot(std::vector<quint16> &words, QPoint ship, int drawnAngle)
+void drawShot(DisplayListBuilder &list, QPoint ship, int drawnAngle)
 {
     static constexpr double noseDistance = 20.0;
     static constexpr int dotOpcode = 7;
     static constexpr int dotBrightness = 15;
 
     const double radians = drawnAngle * M_PI / 180.0;
-    appendPosition(words, ship.x() + int(std::lround(noseDistance * std::cos(radians))),
-                   ship.y() + int(std::lround(noseDistance * std::sin(radians))), 0);
-    appendVector(words, 0, 0, dotOpcode, dotBrightness);
+    list.position(ship.x() + int(std::lround(noseDistance * std::cos(radians))),
+                  ship.y() + int(std::lround(noseDistance * std::sin(radians))))
+        .vector(0, 0, dotOpcode, dotBrightness);
 }
 
 } // namespace
 
 void tst_EngineScenes::init()
 {
-    m_emulator = std::make_unique<QUdpSocket>();
-    if (!m_emulator->bind(QHostAddress::LocalHost, Socket::emulatorPort))
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
-    m_link = std::make_unique<Socket>(QStringLiteral("127.0.0.1"));
-    QVERIFY(m_emulator->hasPendingDatagrams());
-    QByteArray start(8, '\0');
-    QHostAddress sender;
-    QCOMPARE(m_emulator->readDatagram(start.data(), start.size(), &sender, &m_linkPort), 8);
-    QCOMPARE(start, QByteArray("zorbax@0"));
+    BIND_EMULATOR_PEER_OR_SKIP(m_fixture.emulator);
+    m_fixture.openLink();
+    QCOMPARE(m_fixture.emulator.takePackets(), QList<QByteArray> { "zorbax@0" });
     m_headingIndex = 0;
     m_keys = AICore::KeyBase;
     m_fireHeld = false;
@@ -155,13 +133,12 @@ void tst_EngineScenes::init()
 
 void tst_EngineScenes::cleanup()
 {
-    m_link.reset();
-    m_emulator.reset();
+    m_fixture.link.reset();
+    m_fixture.emulator.close();
 }
 
 quint8 tst_EngineScenes::playFrame(const std::vector<Asteroid> &asteroids)
 {
-    static constexpr quint16 asteroidShape1 = 0xC8F3;
     static constexpr quint8 turnKeys = AICore::KeyLeft | AICore::KeyRight;
 
     if (m_keys & AICore::KeyLeft)
@@ -173,20 +150,16 @@ quint8 tst_EngineScenes::playFrame(const std::vector<Asteroid> &asteroids)
     if (fires)
         m_shotHeadings.append(m_headingIndex);
 
-    std::vector<quint16> words { 0xE001 };
+    DisplayListBuilder list;
     const int drawnAngle = HeadingTable::entry(m_headingIndex).drawnAngle;
-    appendShip(words, shipAt, drawnAngle);
+    drawShip(list, shipAt, drawnAngle);
     if (fires)
-        appendShot(words, shipAt, drawnAngle);
-    for (const Asteroid &asteroid : asteroids) {
-        appendPosition(words, int(asteroid.position.x()), int(asteroid.position.y()),
-                       asteroid.scale);
-        words.push_back(asteroidShape1);
-    }
-    words.push_back(0xB000);
-    const QByteArray datagram = frameDatagram(words, ++m_frameNumber);
+        drawShot(list, shipAt, drawnAngle);
+    for (const Asteroid &asteroid : asteroids)
+        list.asteroid(int(asteroid.position.x()), int(asteroid.position.y()), asteroid.scale);
+    const QByteArray datagram = list.halt().datagram(++m_frameNumber);
     const auto send = [this](const QByteArray &frame) {
-        m_emulator->writeDatagram(frame, QHostAddress::LocalHost, m_linkPort);
+        m_fixture.emulator.send(frame, m_fixture.link->localPort());
     };
 
     const bool turning = m_keys & turnKeys;
@@ -228,7 +201,7 @@ quint8 tst_EngineScenes::playFrame(const std::vector<Asteroid> &asteroids)
 
 quint8 tst_EngineScenes::answer()
 {
-    const QByteArray packet = waitForDatagram(*m_emulator);
+    const QByteArray packet = m_fixture.emulator.waitForPacket();
     if (packet.size() != 8) {
         QTest::qFail("no key packet", __FILE__, __LINE__);
         return AICore::KeyBase;
@@ -386,13 +359,13 @@ void tst_EngineScenes::linesUpThroughAFaultyLink()
         const quint8 keys = keyBits(playFrame(scene));
         QVERIFY(!(keys & (AICore::KeyThrust | AICore::KeyHyperspace)));
         if (seen && m_delivered)
-            QCOMPARE(m_link->cpu()->headingIndex, nextHeading());
+            QCOMPARE(m_fixture.link->cpu()->headingIndex, nextHeading());
     }
     if (m_fault != FrameSentTwice)
         QCOMPARE(m_faultsLeft, 0); // it struck as often as asked
     QVERIFY2(m_answerErrors.isEmpty(), qPrintable(m_answerErrors.join("; ")));
     QCOMPARE(m_shotHeadings, QList<quint8> { linedUp });
-    QCOMPARE(m_link->cpu()->headingIndex, nextHeading());
+    QCOMPARE(m_fixture.link->cpu()->headingIndex, nextHeading());
 }
 
 AUTOPLAYER_TEST_MAIN(tst_EngineScenes)

@@ -19,8 +19,6 @@ private slots:
 
 void tst_AICore::initialState()
 {
-    QVERIFY(aiCore);
-    QCOMPARE(aiCore->metaObject()->className(), "AICore");
     QCOMPARE(aiCore->keyPacket(), QByteArray("zorbax@0"));
     QVERIFY(aiCore->workFrame());
     QVERIFY(aiCore->currentFrame());

@@ -3,11 +3,12 @@
 #include "app/socket.h"
 #include "framesummary.h"
 #include "gui/messanger.h"
+#include "linkfixture.h"
+#include "randomframes.h"
 #include "state/framestate.h"
 #include "state/playfield.h"
 #include "testsupport.h"
 
-#include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
 
@@ -34,6 +35,7 @@ private slots:
     void turnsPerShotBeforeAnyShot();
     void turnsPerShotWithoutConsole();
     void rejectedFrameRunsAsAnEmptyFrame();
+    void stepsRunOnTheFrameBeingFilled();
     void frameOrder_data();
     void frameOrder();
     void randomDatagramsAreEachAnswered();
@@ -45,8 +47,7 @@ private:
     // Whether exactly one key packet answered the cycle just run.
     bool answeredOnce();
 
-    EmulatorPeer m_peer;
-    std::unique_ptr<Socket> m_link;
+    LinkFixture m_fixture;
     quint8 m_frameNumber = 0;
     quint8 m_sequence = 0; // before the cycle just run
     QByteArray m_lastPacket;
@@ -58,32 +59,16 @@ constexpr quint16 start = 0xE001;
 constexpr quint16 halt = 0xB000;
 const QString rule = QStringLiteral("XXXXXXXXXXXXXXXXXXXXXXXXX ");
 
-void append(std::vector<quint16> &words, std::initializer_list<quint16> more)
-{
-    words.insert(words.end(), more);
-}
-
-void appendPosition(std::vector<quint16> &words, int x, int y)
-{
-    append(words, { quint16(0xA000 | y), quint16(x) });
-}
-
 // The ship at (500, 400), then the given shots and asteroids (shape 1, large).
 std::vector<quint16> shipFrame(const QList<QPoint> &shots, const QList<QPoint> &asteroids = {})
 {
-    std::vector<quint16> words { start };
-    appendPosition(words, 500, 400);
-    append(words, { 0x6014, 0xC00A, 0x6005, 0xC41E });
-    for (const QPoint &shot : shots) {
-        appendPosition(words, shot.x(), shot.y());
-        append(words, { 0x0000, 0xF000 });
-    }
-    for (const QPoint &asteroid : asteroids) {
-        appendPosition(words, asteroid.x(), asteroid.y());
-        words.push_back(0xC8F3);
-    }
-    words.push_back(halt);
-    return words;
+    DisplayListBuilder list;
+    list.ship(500, 400);
+    for (const QPoint &shot : shots)
+        list.shot(shot.x(), shot.y());
+    for (const QPoint &asteroid : asteroids)
+        list.asteroid(asteroid.x(), asteroid.y());
+    return list.halt().words();
 }
 
 QString address(const void *pointer)
@@ -99,11 +84,7 @@ QString address(const void *pointer)
 constexpr int asteroidStep = 2;
 std::vector<quint16> asteroidAt(int time)
 {
-    std::vector<quint16> words { start };
-    appendPosition(words, 100 + asteroidStep * time, 300);
-    words.push_back(0xC8F3);
-    words.push_back(halt);
-    return words;
+    return DisplayListBuilder().asteroid(100 + asteroidStep * time, 300).halt().words();
 }
 
 // A frame is stale when it repeats the newest frame the cycle ran on or lies at
@@ -129,25 +110,24 @@ bool linksIntoPreviousFrame(const FrameState &frame, const FrameState &previous)
 
 void tst_Cycle::initTestCase()
 {
-    if (!m_peer.bind())
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+    BIND_EMULATOR_PEER_OR_SKIP(m_fixture.emulator);
     QVERIFY(!aiCore->cycle().fireHeld);
     QVERIFY(!aiCore->cycle().hyperspaceHeld);
 }
 
 void tst_Cycle::init()
 {
-    m_link = std::make_unique<Socket>(QStringLiteral("127.0.0.1"));
-    QCOMPARE(m_peer.takePackets(), QList<QByteArray> { "zorbax@0" });
+    m_fixture.openLink();
+    QCOMPARE(m_fixture.emulator.takePackets(), QList<QByteArray> { "zorbax@0" });
     // Every case is a game of its own, numbered from frame 1.
-    m_link->resetCycle();
+    m_fixture.link->resetCycle();
     m_frameNumber = 0;
 }
 
 void tst_Cycle::cleanup()
 {
-    m_link.reset();
-    m_peer.takePackets();
+    m_fixture.link.reset();
+    m_fixture.emulator.takePackets();
     aiCore->cycle().dumpObjects = false;
 }
 
@@ -159,12 +139,12 @@ void tst_Cycle::run(const std::vector<quint16> &words)
 void tst_Cycle::runDatagram(const QByteArray &datagram)
 {
     m_sequence = quint8(aiCore->keyPacket().at(AICore::sequenceByteOffset));
-    m_link->processDatagram(datagram);
+    m_fixture.link->processDatagram(datagram);
 }
 
 bool tst_Cycle::answeredOnce()
 {
-    const QList<QByteArray> packets = m_peer.takePackets();
+    const QList<QByteArray> packets = m_fixture.emulator.takePackets();
     if (packets.size() != 1 || packets.first().size() != 8 || !packets.first().startsWith("zorbax"))
         return false;
     m_lastPacket = packets.first();
@@ -193,7 +173,7 @@ void tst_Cycle::otherSizesAreIgnored()
     runDatagram(frame.left(1025));
     runDatagram(frame + '\0');
     runDatagram(QByteArray());
-    QVERIFY(m_peer.takePackets().isEmpty());
+    QVERIFY(m_fixture.emulator.takePackets().isEmpty());
     QCOMPARE(aiCore->cycle().framesProcessed, before);
 
     // None of them used up the frame number.
@@ -251,7 +231,7 @@ void tst_Cycle::keyHistory()
     aiCore->cycle().fireHeld = !fire;
     aiCore->cycle().hyperspaceHeld = !hyperspace;
     const int turnsBefore = aiCore->cycle().turnFrames;
-    m_link->updateKeyHistory(quint8(key));
+    m_fixture.link->updateKeyHistory(quint8(key));
     QCOMPARE(aiCore->cycle().fireHeld, fire);
     QCOMPARE(aiCore->cycle().hyperspaceHeld, hyperspace);
     QCOMPARE(aiCore->cycle().fireFrames, fires);
@@ -271,7 +251,7 @@ void tst_Cycle::dumpShowsTheTrackedFrame()
     run(shipFrame({ QPoint(520, 400) }));
     run(shipFrame({ QPoint(528, 400) }));
     QVERIFY(capture.lines().isEmpty());
-    m_peer.takePackets();
+    m_fixture.emulator.takePackets();
 
     aiCore->cycle().dumpObjects = true;
     run(shipFrame({ QPoint(536, 400), QPoint(700, 400) }));
@@ -304,16 +284,16 @@ void tst_Cycle::dumpShowsTheTrackedFrame()
 void tst_Cycle::turnsPerShotEvery3600Cycles()
 {
     Messanger console;
-    connect(m_link.get(), &Socket::turnsPerShotMeasured, &console, &Messanger::addValue);
+    connect(m_fixture.link.get(), &Socket::turnsPerShotMeasured, &console, &Messanger::addValue);
     MessageCapture capture;
 
     for (int cycle = 1; cycle <= 7200; ++cycle) {
         // The key statistics as if the engine had fired and turned in some cycles:
         // 900 turning and 450 firing frames by the 3600th, 1800 and 450 by the 7200th.
         if (cycle <= 450)
-            m_link->updateKeyHistory(AICore::KeyBase | AICore::KeyFire | AICore::KeyLeft);
+            m_fixture.link->updateKeyHistory(AICore::KeyBase | AICore::KeyFire | AICore::KeyLeft);
         else if (cycle <= 900 || (cycle > 3600 && cycle <= 4500))
-            m_link->updateKeyHistory(AICore::KeyBase | AICore::KeyRight);
+            m_fixture.link->updateKeyHistory(AICore::KeyBase | AICore::KeyRight);
 
         run({ start, halt });
         QVERIFY(answeredOnce());
@@ -339,7 +319,7 @@ void tst_Cycle::turnsPerShotEvery3600Cycles()
 void tst_Cycle::turnsPerShotBeforeAnyShot()
 {
     Messanger console;
-    connect(m_link.get(), &Socket::turnsPerShotMeasured, &console, &Messanger::addValue);
+    connect(m_fixture.link.get(), &Socket::turnsPerShotMeasured, &console, &Messanger::addValue);
     MessageCapture capture;
     aiCore->cycle().framesProcessed = 3599;
     aiCore->cycle().turnFrames = 5;
@@ -411,6 +391,26 @@ void tst_Cycle::rejectedFrameRunsAsAnEmptyFrame()
     QCOMPARE(shot->history.size(), 3);
     QCOMPARE(frame->asteroids.first()->history.size(), 3);
     QCOMPARE(capture.lines(), QStringList { "frame error " });
+}
+
+// The link's steps work on the buffer being filled: none before the first decode,
+// whose ship-relative step then changes nothing; the work frame once decoded into.
+void tst_Cycle::stepsRunOnTheFrameBeingFilled()
+{
+    QCOMPARE(m_fixture.link->decodedFrame(), nullptr);
+    FrameState *frame = aiCore->workFrame();
+    frame->addShip(500, 400, 1, 0);
+    frame->addAsteroid(10, 20, 1, 0);
+    m_fixture.link->toShipRelative();
+    QCOMPARE(describeObjects(*frame),
+             (QStringList { "ship (500,400) heading 0.00", "asteroid 1 (10,20) scale 0" }));
+
+    m_fixture.link->decodeFrame(
+        DisplayListBuilder().ship(500, 400).asteroid(510, 420).halt().datagram());
+    QCOMPARE(m_fixture.link->decodedFrame(), frame);
+    m_fixture.link->toShipRelative();
+    QCOMPARE(describeObjects(*frame),
+             (QStringList { "ship (0,0) heading 20.56", "asteroid 1 (10,20) scale 0" }));
 }
 
 void tst_Cycle::frameOrder_data()
@@ -525,115 +525,24 @@ void tst_Cycle::randomDatagramsAreEachAnswered()
     static constexpr quint32 seed = 19790;
     static constexpr int datagrams = 4000;
     qInfo("random datagrams from seed %u", seed);
-    QRandomGenerator random(seed);
-
-    // The instructions of structured lists: every kind, with object calls, dots
-    // and ship vectors common enough to fill the frame, endings rare.
-    const auto structuredInstruction = [&random](bool end) -> std::vector<quint16> {
-        static constexpr quint16 calls[] = { 0xC8F3, 0xC8FF, 0xC90D, 0xC91A, 0xC929 };
-        static constexpr quint16 endings[] = { 0xB000, 0xD000, 0xE000 };
-        const auto any = [&random] { return quint16(random.bounded(0x10000)); };
-        const auto coordinate = [&random] { return quint16(random.bounded(0x1000)); };
-        if (end)
-            return { quint16(endings[random.bounded(3)] | random.bounded(0x1000)) };
-        switch (random.bounded(8)) {
-        case 0:
-        case 1:
-            return { quint16(0xA000 | coordinate()), any() };
-        case 2:
-            return { calls[random.bounded(5)] };
-        case 3:
-            return { quint16(0x6000 | coordinate()), quint16(0xC000 | coordinate()) };
-        case 4:
-            return { quint16(random.bounded(10) << 12 | (random.bounded(4) ? 0 : coordinate())),
-                     quint16(0xF000 | (random.bounded(4) ? 0 : coordinate())) };
-        case 5:
-            return { quint16(0xC000 | coordinate()) };
-        case 6:
-            return { quint16(0xF000 | coordinate()) };
-        default:
-            return { quint16(random.bounded(10) << 12 | coordinate()), any() };
-        }
-    };
+    RandomFrames frames(seed);
 
     // The lines they print are not the point here.
     auto capture = std::make_unique<MessageCapture>();
     int rejected = 0, withShip = 0, withSaucer = 0, asteroids = 0, shots = 0, linked = 0;
     int stales = 0, decodedRejects = 0;
-    QByteArray datagram(Socket::datagramSize, '\0');
-    // Four datagrams in turn: rejected, a structured list, the same list with its
-    // objects moved a little (or random words behind a valid jump), rejected.
-    enum Kind {
-        Rejected,
-        Structured,
-        Moved,
-        RandomWords
-    };
-    std::vector<quint16> list;
-    std::vector<size_t> listPositions; // where its positioning instructions stand
+    quint8 number = 0;
     for (int n = 0; n < datagrams; ++n) {
-        for (char &byte : datagram)
-            byte = char(random.bounded(256));
-        const int turn = n % 4;
-        const Kind kind = turn == 0 || turn == 3 ? Rejected
-            : turn == 1                          ? Structured
-            : random.bounded(2)                  ? Moved
-                                                 : RandomWords;
-        switch (kind) {
-        case Rejected:
-            if (quint8(datagram[1]) == 0xE0 || quint8(datagram[1]) == 0xE2)
-                datagram[1] = char(0xE1);
-            break;
-        case RandomWords:
-            datagram[1] = char(random.bounded(2) ? 0xE0 : 0xE2);
-            break;
-        case Structured: {
-            // A few of them without an ending instruction.
-            const bool endless = random.bounded(8) == 0;
-            list.assign(1, random.bounded(2) ? 0xE001 : 0xE201);
-            listPositions.clear();
-            while (list.size() < 512) {
-                const bool end = !endless && random.bounded(60) == 0;
-                const std::vector<quint16> instruction = structuredInstruction(end);
-                if (instruction.size() == 2 && instruction[0] >> 12 == 0xA)
-                    listPositions.push_back(list.size());
-                list.insert(list.end(), instruction.cbegin(), instruction.cend());
-                if (end)
-                    break;
-            }
-            break;
-        }
-        case Moved:
-            // Small enough moves for tracking to find links.
-            for (size_t place : listPositions) {
-                if (place + 1 >= list.size())
-                    continue;
-                const auto moved = [&random](quint16 word) {
-                    return quint16((word & ~0x3FF) | ((word + random.bounded(-4, 5)) & 0x3FF));
-                };
-                list[place] = moved(list[place]);
-                list[place + 1] = moved(list[place + 1]);
-            }
-            break;
-        }
-        if (kind == Structured || kind == Moved) {
-            for (size_t i = 0; i < list.size() && i < 512; ++i) {
-                datagram[int(2 * i)] = char(list[i] & 0xFF);
-                datagram[int(2 * i + 1)] = char(list[i] >> 8);
-            }
-        }
-
         // Frame numbers mostly in order, so that records link across frames; the
         // rest random: some of them repeat the newest one or lie a little behind
         // it and get no cycle, most jump too far for anything to link.
-        if (random.bounded(4) != 0)
-            datagram[Socket::frameNumberOffset] = char(aiCore->cycle().newestFrame + 1);
-        const quint8 number = quint8(datagram[Socket::frameNumberOffset]);
+        const QByteArray &datagram = frames.next(quint8(aiCore->cycle().newestFrame + 1));
+        number = quint8(datagram[Socket::frameNumberOffset]);
         const int behind
             = aiCore->cycle().newestFrame < 0 ? -1 : quint8(aiCore->cycle().newestFrame - number);
         const bool stale = behind >= 0 && behind <= staleReach;
         stales += stale;
-        decodedRejects += kind == Rejected && !stale;
+        decodedRejects += frames.kind() == RandomFrames::Rejected && !stale;
         const int before = aiCore->cycle().framesProcessed;
         runDatagram(datagram);
         QVERIFY2(answeredOnce(), qPrintable(QStringLiteral("datagram %1").arg(n)));
@@ -669,7 +578,7 @@ void tst_Cycle::randomDatagramsAreEachAnswered()
     QCOMPARE(rejected, decodedRejects);
     QVERIFY(withShip > 0 && withSaucer > 0 && asteroids > 0 && shots > 0 && linked > 0);
     QVERIFY(stales > 0);
-    m_frameNumber = quint8(datagram[Socket::frameNumberOffset]);
+    m_frameNumber = number;
 }
 
 AUTOPLAYER_TEST_MAIN(tst_Cycle)

@@ -1,6 +1,7 @@
 #include "ai/aicpu.h"
 #include "app/aicore.h"
 #include "app/socket.h"
+#include "linkfixture.h"
 #include "testsupport.h"
 
 #include <QRegularExpression>
@@ -37,43 +38,31 @@ private slots:
     void silenceIsReportedOncePerSilence();
 
 private:
-    // Sends a datagram to the link and returns the key packet it answers with,
-    // or an empty array when none arrives within the timeout.
-    QByteArray exchange(const QByteArray &datagram, int timeoutMs = 2000);
-    QByteArray readAnswer(int timeoutMs);
     // The lines printed so far, once there are at least count of them or the
     // timeout has passed.
     QStringList waitForLines(int count, int timeoutMs);
 
-    std::unique_ptr<QUdpSocket> m_emulator;
-    std::unique_ptr<Socket> m_link;
+    LinkFixture m_fixture;
     std::unique_ptr<MessageCapture> m_capture;
     int m_startedLines = 0;
 };
 
 void tst_Socket::init()
 {
-    m_emulator = std::make_unique<QUdpSocket>();
-    if (!m_emulator->bind(QHostAddress::LocalHost, Socket::emulatorPort))
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+    BIND_EMULATOR_PEER_OR_SKIP(m_fixture.emulator);
     m_capture = std::make_unique<MessageCapture>();
-    m_link = std::make_unique<Socket>(QStringLiteral("127.0.0.1"));
-    QVERIFY(m_emulator->hasPendingDatagrams());
-    QCOMPARE(readAnswer(1000), QByteArray("zorbax@0"));
+    m_fixture.openLink();
+    QVERIFY(m_fixture.emulator.socket().hasPendingDatagrams());
+    QCOMPARE(m_fixture.emulator.waitForPacket(1000), QByteArray("zorbax@0"));
     m_startedLines += int(m_capture->lines().count(QStringLiteral("started ")));
     m_capture->clear();
 }
 
 void tst_Socket::cleanup()
 {
-    m_link.reset();
-    m_emulator.reset();
+    m_fixture.link.reset();
+    m_fixture.emulator.close();
     m_capture.reset();
-}
-
-QByteArray tst_Socket::readAnswer(int timeoutMs)
-{
-    return waitForDatagram(*m_emulator, timeoutMs);
 }
 
 QStringList tst_Socket::waitForLines(int count, int timeoutMs)
@@ -85,28 +74,20 @@ QStringList tst_Socket::waitForLines(int count, int timeoutMs)
     return m_capture->lines();
 }
 
-QByteArray tst_Socket::exchange(const QByteArray &datagram, int timeoutMs)
-{
-    m_emulator->writeDatagram(datagram, QHostAddress::LocalHost, m_link->localPort());
-    return readAnswer(timeoutMs);
-}
-
 void tst_Socket::startPacketLeavesWithinTheConstructor()
 {
     // init() has already seen the start packet without running the event loop;
     // here a second link shows it again, together with its single "started".
     cleanup();
-    m_emulator = std::make_unique<QUdpSocket>();
-    QVERIFY(m_emulator->bind(QHostAddress::LocalHost, Socket::emulatorPort));
+    QVERIFY(m_fixture.emulator.bind());
     MessageCapture capture;
     Socket link(QStringLiteral("127.0.0.1"));
-    QCOMPARE(link.metaObject()->className(), "Socket");
     QCOMPARE(link.cpu()->parent(), &link);
-    QVERIFY(m_emulator->hasPendingDatagrams());
+    QVERIFY(m_fixture.emulator.socket().hasPendingDatagrams());
     QByteArray packet(8, '\0');
     QHostAddress sender;
     quint16 senderPort = 0;
-    QCOMPARE(m_emulator->readDatagram(packet.data(), 8, &sender, &senderPort), 8);
+    QCOMPARE(m_fixture.emulator.socket().readDatagram(packet.data(), 8, &sender, &senderPort), 8);
     QCOMPARE(packet, QByteArray("zorbax@0"));
     QCOMPARE(senderPort, link.localPort());
     // "started" was printed by the first link of this process, not again.
@@ -116,24 +97,24 @@ void tst_Socket::startPacketLeavesWithinTheConstructor()
 
 void tst_Socket::startedIsPrintedOnce()
 {
-    m_link->initialSend();
-    QCOMPARE(readAnswer(1000), QByteArray("zorbax@0"));
+    m_fixture.link->initialSend();
+    QCOMPARE(m_fixture.emulator.waitForPacket(1000), QByteArray("zorbax@0"));
     QVERIFY(m_capture->lines().isEmpty());
     QCOMPARE(m_startedLines, 1);
 }
 
 void tst_Socket::firstFrameNumberOneIsInOrder()
 {
-    QCOMPARE(exchange(emptyFrame(1)), QByteArray("zorbax@1"));
+    QCOMPARE(m_fixture.exchange(emptyFrame(1)), QByteArray("zorbax@1"));
     QVERIFY(m_capture->lines().isEmpty());
 }
 
 void tst_Socket::sequenceBytesCountUpAcrossTheWrap()
 {
-    QByteArray previous = exchange(emptyFrame(2));
+    QByteArray previous = m_fixture.exchange(emptyFrame(2));
     QCOMPARE(previous.size(), 8);
     for (int frame = 3; frame < 3 + 300; ++frame) {
-        const QByteArray answer = exchange(emptyFrame(quint8(frame)));
+        const QByteArray answer = m_fixture.exchange(emptyFrame(quint8(frame)));
         QCOMPARE(answer.size(), 8);
         QCOMPARE(answer.left(7), QByteArray("zorbax@"));
         QCOMPARE(quint8(answer.at(7)), quint8(quint8(previous.at(7)) + 1));
@@ -158,15 +139,15 @@ void tst_Socket::wrongSizesAreDropped()
 {
     QFETCH(int, size);
 
-    const QByteArray before = exchange(emptyFrame(100));
+    const QByteArray before = m_fixture.exchange(emptyFrame(100));
     QCOMPARE(before.size(), 8);
     m_capture->clear();
 
     QByteArray wrong = emptyFrame(101).leftJustified(size, '\0', true);
-    QCOMPARE(exchange(wrong, 200), QByteArray());
+    QCOMPARE(m_fixture.exchange(wrong, 200), QByteArray());
 
     // The dropped datagram used up neither a frame number nor a sequence byte.
-    const QByteArray after = exchange(emptyFrame(101));
+    const QByteArray after = m_fixture.exchange(emptyFrame(101));
     QCOMPARE(quint8(after.at(7)), quint8(quint8(before.at(7)) + 1));
     QVERIFY(m_capture->lines().isEmpty());
 }
@@ -193,46 +174,45 @@ void tst_Socket::framesLost()
     QFETCH(int, received);
     QFETCH(QStringList, lines);
 
-    QVERIFY(!exchange(emptyFrame(quint8(previous))).isEmpty());
+    QVERIFY(!m_fixture.exchange(emptyFrame(quint8(previous))).isEmpty());
     m_capture->clear();
-    QVERIFY(!exchange(emptyFrame(quint8(received))).isEmpty());
+    QVERIFY(!m_fixture.exchange(emptyFrame(quint8(received))).isEmpty());
     QCOMPARE(m_capture->lines(), lines);
 
     // The link has resynchronised to the number received.
     m_capture->clear();
-    QVERIFY(!exchange(emptyFrame(quint8(received + 1))).isEmpty());
+    QVERIFY(!m_fixture.exchange(emptyFrame(quint8(received + 1))).isEmpty());
     QVERIFY(m_capture->lines().isEmpty());
 }
 
 void tst_Socket::foreignSenderIsIgnored()
 {
-    const QByteArray before = exchange(emptyFrame(40));
+    const QByteArray before = m_fixture.exchange(emptyFrame(40));
     m_capture->clear();
 
     QUdpSocket stranger;
     QVERIFY(stranger.bind(QHostAddress::LocalHost, 0));
-    stranger.writeDatagram(emptyFrame(41), QHostAddress::LocalHost, m_link->localPort());
+    stranger.writeDatagram(emptyFrame(41), QHostAddress::LocalHost, m_fixture.link->localPort());
     QTest::qWait(200);
     QVERIFY(!stranger.hasPendingDatagrams());
-    QVERIFY(!m_emulator->hasPendingDatagrams());
+    QVERIFY(!m_fixture.emulator.socket().hasPendingDatagrams());
 
-    const QByteArray after = exchange(emptyFrame(41));
+    const QByteArray after = m_fixture.exchange(emptyFrame(41));
     QCOMPARE(quint8(after.at(7)), quint8(quint8(before.at(7)) + 1));
     QVERIFY(m_capture->lines().isEmpty());
 }
 
 void tst_Socket::burstOfFramesIsAnsweredOneByOne()
 {
-    QVERIFY(!exchange(emptyFrame(50)).isEmpty());
+    QVERIFY(!m_fixture.exchange(emptyFrame(50)).isEmpty());
     m_capture->clear();
     for (int frame = 51; frame <= 55; ++frame)
-        m_emulator->writeDatagram(emptyFrame(quint8(frame)), QHostAddress::LocalHost,
-                                  m_link->localPort());
+        m_fixture.emulator.send(emptyFrame(quint8(frame)), m_fixture.link->localPort());
     int answers = 0;
-    while (answers < 5 && !readAnswer(2000).isEmpty())
+    while (answers < 5 && !m_fixture.emulator.waitForPacket(2000).isEmpty())
         ++answers;
     QCOMPARE(answers, 5);
-    QVERIFY(readAnswer(200).isEmpty());
+    QVERIFY(m_fixture.emulator.waitForPacket(200).isEmpty());
     QVERIFY(m_capture->lines().isEmpty());
 }
 
@@ -241,28 +221,27 @@ void tst_Socket::burstOfFramesIsAnsweredOneByOne()
 // as an error; the link stays connected and answers the next frame.
 void tst_Socket::portUnreachableLeavesTheLinkReceiving()
 {
-    const QByteArray before = exchange(emptyFrame(60));
+    const QByteArray before = m_fixture.exchange(emptyFrame(60));
     QCOMPARE(before.size(), 8);
     m_capture->clear();
-    QSignalSpy errors(m_link.get(), &QAbstractSocket::errorOccurred);
+    QSignalSpy errors(m_fixture.link.get(), &QAbstractSocket::errorOccurred);
 
     // The key packet answering frame 61 finds nobody; the refusal is read from the
     // socket. Then two start packets, the second written while the refusal of the
     // first is still pending, which fails that write instead.
-    m_emulator->writeDatagram(emptyFrame(61), QHostAddress::LocalHost, m_link->localPort());
-    m_emulator.reset();
+    m_fixture.emulator.send(emptyFrame(61), m_fixture.link->localPort());
+    m_fixture.emulator.close();
     QTest::qWait(200);
     QVERIFY(!errors.isEmpty());
-    m_link->initialSend();
+    m_fixture.link->initialSend();
     QThread::msleep(50);
-    m_link->initialSend();
+    m_fixture.link->initialSend();
     QTest::qWait(200);
-    QCOMPARE(m_link->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(m_fixture.link->state(), QAbstractSocket::ConnectedState);
 
-    m_emulator = std::make_unique<QUdpSocket>();
-    if (!m_emulator->bind(QHostAddress::LocalHost, Socket::emulatorPort))
+    if (!m_fixture.emulator.bind())
         QSKIP("UDP port 1979 on 127.0.0.1 was taken by another program meanwhile");
-    const QByteArray after = exchange(emptyFrame(62));
+    const QByteArray after = m_fixture.exchange(emptyFrame(62));
     QCOMPARE(after.size(), 8);
     QCOMPARE(quint8(after.at(7)), quint8(quint8(before.at(7)) + 2));
     QVERIFY(m_capture->lines().isEmpty());
@@ -272,10 +251,10 @@ void tst_Socket::portUnreachableLeavesTheLinkReceiving()
 // an emulator may take one for a new game.
 void tst_Socket::startAfterFramesSendsOnePacket()
 {
-    QVERIFY(!exchange(emptyFrame(80)).isEmpty());
-    m_link->initialSend();
-    QCOMPARE(readAnswer(1000), QByteArray("zorbax@0"));
-    QCOMPARE(readAnswer(Socket::startRepeatMs + 500), QByteArray());
+    QVERIFY(!m_fixture.exchange(emptyFrame(80)).isEmpty());
+    m_fixture.link->initialSend();
+    QCOMPARE(m_fixture.emulator.waitForPacket(1000), QByteArray("zorbax@0"));
+    QCOMPARE(m_fixture.emulator.waitForPacket(Socket::startRepeatMs + 500), QByteArray());
 }
 
 void tst_Socket::silenceIsReportedOncePerSilence()
@@ -284,7 +263,7 @@ void tst_Socket::silenceIsReportedOncePerSilence()
         QStringLiteral("^No frame from the emulator since number (\\d+) for (\\d+) seconds $"));
     const int noticeTimeoutMs = Socket::silenceNoticeMs + 2 * Socket::silenceCheckMs + 1000;
 
-    QVERIFY(!exchange(emptyFrame(90)).isEmpty());
+    QVERIFY(!m_fixture.exchange(emptyFrame(90)).isEmpty());
     m_capture->clear();
     QStringList lines = waitForLines(1, noticeTimeoutMs);
     QCOMPARE(lines.size(), 1);
@@ -297,7 +276,7 @@ void tst_Socket::silenceIsReportedOncePerSilence()
     QCOMPARE(waitForLines(2, 2 * Socket::silenceCheckMs).size(), 1);
 
     // Frames again, then the next silence: one more line.
-    QVERIFY(!exchange(emptyFrame(91)).isEmpty());
+    QVERIFY(!m_fixture.exchange(emptyFrame(91)).isEmpty());
     lines = waitForLines(2, noticeTimeoutMs);
     QCOMPARE(lines.size(), 2);
     match = silence.match(lines.at(1));

@@ -1,4 +1,5 @@
 #include "app/socket.h"
+#include "linkfixture.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -151,10 +152,9 @@ void tst_Startup::addressArgument()
     QFETCH(QString, addressLine);
 
     // Where the default address sends, the start packet lands here and nowhere else.
-    QUdpSocket emulator;
-    if (addressLine.contains(QStringLiteral("127.0.0.1"))
-        && !emulator.bind(QHostAddress::LocalHost, Socket::emulatorPort))
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+    EmulatorPeer emulator;
+    if (addressLine.contains(QStringLiteral("127.0.0.1")))
+        BIND_EMULATOR_PEER_OR_SKIP(emulator);
 
     Program program;
     QVERIFY(program.start(arguments));

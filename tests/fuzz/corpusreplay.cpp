@@ -1,6 +1,10 @@
 // Runs the cycle fuzzer's entry point on stored inputs: the seed corpus and every
 // past finding. Each file is copied into a buffer of exactly its size, so that a
-// sanitizer build catches a read past the end of the input.
+// sanitizer build catches a read past the end of the input. Then on inputs of
+// random frames from a fixed seed, structured lists among them, so that every
+// build also runs the cycle on well-formed lists of every kind of instruction.
+
+#include "randomframes.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +13,33 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
+
+namespace {
+
+// Random inputs: sequences of frames numbered mostly in order from 1, each as
+// long as the fuzzer's entry point takes (maxFrames in cyclefuzzer.cpp).
+constexpr quint32 randomSeed = 1979;
+constexpr int randomInputs = 64;
+constexpr int framesPerInput = 8;
+
+void replayRandomInputs()
+{
+    RandomFrames frames(randomSeed);
+    std::vector<std::uint8_t> input;
+    for (int n = 0; n < randomInputs; ++n) {
+        input.clear();
+        for (int frame = 1; frame <= framesPerInput; ++frame) {
+            const QByteArray &datagram = frames.next(quint8(frame));
+            input.insert(input.end(), datagram.cbegin(), datagram.cend());
+        }
+        LLVMFuzzerTestOneInput(input.data(), input.size());
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -47,6 +76,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no inputs found\n");
         return 1;
     }
-    std::printf("%d inputs replayed\n", inputs);
+    replayRandomInputs();
+    std::printf("%d inputs replayed, %d random ones from seed %u\n", inputs, randomInputs,
+                randomSeed);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "gui/monitorstatusbar.h"
 #include "gui/saucer.h"
 #include "gui/ship.h"
+#include "linkfixture.h"
 #include "state/framestate.h"
 #include "testsupport.h"
 
@@ -18,7 +19,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QUdpSocket>
 
 #include <memory>
 
@@ -62,16 +62,14 @@ private:
     QAction *action(int menu, int entry) const;
     QDockWidget *dock() const { return m_window->findChild<QDockWidget *>(); }
 
-    std::unique_ptr<QUdpSocket> m_emulator;
+    EmulatorPeer m_emulator;
     std::unique_ptr<MainWindow> m_window;
     quint8 m_frameNumber = 0; // the link's expectation lives for the whole process
 };
 
 void tst_MainWindow::init()
 {
-    m_emulator = std::make_unique<QUdpSocket>();
-    if (!m_emulator->bind(QHostAddress::LocalHost, Socket::emulatorPort))
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+    BIND_EMULATOR_PEER_OR_SKIP(m_emulator);
     m_window = std::make_unique<MainWindow>();
     QCOMPARE(readPacket(), QByteArray("zorbax@0"));
     aiCore->currentFrame()->clear();
@@ -80,12 +78,12 @@ void tst_MainWindow::init()
 void tst_MainWindow::cleanup()
 {
     m_window.reset();
-    m_emulator.reset();
+    m_emulator.close();
 }
 
 QByteArray tst_MainWindow::readPacket(int timeoutMs)
 {
-    return waitForDatagram(*m_emulator, timeoutMs);
+    return m_emulator.waitForPacket(timeoutMs);
 }
 
 void tst_MainWindow::exchangeFrame(const std::vector<quint16> &displayList)
@@ -96,8 +94,7 @@ void tst_MainWindow::exchangeFrame(const std::vector<quint16> &displayList)
 QByteArray tst_MainWindow::exchangeFrameNumbered(quint8 number,
                                                  const std::vector<quint16> &displayList)
 {
-    m_emulator->writeDatagram(frameDatagram(displayList, number), QHostAddress::LocalHost,
-                              m_window->socket()->localPort());
+    m_emulator.send(frameDatagram(displayList, number), m_window->socket()->localPort());
     const QByteArray answer = readPacket();
     [&] {
         QCOMPARE(answer.size(), 8);
@@ -114,7 +111,6 @@ QAction *tst_MainWindow::action(int menu, int entry) const
 void tst_MainWindow::buildsTheLinkAndTheStartPacketLeaves()
 {
     // init() read the start packet without the event loop having run in between.
-    QCOMPARE(m_window->metaObject()->className(), "MainWindow");
     QCOMPARE(m_window->windowTitle(), QStringLiteral("AI Test GUI"));
     QCOMPARE(aiCore->mainWindow(), m_window.get());
     QCOMPARE(aiCore->scene(), m_window->scene());
@@ -399,21 +395,12 @@ namespace {
 // by the routine at an address (none for 0) at a position's scale.
 std::vector<quint16> shipAndTarget(QPoint ship, QPoint target, int scale, int routine)
 {
-    std::vector<quint16> words { 0xE001 };
-    const auto position = [&words](QPoint at, int positionScale) {
-        words.push_back(quint16(0xA000 | at.y()));
-        words.push_back(quint16(positionScale << 12 | at.x()));
-    };
-    if (!ship.isNull()) {
-        position(ship, 0);
-        words.insert(words.end(), { 0x6014, 0xC00A, 0x6005, 0xC41E });
-    }
-    if (routine != 0) {
-        position(target, scale);
-        words.push_back(quint16(0xC000 | routine));
-    }
-    words.push_back(0xB000);
-    return words;
+    DisplayListBuilder list;
+    if (!ship.isNull())
+        list.ship(ship.x(), ship.y());
+    if (routine != 0)
+        list.position(target.x(), target.y(), scale).call(quint16(routine));
+    return list.halt().words();
 }
 
 constexpr QPoint noShip;

@@ -1,6 +1,4 @@
 #include "ai/headingtable.h"
-#include "app/aicore.h"
-#include "app/socket.h"
 #include "framesummary.h"
 #include "gamefixture.h"
 #include "protocol/protocol.h"
@@ -8,11 +6,9 @@
 #include "sim/game.h"
 #include "sim/spinnerplayer.h"
 #include "state/framestate.h"
-#include "testsupport.h"
+#include "state/framesteps.h"
 
 #include <QTest>
-
-#include <memory>
 
 // Objects put into a game's slots: slot, status, x and y in units.
 struct Placed
@@ -28,9 +24,6 @@ class tst_SimFrameDecoding : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-
     void objectsComeBackAsWritten_data();
     void objectsComeBackAsWritten();
     void shipReadsAsItsHeadingsDrawnAngle_data();
@@ -40,10 +33,9 @@ private slots:
 private:
     const FrameState &decode(const Game &game);
 
-    EmulatorPeer m_peer;
-    std::unique_ptr<Socket> m_link;
+    FrameState m_frame;
     DisplayListWriter m_writer;
-    QByteArray m_datagram { Socket::datagramSize, '\0' };
+    QByteArray m_datagram { Protocol::datagramSize, '\0' };
     quint8 m_frameNumber = 0;
 };
 
@@ -73,25 +65,12 @@ bool isShotSlot(int slot)
 
 } // namespace
 
-void tst_SimFrameDecoding::initTestCase()
-{
-    // The link sends its start packet to the emulator's port; it lands here.
-    if (!m_peer.bind())
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
-    m_link = std::make_unique<Socket>(QStringLiteral("127.0.0.1"));
-}
-
-void tst_SimFrameDecoding::cleanupTestCase()
-{
-    m_link.reset();
-}
-
 const FrameState &tst_SimFrameDecoding::decode(const Game &game)
 {
     m_writer.write(game, reinterpret_cast<std::uint8_t *>(m_datagram.data()));
-    m_datagram[Socket::frameNumberOffset] = char(++m_frameNumber);
-    m_link->decodeFrame(m_datagram);
-    return *m_link->decodedFrame();
+    m_datagram[Protocol::frameNumberOffset] = char(++m_frameNumber);
+    decodeFrame(m_datagram, m_frame);
+    return m_frame;
 }
 
 void tst_SimFrameDecoding::objectsComeBackAsWritten_data()
@@ -272,5 +251,5 @@ void tst_SimFrameDecoding::wholeGameDecodesFrameByFrame()
     QVERIFY(hits > 0);
 }
 
-AUTOPLAYER_TEST_MAIN(tst_SimFrameDecoding)
+QTEST_APPLESS_MAIN(tst_SimFrameDecoding)
 #include "tst_simframedecoding.moc"

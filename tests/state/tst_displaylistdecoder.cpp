@@ -1,8 +1,8 @@
-#include "app/aicore.h"
-#include "app/socket.h"
+#include "displaylistbuilder.h"
 #include "framesummary.h"
+#include "messagecapture.h"
 #include "state/framestate.h"
-#include "testsupport.h"
+#include "state/framesteps.h"
 
 #include <QTest>
 
@@ -14,9 +14,6 @@ class tst_DisplayListDecoder : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-
     void decode_data();
     void decode();
     void rejectedListLeavesAnEmptyFrame_data();
@@ -29,8 +26,7 @@ private slots:
 private:
     void fillWithStaleRecords();
 
-    EmulatorPeer m_peer;
-    std::unique_ptr<Socket> m_link;
+    FrameState m_frame;
 };
 
 using Words = std::vector<quint16>;
@@ -55,29 +51,15 @@ QByteArray runningOffTheEnd(Words words, quint16 lastWord, char spareHigh = 0)
 
 } // namespace
 
-void tst_DisplayListDecoder::initTestCase()
-{
-    if (!m_peer.bind())
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
-    m_link = std::make_unique<Socket>(QStringLiteral("127.0.0.1"));
-    QCOMPARE(m_link->decodedFrame(), nullptr);
-}
-
-void tst_DisplayListDecoder::cleanupTestCase()
-{
-    m_link.reset();
-}
-
 // What the buffer held two frames ago: none of it may survive a decode.
 void tst_DisplayListDecoder::fillWithStaleRecords()
 {
-    FrameState *frame = aiCore->workFrame();
-    frame->addAsteroid(1, 2, 3, 0);
-    frame->addShot(4, 5);
-    frame->addSaucer(6, 7, 14);
-    frame->addShip(8, 9, 1, 0);
-    frame->dangerousAsteroids.append(frame->asteroids.first());
-    frame->shotDanger = true;
+    m_frame.addAsteroid(1, 2, 3, 0);
+    m_frame.addShot(4, 5);
+    m_frame.addSaucer(6, 7, 14);
+    m_frame.addShip(8, 9, 1, 0);
+    m_frame.dangerousAsteroids.append(m_frame.asteroids.first());
+    m_frame.shotDanger = true;
 }
 
 void tst_DisplayListDecoder::decode_data()
@@ -142,7 +124,7 @@ void tst_DisplayListDecoder::decode_data()
         << QStringList { "shot (200,100)" };
 
     // Outline (10, 20) then (-30, 5): the ship points along (40, 15).
-    QTest::newRow("ship") << list({ start, 0xA190, 0x01F4, 0x6014, 0xC00A, 0x6005, 0xC41E, halt })
+    QTest::newRow("ship") << DisplayListBuilder().ship(500, 400).halt().datagram()
                           << QStringList { ship };
     QTest::newRow("ship vectors ignore bit 11")
         << list({ start, 0xA190, 0x01F4, 0x6814, 0xC80A, 0x6805, 0xCC1E, halt })
@@ -198,16 +180,14 @@ void tst_DisplayListDecoder::decode()
     const QByteArray untouched = datagram;
     fillWithStaleRecords();
     MessageCapture capture;
-    m_link->decodeFrame(datagram);
+    decodeFrame(datagram, m_frame);
 
-    FrameState *frame = aiCore->workFrame();
-    QCOMPARE(m_link->decodedFrame(), frame);
-    QCOMPARE(describeObjects(*frame), objects);
-    QVERIFY(listsAgree(*frame));
-    QVERIFY(frame->dangerousAsteroids.isEmpty());
-    QVERIFY(!frame->shotDanger);
-    QCOMPARE(frame->ship.present, objects.join(QString()).contains(QStringLiteral("ship")));
-    QCOMPARE(frame->saucer.present, objects.join(QString()).contains(QStringLiteral("saucer")));
+    QCOMPARE(describeObjects(m_frame), objects);
+    QVERIFY(listsAgree(m_frame));
+    QVERIFY(m_frame.dangerousAsteroids.isEmpty());
+    QVERIFY(!m_frame.shotDanger);
+    QCOMPARE(m_frame.ship.present, objects.join(QString()).contains(QStringLiteral("ship")));
+    QCOMPARE(m_frame.saucer.present, objects.join(QString()).contains(QStringLiteral("saucer")));
     QVERIFY(capture.lines().isEmpty());
     QCOMPARE(datagram, untouched);
 }
@@ -231,17 +211,15 @@ void tst_DisplayListDecoder::rejectedListLeavesAnEmptyFrame()
 
     fillWithStaleRecords();
     MessageCapture capture;
-    m_link->decodeFrame(frameDatagram({ word0, 0xA100, 0x0200, 0xC8F3, 0x0000, 0xF000, halt }, 0));
+    decodeFrame(frameDatagram({ word0, 0xA100, 0x0200, 0xC8F3, 0x0000, 0xF000, halt }, 0), m_frame);
 
     QCOMPARE(capture.lines(), QStringList { "frame error " });
-    FrameState *frame = aiCore->workFrame();
-    QCOMPARE(m_link->decodedFrame(), frame);
-    QVERIFY(frame->objects.isEmpty());
-    QVERIFY(listsAgree(*frame));
-    QVERIFY(frame->dangerousAsteroids.isEmpty());
-    QVERIFY(!frame->shotDanger);
-    QVERIFY(!frame->ship.present);
-    QVERIFY(!frame->saucer.present);
+    QVERIFY(m_frame.objects.isEmpty());
+    QVERIFY(listsAgree(m_frame));
+    QVERIFY(m_frame.dangerousAsteroids.isEmpty());
+    QVERIFY(!m_frame.shotDanger);
+    QVERIFY(!m_frame.ship.present);
+    QVERIFY(!m_frame.saucer.present);
 }
 
 void tst_DisplayListDecoder::shortBufferIsReadOnlyAsFarAsItGoes_data()
@@ -275,9 +253,9 @@ void tst_DisplayListDecoder::shortBufferIsReadOnlyAsFarAsItGoes()
     const QByteArray view = QByteArray::fromRawData(exact.get(), datagram.size());
 
     MessageCapture capture;
-    m_link->decodeFrame(view);
+    decodeFrame(view, m_frame);
     QCOMPARE(capture.lines(), lines);
-    QCOMPARE(describeObjects(*aiCore->workFrame()), objects);
+    QCOMPARE(describeObjects(m_frame), objects);
 }
 
 void tst_DisplayListDecoder::fullestListsKeepEveryRecord_data()
@@ -323,14 +301,13 @@ void tst_DisplayListDecoder::fullestListsKeepEveryRecord()
 {
     QFETCH(QByteArray, datagram);
 
-    m_link->decodeFrame(datagram);
-    const FrameState *frame = aiCore->workFrame();
-    QTEST(int(frame->asteroids.size()), "asteroids");
-    QTEST(int(frame->shots.size()), "shots");
-    QTEST(int(frame->targets.size()), "targets");
-    QCOMPARE(frame->objects.size(), frame->targets.size() + frame->shots.size());
-    QVERIFY(listsAgree(*frame));
+    decodeFrame(datagram, m_frame);
+    QTEST(int(m_frame.asteroids.size()), "asteroids");
+    QTEST(int(m_frame.shots.size()), "shots");
+    QTEST(int(m_frame.targets.size()), "targets");
+    QCOMPARE(m_frame.objects.size(), m_frame.targets.size() + m_frame.shots.size());
+    QVERIFY(listsAgree(m_frame));
 }
 
-AUTOPLAYER_TEST_MAIN(tst_DisplayListDecoder)
+QTEST_APPLESS_MAIN(tst_DisplayListDecoder)
 #include "tst_displaylistdecoder.moc"

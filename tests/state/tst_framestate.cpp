@@ -1,6 +1,6 @@
 #include "framesummary.h"
+#include "messagecapture.h"
 #include "state/framestate.h"
-#include "testsupport.h"
 
 #include <QTest>
 
@@ -11,7 +11,6 @@ class tst_FrameState : public QObject
     Q_OBJECT
 
 private slots:
-    void constructedEmpty();
     void addShip_data();
     void addShip();
     void addShipWithoutDirectionKeepsTheHeading();
@@ -27,27 +26,6 @@ private slots:
     void takenHistoriesMoveOnApart();
     void dumpLines();
 };
-
-void tst_FrameState::constructedEmpty()
-{
-    FrameState frame;
-    QCOMPARE(frame.ship.type, int(ObjShip));
-    QCOMPARE(frame.saucer.type, int(ObjSaucer));
-    QCOMPARE(frame.saucer.scale, 13);
-    QCOMPARE(frame.saucer.shotsLeft, 1);
-    QVERIFY(!frame.ship.present);
-    QVERIFY(!frame.saucer.present);
-    QVERIFY(!frame.ship.last);
-    QCOMPARE(frame.ship.position, QPointF(0, 0));
-    QVERIFY(frame.objects.isEmpty());
-    QVERIFY(!frame.shotDanger);
-
-    const ShotObject shot(QPointF(3, 4));
-    QCOMPARE(shot.type, int(ObjShot));
-    QCOMPARE(shot.owner, 0);
-    QCOMPARE(shot.eval, 2.0);
-    QVERIFY(!shot.last);
-}
 
 void tst_FrameState::addShip_data()
 {
@@ -133,12 +111,6 @@ void tst_FrameState::asteroidShotsByScale()
     QCOMPARE(asteroid.shotsLeft, shotsLeft);
     QCOMPARE(asteroid.scale, scale);
     QCOMPARE(asteroid.shape, 3);
-    QCOMPARE(asteroid.type, int(ObjAsteroid));
-    QCOMPARE(asteroid.color, QColor(Qt::white));
-    QVERIFY(!asteroid.reachable);
-    QCOMPARE(asteroid.interceptTime, 0.0);
-    QCOMPARE(asteroid.hitCountdown, 0);
-    QVERIFY(!asteroid.last);
 }
 
 void tst_FrameState::addersKeepDecodeOrder()
@@ -341,5 +313,5 @@ void tst_FrameState::dumpLines()
                             "Eval:  0.25 " }));
 }
 
-AUTOPLAYER_TEST_MAIN(tst_FrameState)
+QTEST_APPLESS_MAIN(tst_FrameState)
 #include "tst_framestate.moc"

@@ -1,12 +1,9 @@
-#include "app/aicore.h"
-#include "app/socket.h"
+#include "displaylistbuilder.h"
 #include "framesummary.h"
 #include "state/framestate.h"
-#include "testsupport.h"
+#include "state/framesteps.h"
 
 #include <QTest>
-
-#include <memory>
 
 // Positions relative to the ship, folded once per axis into the playfield around it.
 class tst_ShipRelative : public QObject
@@ -14,67 +11,24 @@ class tst_ShipRelative : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-
-    void nothingDecodedYet();
     void boundaries_data();
     void boundaries();
     void frameWithoutShip();
     void shipRecognisedTwice();
 
 private:
-    EmulatorPeer m_peer;
-    std::unique_ptr<Socket> m_link;
+    FrameState m_frame;
 };
 
 namespace {
 
-std::vector<quint16> position(int x, int y)
-{
-    return { quint16(0xA000 | y), quint16(x) };
-}
-
 // A ship at (sx, sy), then an asteroid, the saucer and a shot all at (x, y).
 QByteArray shipAndObjects(int sx, int sy, int x, int y)
 {
-    std::vector<quint16> words { 0xE001 };
-    for (quint16 word : position(sx, sy))
-        words.push_back(word);
-    for (quint16 word : { 0x6014, 0xC00A, 0x6005, 0xC41E })
-        words.push_back(word);
-    for (quint16 word : position(x, y))
-        words.push_back(word);
-    for (quint16 word : { 0xC8F3, 0xC929, 0x0000, 0xF000, 0xB000 })
-        words.push_back(word);
-    return frameDatagram(words, 0);
+    return DisplayListBuilder().ship(sx, sy).asteroid(x, y).call(0x929).dot().halt().datagram();
 }
 
 } // namespace
-
-void tst_ShipRelative::initTestCase()
-{
-    if (!m_peer.bind())
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
-    m_link = std::make_unique<Socket>(QStringLiteral("127.0.0.1"));
-}
-
-void tst_ShipRelative::cleanupTestCase()
-{
-    m_link.reset();
-}
-
-void tst_ShipRelative::nothingDecodedYet()
-{
-    FrameState *frame = aiCore->workFrame();
-    frame->addShip(500, 400, 1, 0);
-    frame->addAsteroid(10, 20, 1, 0);
-    m_link->toShipRelative();
-    QCOMPARE(describeObjects(*frame),
-             (QStringList { "ship (500,400) heading 0.00", "asteroid 1 (10,20) scale 0" }));
-    frame->clear();
-    frame->ship.position = QPointF();
-}
 
 void tst_ShipRelative::boundaries_data()
 {
@@ -109,60 +63,42 @@ void tst_ShipRelative::boundaries()
     QFETCH(QPoint, object);
     QFETCH(QPointF, relative);
 
-    m_link->decodeFrame(shipAndObjects(ship.x(), ship.y(), object.x(), object.y()));
-    m_link->toShipRelative();
+    decodeFrame(shipAndObjects(ship.x(), ship.y(), object.x(), object.y()), m_frame);
+    toShipRelative(m_frame);
 
-    const FrameState *frame = aiCore->workFrame();
-    QCOMPARE(frame->objects.size(), 4);
-    QCOMPARE(frame->ship.position, QPointF(0, 0));
-    QCOMPARE(frame->asteroids.first()->position, relative);
-    QCOMPARE(frame->saucer.position, relative);
-    QCOMPARE(frame->shots.first()->position, relative);
+    QCOMPARE(m_frame.objects.size(), 4);
+    QCOMPARE(m_frame.ship.position, QPointF(0, 0));
+    QCOMPARE(m_frame.asteroids.first()->position, relative);
+    QCOMPARE(m_frame.saucer.position, relative);
+    QCOMPARE(m_frame.shots.first()->position, relative);
 }
 
 // The reference is what the ship record holds: the origin, after any frame in
 // which the ship was seen once.
 void tst_ShipRelative::frameWithoutShip()
 {
-    m_link->decodeFrame(shipAndObjects(300, 300, 20, 20));
-    m_link->toShipRelative();
+    decodeFrame(shipAndObjects(300, 300, 20, 20), m_frame);
+    toShipRelative(m_frame);
 
-    std::vector<quint16> words { 0xE001 };
-    for (quint16 word : position(1000, 700))
-        words.push_back(word);
-    words.push_back(0xC8F3);
-    words.push_back(0xB000);
-    m_link->decodeFrame(frameDatagram(words, 0));
-    m_link->toShipRelative();
+    decodeFrame(DisplayListBuilder().asteroid(1000, 700).halt().datagram(), m_frame);
+    toShipRelative(m_frame);
 
-    const FrameState *frame = aiCore->workFrame();
-    QVERIFY(!frame->ship.present);
-    QCOMPARE(frame->ship.position, QPointF(0, 0));
-    QCOMPARE(describeObjects(*frame), QStringList { "asteroid 1 (-24,-68) scale 0" });
+    QVERIFY(!m_frame.ship.present);
+    QCOMPARE(m_frame.ship.position, QPointF(0, 0));
+    QCOMPARE(describeObjects(m_frame), QStringList { "asteroid 1 (-24,-68) scale 0" });
 }
 
 // The ship stands twice in objects; the second visit converts it again.
 void tst_ShipRelative::shipRecognisedTwice()
 {
-    std::vector<quint16> words { 0xE001 };
-    for (quint16 word : position(500, 400))
-        words.push_back(word);
-    for (quint16 word : { 0x6014, 0xC00A, 0x6005, 0xC41E })
-        words.push_back(word);
-    for (quint16 word : position(200, 200))
-        words.push_back(word);
-    words.push_back(0xC8F3);
-    for (quint16 word : position(100, 100))
-        words.push_back(word);
-    for (quint16 word : { 0x6014, 0xC00A, 0x6005, 0xC41E, 0xB000 })
-        words.push_back(word);
-    m_link->decodeFrame(frameDatagram(words, 0));
-    m_link->toShipRelative();
+    decodeFrame(
+        DisplayListBuilder().ship(500, 400).asteroid(200, 200).ship(100, 100).halt().datagram(),
+        m_frame);
+    toShipRelative(m_frame);
 
-    const FrameState *frame = aiCore->workFrame();
-    QCOMPARE(frame->asteroids.first()->position, QPointF(100, 100));
-    QCOMPARE(frame->ship.position, QPointF(-100, -100));
+    QCOMPARE(m_frame.asteroids.first()->position, QPointF(100, 100));
+    QCOMPARE(m_frame.ship.position, QPointF(-100, -100));
 }
 
-AUTOPLAYER_TEST_MAIN(tst_ShipRelative)
+QTEST_APPLESS_MAIN(tst_ShipRelative)
 #include "tst_shiprelative.moc"

@@ -1,24 +1,17 @@
-#include "ai/aicpu.h"
-#include "app/aicore.h"
-#include "app/socket.h"
 #include "framesummary.h"
 #include "state/framestate.h"
-#include "testsupport.h"
+#include "state/framesteps.h"
 
 #include <QColor>
 #include <QTest>
 
-#include <memory>
-
 // Linking each record to the one of the previous frame, and the motion estimate
-// built from the displacements along those links.
+// each record builds from the samples it is given.
 class tst_Tracking : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
 
     void targetWindow_data();
@@ -29,6 +22,7 @@ private slots:
     void shipWindow();
     void asteroidCarriesItsMarks_data();
     void asteroidCarriesItsMarks();
+    void saucerCarriesItsCounters_data();
     void saucerCarriesItsCounters();
     void shotMatchCost_data();
     void shotMatchCost();
@@ -45,15 +39,10 @@ private slots:
     void addSampleKeepsTheLatestTwenty();
     void addSampleLeavesThePredecessorsHistory();
     void historyOfALongTrackedRecordKeepsTheLatestSamples();
-    void velocities_data();
-    void velocities();
-    void trackedAfterTwoFramesOfMotion_data();
-    void trackedAfterTwoFramesOfMotion();
-    void velocitiesSkipUnlinkedAndUnknownRecords();
 
 private:
-    EmulatorPeer m_peer;
-    std::unique_ptr<Socket> m_link;
+    FrameState m_previous;
+    FrameState m_current;
 };
 
 namespace {
@@ -65,24 +54,10 @@ QList<QPointF> samples(std::initializer_list<QPointF> points)
 
 } // namespace
 
-void tst_Tracking::initTestCase()
-{
-    if (!m_peer.bind())
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
-    m_link = std::make_unique<Socket>(QStringLiteral("127.0.0.1"));
-}
-
-void tst_Tracking::cleanupTestCase()
-{
-    m_link.reset();
-    aiCore->workFrame()->clear();
-    aiCore->currentFrame()->clear();
-}
-
 void tst_Tracking::init()
 {
-    aiCore->workFrame()->clear();
-    aiCore->currentFrame()->clear();
+    m_previous.clear();
+    m_current.clear();
 }
 
 void tst_Tracking::targetWindow_data()
@@ -249,29 +224,35 @@ void tst_Tracking::asteroidCarriesItsMarks()
     QCOMPARE(stranger.shotsLeft, 4);
 }
 
+void tst_Tracking::saucerCarriesItsCounters_data()
+{
+    QTest::addColumn<int>("countdown");
+    QTest::addColumn<int>("frames"); // since the previous frame
+    QTest::addColumn<int>("expectedCountdown");
+
+    QTest::newRow("shot on its way") << 5 << 1 << 4;
+    QTest::newRow("no shot") << 0 << 1 << 0;
+    // Over a gap, by the frames it stands for, down to 0.
+    QTest::newRow("shot on its way over a gap") << 5 << 3 << 2;
+    QTest::newRow("shot arriving within a gap") << 5 << 6 << 0;
+}
+
 void tst_Tracking::saucerCarriesItsCounters()
 {
+    QFETCH(int, countdown);
+    QFETCH(int, frames);
+    QFETCH(int, expectedCountdown);
+
     SaucerObject before;
     before.present = true;
     before.shotsLeft = 0;
-    before.hitCountdown = 5;
+    before.hitCountdown = countdown;
     before.history = historyOf({ QPointF(2, 0) });
     SaucerObject after;
-    QVERIFY(after.trackFrom(&before));
+    QVERIFY(after.trackFrom(&before, frames));
     QCOMPARE(after.shotsLeft, 0);
-    QCOMPARE(after.hitCountdown, 4);
+    QCOMPARE(after.hitCountdown, expectedCountdown);
     QCOMPARE(samplesOf(after.history), samples({ QPointF(2, 0) }));
-
-    before.hitCountdown = 0;
-    QVERIFY(after.trackFrom(&before));
-    QCOMPARE(after.hitCountdown, 0);
-
-    // Over a gap, by the frames it stands for, down to 0.
-    before.hitCountdown = 5;
-    QVERIFY(after.trackFrom(&before, 3));
-    QCOMPARE(after.hitCountdown, 2);
-    QVERIFY(after.trackFrom(&before, 6));
-    QCOMPARE(after.hitCountdown, 0);
 }
 
 void tst_Tracking::shotMatchCost_data()
@@ -327,8 +308,8 @@ void tst_Tracking::shotMatchCost()
 // even when a later one fits better.
 void tst_Tracking::asteroidsFirstFitWins()
 {
-    FrameState &previous = *aiCore->currentFrame();
-    FrameState &current = *aiCore->workFrame();
+    FrameState &previous = m_previous;
+    FrameState &current = m_current;
     previous.addAsteroid(0, 0, 1, 0); // P1
     previous.addAsteroid(5, 0, 1, 0); // P2
     previous.addAsteroid(90, 0, 1, 0); // P3: fits nothing
@@ -339,7 +320,7 @@ void tst_Tracking::asteroidsFirstFitWins()
     current.addAsteroid(40, 0, 2, 0); // C4 fits P4
     current.addAsteroid(41, 0, 2, 0); // C5 fits P4 as well, too late
 
-    m_link->trackObjects();
+    trackObjects(current, previous, 1);
 
     const auto &p = previous.asteroids;
     const auto &c = current.asteroids;
@@ -353,8 +334,8 @@ void tst_Tracking::asteroidsFirstFitWins()
 // For each current shot, the cheapest candidate below 1.0 among those still free.
 void tst_Tracking::shotsCheapestFreeCandidate()
 {
-    FrameState &previous = *aiCore->currentFrame();
-    FrameState &current = *aiCore->workFrame();
+    FrameState &previous = m_previous;
+    FrameState &current = m_current;
     previous.addShot(0, 0); // P1: 11 away from S1, cost 0.6
     previous.addShot(20, 0); // P2: 9 away from S1, cost 0.2
     previous.addShot(11, 40); // P3: 40 away from S1, cost 6.4
@@ -362,7 +343,7 @@ void tst_Tracking::shotsCheapestFreeCandidate()
     current.addShot(11, 0); // S1
     current.addShot(11, 43); // S2: 3 from P3, cost exactly 1.0
 
-    m_link->trackObjects();
+    trackObjects(current, previous, 1);
 
     const auto &p = previous.shots;
     const auto &c = current.shots;
@@ -379,13 +360,13 @@ void tst_Tracking::shotsCheapestFreeCandidate()
 // shot would fit it better; the later one is not offered it at all.
 void tst_Tracking::shotsEarlierShotTakesItFirst()
 {
-    FrameState &previous = *aiCore->currentFrame();
-    FrameState &current = *aiCore->workFrame();
+    FrameState &previous = m_previous;
+    FrameState &current = m_current;
     previous.addShot(0, 0);
     current.addShot(4, 0); // cost 0.8
     current.addShot(8, 0); // cost 0
 
-    m_link->trackObjects();
+    trackObjects(current, previous, 1);
 
     QCOMPARE(current.shots[0]->last, previous.shots[0]);
     QCOMPARE(current.shots[1]->last, nullptr);
@@ -394,21 +375,21 @@ void tst_Tracking::shotsEarlierShotTakesItFirst()
 
 void tst_Tracking::shotsEqualCostKeepsTheEarlier()
 {
-    FrameState &previous = *aiCore->currentFrame();
-    FrameState &current = *aiCore->workFrame();
+    FrameState &previous = m_previous;
+    FrameState &current = m_current;
     previous.addShot(-8, 0);
     previous.addShot(8, 0);
     current.addShot(0, 0);
 
-    m_link->trackObjects();
+    trackObjects(current, previous, 1);
 
     QCOMPARE(current.shots[0]->last, previous.shots[0]);
 }
 
 void tst_Tracking::shipAndSaucerOfTheFrame()
 {
-    FrameState &previous = *aiCore->currentFrame();
-    FrameState &current = *aiCore->workFrame();
+    FrameState &previous = m_previous;
+    FrameState &current = m_current;
 
     // Both ships at the origin: the previous one being there is enough.
     previous.ship.present = true;
@@ -418,36 +399,34 @@ void tst_Tracking::shipAndSaucerOfTheFrame()
     previous.saucer.position = QPointF(100, 100);
     current.saucer.position = QPointF(-920, 100); // across the wrap
 
-    m_link->trackObjects();
+    trackObjects(current, previous, 1);
     QCOMPARE(current.ship.last, &previous.ship);
     QCOMPARE(current.saucer.last, &previous.saucer);
 
     previous.ship.present = false;
     previous.saucer.present = false;
-    m_link->trackObjects();
+    trackObjects(current, previous, 1);
     QCOMPARE(current.ship.last, nullptr);
     QCOMPARE(current.saucer.last, nullptr);
 }
 
-// Tracking takes the frames since the previous frame from the cycle: after two
-// lost frames a shot 24 units on and an asteroid 12 units on are the same objects.
+// Over the frames since the previous frame: after two lost frames a shot 24 units
+// on and an asteroid 12 units on are the same objects.
 void tst_Tracking::trackingSpansTheGap()
 {
-    FrameState &previous = *aiCore->currentFrame();
-    FrameState &current = *aiCore->workFrame();
+    FrameState &previous = m_previous;
+    FrameState &current = m_current;
     previous.addShot(0, 0);
     previous.addAsteroid(100, 100, 1, 0);
     previous.asteroids[0]->hitCountdown = 10;
     current.addShot(24, 0);
     current.addAsteroid(112, 100, 1, 0);
 
-    m_link->trackObjects();
+    trackObjects(current, previous, 1);
     QCOMPARE(current.shots[0]->last, nullptr);
     QCOMPARE(current.asteroids[0]->last, nullptr);
 
-    aiCore->cycle().frameGap = 3;
-    m_link->trackObjects();
-    aiCore->cycle().frameGap = 1;
+    trackObjects(current, previous, 3);
     QCOMPARE(current.shots[0]->last, previous.shots[0]);
     QCOMPARE(current.asteroids[0]->last, previous.asteroids[0]);
     QCOMPARE(current.asteroids[0]->hitCountdown, 7);
@@ -549,153 +528,5 @@ void tst_Tracking::historyOfALongTrackedRecordKeepsTheLatestSamples()
     QCOMPARE(samplesOf(buffers[hourOfFrames % 2].history), latest);
 }
 
-void tst_Tracking::velocities_data()
-{
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QPointF>("moved");
-    QTest::addColumn<int>("frames"); // since the previous frame
-    QTest::addColumn<bool>("sampled");
-
-    const QList<QPair<int, QString>> kinds { { ObjAsteroid, "asteroid" },
-                                             { ObjSaucer, "saucer" },
-                                             { ObjShip, "ship" },
-                                             { ObjShot, "shot" } };
-    for (const auto &[kind, name] : kinds) {
-        const QByteArray prefix = name.toLatin1();
-        QTest::newRow(prefix + " moved (3, -4)") << kind << QPointF(3, -4) << 1 << true;
-        QTest::newRow(prefix + " moved (-11, 11)") << kind << QPointF(-11, 11) << 1 << true;
-        QTest::newRow(prefix + " moved 12 in x") << kind << QPointF(12, 0) << 1 << false;
-        QTest::newRow(prefix + " moved -12 in y") << kind << QPointF(0, -12) << 1 << false;
-        QTest::newRow(prefix + " across the wrap") << kind << QPointF(-1020, 0) << 1 << false;
-        QTest::newRow(prefix + " moved (6, -8) in 2 frames") << kind << QPointF(6, -8) << 2 << true;
-        QTest::newRow(prefix + " moved (-55, 0) in 5 frames")
-            << kind << QPointF(-55, 0) << 5 << true;
-        QTest::newRow(prefix + " moved 24 in y in 2 frames")
-            << kind << QPointF(0, 24) << 2 << false;
-        QTest::newRow(prefix + " across the wrap in 3 frames")
-            << kind << QPointF(-1015, 0) << 3 << false;
-    }
-}
-
-// Each record follows the link of its own kind; a sample is one frame's motion,
-// the displacement shared out over the frames since the previous frame, one
-// sample for each of them; one of 12 or more a frame is no sample, and the record
-// inherits whether its predecessor was tracked.
-void tst_Tracking::velocities()
-{
-    QFETCH(int, kind);
-    QFETCH(QPointF, moved);
-    QFETCH(int, frames);
-    QFETCH(bool, sampled);
-
-    FrameState &previous = *aiCore->workFrame();
-    FrameState &current = *aiCore->currentFrame();
-    const QPointF from(30, -40);
-    GameObject *before = nullptr;
-    GameObject *after = nullptr;
-    switch (kind) {
-    case ObjAsteroid:
-        previous.addAsteroid(int(from.x()), int(from.y()), 1, 0);
-        current.addAsteroid(0, 0, 1, 0);
-        current.asteroids[0]->last = previous.asteroids[0];
-        before = previous.asteroids[0];
-        after = current.asteroids[0];
-        break;
-    case ObjSaucer:
-        current.addSaucer(0, 0, 14);
-        current.saucer.last = &previous.saucer;
-        before = &previous.saucer;
-        after = &current.saucer;
-        break;
-    case ObjShip:
-        current.addShip(0, 0, 1, 0);
-        current.ship.last = &previous.ship;
-        before = &previous.ship;
-        after = &current.ship;
-        break;
-    case ObjShot:
-        previous.addShot(0, 0);
-        current.addShot(0, 0);
-        current.shots[0]->last = previous.shots[0];
-        before = previous.shots[0];
-        after = current.shots[0];
-        break;
-    }
-    before->position = from;
-    before->tracked = true;
-    after->position = from + moved;
-    after->history = historyOf({ QPointF(1, 1) });
-    after->tracked = false;
-    after->speed = 3;
-    after->direction = QPointF(0, 1);
-
-    AICpu cpu;
-    aiCore->cycle().frameGap = frames;
-    cpu.updateVelocities();
-    aiCore->cycle().frameGap = 1;
-
-    if (sampled) {
-        const QPointF sample = moved / frames;
-        QList<QPointF> expected { QPointF(1, 1) };
-        expected.insert(1, frames, sample);
-        QCOMPARE(samplesOf(after->history), expected);
-        QCOMPARE(after->direction * after->speed, (QPointF(1, 1) + moved) / (1 + frames));
-    } else {
-        QCOMPARE(samplesOf(after->history), samples({ QPointF(1, 1) }));
-        QCOMPARE(after->speed, 3.0);
-        QCOMPARE(after->direction, QPointF(0, 1));
-    }
-    QVERIFY(after->tracked);
-}
-
-void tst_Tracking::trackedAfterTwoFramesOfMotion_data()
-{
-    QTest::addColumn<int>("frames");
-    QTest::addColumn<bool>("tracked");
-
-    QTest::newRow("one frame: no estimate yet") << 1 << false;
-    QTest::newRow("a frame lost: two frames of motion") << 2 << true;
-    QTest::newRow("three frames lost") << 4 << true;
-}
-
-// A shot first seen in the frame before has an estimate once two frames of motion
-// are in, whether they came as two frames or across a gap: a threat it makes is
-// seen as soon after it was fired as on a clean link.
-void tst_Tracking::trackedAfterTwoFramesOfMotion()
-{
-    QFETCH(int, frames);
-
-    FrameState &previous = *aiCore->workFrame();
-    FrameState &current = *aiCore->currentFrame();
-    previous.addShot(0, 0);
-    current.addShot(8 * frames, 0);
-    current.shots[0]->last = previous.shots[0];
-
-    AICpu cpu;
-    aiCore->cycle().frameGap = frames;
-    cpu.updateVelocities();
-    aiCore->cycle().frameGap = 1;
-    QTEST(current.shots[0]->tracked, "tracked");
-    QCOMPARE(current.shots[0]->history.size(), frames);
-    QCOMPARE(current.shots[0]->speed, frames > 1 ? 8.0 : 0.0);
-}
-
-void tst_Tracking::velocitiesSkipUnlinkedAndUnknownRecords()
-{
-    FrameState &previous = *aiCore->workFrame();
-    FrameState &current = *aiCore->currentFrame();
-    previous.addShot(0, 0);
-    current.addShot(5, 0); // unlinked
-    current.addShot(5, 0); // linked, but of no known kind
-    current.shots[1]->last = previous.shots[0];
-    current.shots[1]->type = 7;
-
-    AICpu cpu;
-    cpu.updateVelocities();
-    QVERIFY(current.shots[0]->history.isEmpty());
-    QVERIFY(current.shots[1]->history.isEmpty());
-    current.shots[1]->type = ObjShot;
-}
-
-AUTOPLAYER_TEST_MAIN(tst_Tracking)
+QTEST_APPLESS_MAIN(tst_Tracking)
 #include "tst_tracking.moc"

@@ -1,13 +1,10 @@
 #ifndef FRAMESUMMARY_H
 #define FRAMESUMMARY_H
 
-#include "app/socket.h"
 #include "state/framestate.h"
 
-#include <QHostAddress>
 #include <QList>
 #include <QStringList>
-#include <QUdpSocket>
 
 // One line per record of a frame's objects list, in decode order.
 inline QString describe(const GameObject *object)
@@ -77,30 +74,5 @@ inline bool listsAgree(const FrameState &frame)
         && QList<const GameObject *>(frame.targets.cbegin(), frame.targets.cend()) == targets
         && frame.dangerousAsteroids.isEmpty() && !frame.shotDanger;
 }
-
-// Stands where the emulator would, on its port on loopback, so that whatever a
-// link under test sends lands here and nowhere else.
-class EmulatorPeer
-{
-public:
-    bool bind() { return m_socket.bind(QHostAddress::LocalHost, Socket::emulatorPort); }
-
-    // Every datagram received so far.
-    QList<QByteArray> takePackets()
-    {
-        QList<QByteArray> packets;
-        while (m_socket.hasPendingDatagrams()) {
-            QByteArray packet(int(m_socket.pendingDatagramSize()), '\0');
-            m_socket.readDatagram(packet.data(), packet.size());
-            packets.append(packet);
-        }
-        return packets;
-    }
-
-    QUdpSocket &socket() { return m_socket; }
-
-private:
-    QUdpSocket m_socket;
-};
 
 #endif // FRAMESUMMARY_H
