@@ -27,6 +27,7 @@ private slots:
 
     void everyFrameIsAnsweredOnce();
     void otherSizesAreIgnored();
+    void cycleCompletedFollowsEachAnswer();
     void keysStartEveryCycleReleased();
     void keyHistory_data();
     void keyHistory();
@@ -180,6 +181,29 @@ void tst_Cycle::otherSizesAreIgnored()
     run({ start, halt });
     QVERIFY(answeredOnce());
     QVERIFY(capture.lines().isEmpty());
+}
+
+// What watches the game hears of every answered frame once its key packet has
+// left, a stale frame's answer too, and of nothing else.
+void tst_Cycle::cycleCompletedFollowsEachAnswer()
+{
+    QList<int> sentKeys; // the key byte sent, at each signal
+    connect(m_fixture.link.get(), &Socket::cycleCompleted, this,
+            [&] { sentKeys.append(m_fixture.link->sentKeyByte()); });
+
+    run({ start, halt });
+    QVERIFY(answeredOnce());
+    QCOMPARE(sentKeys, QList<int> { quint8(m_lastPacket.at(6)) });
+
+    const QByteArray frame = frameDatagram({ start, halt }, m_frameNumber);
+    runDatagram(frame); // the same frame again: stale, answered, no cycle
+    QVERIFY(answeredOnce());
+    QCOMPARE(sentKeys.size(), 2);
+    QCOMPARE(sentKeys.last(), int(quint8(m_lastPacket.at(6))));
+
+    runDatagram(frame.left(1025));
+    QVERIFY(m_fixture.emulator.takePackets().isEmpty());
+    QCOMPARE(sentKeys.size(), 2);
 }
 
 // Buttons pressed between cycles, as the monitor's keys do, last until the next
