@@ -32,7 +32,8 @@ inline void setMotion(GameObject *object, QPointF velocity)
 }
 
 // The current frame emptied, with a present ship at the origin drawn at heading
-// index 0, no saucer, all keys released, nothing pending and no key history.
+// index 0, no saucer, all keys released, nothing pending, and the cycle's state
+// as before the first frame (no key history, no frames lost).
 inline FrameState *freshFrame()
 {
     FrameState *frame = aiCore->currentFrame();
@@ -45,8 +46,7 @@ inline FrameState *freshFrame()
     frame->saucer = SaucerObject();
     aiCore->resetKeys();
     aiCore->takeTarget();
-    aiCore->cycle().fireHeld = false;
-    aiCore->cycle().hyperspaceHeld = false;
+    aiCore->cycle().reset();
     return frame;
 }
 
