@@ -65,12 +65,12 @@ void AICpu::aimAndFire()
 
 void AICpu::followHeading(int lostFrames)
 {
+    const int turnHeld = aiCore->cycle().turnHeld;
     if (lostFrames > 0) {
         headingUnconfirmed = false;
-        if (aiCore->cycle().turnHeld != 0) {
-            previousHeadingIndex
-                = quint8(headingIndex + (lostFrames - 1) * aiCore->cycle().turnHeld);
-            headingIndex = quint8(headingIndex + lostFrames * aiCore->cycle().turnHeld);
+        if (turnHeld != 0) {
+            previousHeadingIndex = quint8(headingIndex + (lostFrames - 1) * turnHeld);
+            headingIndex = quint8(headingIndex + lostFrames * turnHeld);
         }
     }
 
@@ -91,8 +91,7 @@ void AICpu::followHeading(int lostFrames)
         headingUnconfirmed = false;
     }
     if (drawn == aiCore->headingEntry(headingIndex).drawnAngle
-        || (aiCore->cycle().turnHeld != 0
-            && drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle))
+        || (turnHeld != 0 && drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle))
         return;
     // The nearest index drawn that way, counted across the wrap; of two as near,
     // the one a left turn away.
@@ -111,9 +110,10 @@ void AICpu::followHeading(int lostFrames)
 void AICpu::narrowPossibleHeadings(int drawn)
 {
     static constexpr int headings = HeadingTable::size;
-    if (aiCore->cycle().turnHeld > 0)
+    const int turnHeld = aiCore->cycle().turnHeld;
+    if (turnHeld > 0)
         possibleHeadings = possibleHeadings << 1 | possibleHeadings >> (headings - 1);
-    else if (aiCore->cycle().turnHeld < 0)
+    else if (turnHeld < 0)
         possibleHeadings = possibleHeadings >> 1 | possibleHeadings << (headings - 1);
     for (int index = 0; index < headings; ++index) {
         if (aiCore->headingEntry(quint8(index)).drawnAngle != drawn)
@@ -214,8 +214,8 @@ void AICpu::followFire()
     const int counted = std::exchange(m_countedShotCount, 0);
     const bool repeated = std::exchange(m_fireRepeated, false);
     FrameState *frame = aiCore->currentFrame();
-    if (!aiCore->cycle().fireHeld || repeated || aiCore->cycle().frameGap != 1
-        || !frame->ship.present)
+    CycleState &cycle = aiCore->cycle();
+    if (!cycle.fireHeld || repeated || cycle.frameGap != 1 || !frame->ship.present)
         return;
     // A shot leaves the nose about 20 units from the ship's centre, one fired two
     // frames before is some 16 units farther; tracking may link a new shot to an
@@ -226,14 +226,14 @@ void AICpu::followFire()
             return;
     }
 
-    aiCore->cycle().fireHeld = false;
+    cycle.fireHeld = false;
     m_fireRepeated = true;
     const auto takeBack = [&](TargetObject *target, const TargetObject *previous) {
         for (int i = 0; i < counted; ++i) {
             const CountedShot &shot = m_countedShots[i];
             if (shot.record == previous) {
                 target->shotsLeft = shot.shotsLeft;
-                target->hitCountdown = std::max(shot.hitCountdown - aiCore->cycle().frameGap, 0);
+                target->hitCountdown = std::max(shot.hitCountdown - cycle.frameGap, 0);
                 target->missFlag = shot.missFlag;
             }
         }

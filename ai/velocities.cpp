@@ -33,7 +33,8 @@ const GameObject *lastOf(const GameObject *record)
 // two frames of motion.
 void AICpu::updateVelocities()
 {
-    const double frames = aiCore->cycle().frameGap;
+    const int gap = aiCore->cycle().frameGap;
+    const double frames = gap;
     const double window = sampleWindow * frames;
     for (GameObject *record : std::as_const(aiCore->currentFrame()->objects)) {
         const GameObject *previous = lastOf(record);
@@ -41,7 +42,7 @@ void AICpu::updateVelocities()
             continue;
         const QPointF d = record->position - previous->position;
         if (qAbs(d.x()) < window && qAbs(d.y()) < window) {
-            for (int frame = 0; frame < aiCore->cycle().frameGap; ++frame)
+            for (int frame = 0; frame < gap; ++frame)
                 record->addSample(d / frames);
         } else
             record->tracked = previous->tracked;

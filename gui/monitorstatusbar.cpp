@@ -70,9 +70,10 @@ QLabel *MonitorStatusBar::addLabel(const QString &usualWidestText, const QString
 MonitorStatusBar::Figures MonitorStatusBar::figuresOf(const Socket &link)
 {
     Figures figures;
-    if (aiCore->cycle().newestFrame >= 0) {
-        figures.frame = aiCore->cycle().framesProcessed + link.framesLost();
-        figures.number = aiCore->cycle().newestFrame;
+    const CycleState &cycle = aiCore->cycle();
+    if (cycle.newestFrame >= 0) {
+        figures.frame = cycle.framesProcessed + link.framesLost();
+        figures.number = cycle.newestFrame;
     }
     figures.lost = link.framesLost();
     figures.keys = link.sentKeyByte();
