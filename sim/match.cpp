@@ -56,10 +56,7 @@ Match::Match(const Settings &settings, QObject *parent)
     m_report.faultSeed = settings.faults.seed;
     m_roundTrips.reserve(std::min<std::size_t>(std::size_t(settings.frames), roundTripsReserved));
 
-    m_answerTimer.setSingleShot(true);
     connect(&m_answerTimer, &QTimer::timeout, this, &Match::answerTimedOut);
-    m_tickTimer.setSingleShot(true);
-    m_tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tickTimer, &QTimer::timeout, this, &Match::realtimeTick);
 }
 
@@ -96,26 +93,17 @@ bool Match::start()
         return true;
     }
 
-    if (!listen(m_settings.bindAddress, m_settings.port))
+    if (!openLink(m_settings.bindAddress, m_settings.port, m_settings.player, m_settings.playerLog))
         return false;
     connect(m_server, &SimServer::startReceived, this, &Match::beginGame);
     connect(m_server, &SimServer::keysReceived, this, &Match::answerKeys);
-    if (!m_settings.player.isEmpty())
-        startPlayer(m_settings.player, m_settings.bindAddress, m_settings.playerLog);
     return true;
 }
 
 void Match::beginGame()
 {
-    if (hasEnded())
+    if (!acceptStart(m_report.restarts))
         return;
-    m_startTimer.stop();
-    if (isStreaming()) {
-        // A start packet from a new sender: the game starts over for it.
-        ++m_report.restarts;
-        m_answerTimer.stop();
-        m_tickTimer.stop();
-    }
     m_game = std::make_unique<Game>(m_settings.seed);
     m_framesSent = 0;
     m_latestKeys = 0;
@@ -319,8 +307,7 @@ void Match::runBuiltinBatch()
 void Match::endStream()
 {
     m_phase = Ended;
-    m_answerTimer.stop();
-    m_tickTimer.stop();
+    stopPacing();
     m_report.seconds = m_gameClock.elapsed() / 1000.0;
     m_report.score = m_game->score();
     m_report.wave = m_game->wave();

@@ -18,7 +18,6 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -100,8 +99,6 @@ private:
     Timeline m_timeline;
     DeathReels m_deathReels;
     QByteArray m_datagram;
-    QTimer m_answerTimer;
-    QTimer m_tickTimer;
     QElapsedTimer m_gameClock;
     ProgressLine m_progress;
     QElapsedTimer m_linkClock;

@@ -72,10 +72,7 @@ Replay::Replay(const Settings &settings, QObject *parent)
     m_report.pacing = settings.pacing == Lockstep ? "lockstep" : "realtime";
     m_report.player = settings.player.isEmpty() ? "remote" : settings.player.toStdString();
 
-    m_answerTimer.setSingleShot(true);
     connect(&m_answerTimer, &QTimer::timeout, this, &Replay::answerTimedOut);
-    m_tickTimer.setSingleShot(true);
-    m_tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tickTimer, &QTimer::timeout, this, &Replay::sendNext);
 }
 
@@ -109,26 +106,17 @@ bool Replay::start()
     m_end = m_settings.frames > 0 ? std::min(m_frames.count(), m_first + m_settings.frames)
                                   : m_frames.count();
 
-    if (!listen(m_settings.bindAddress, m_settings.port))
+    if (!openLink(m_settings.bindAddress, m_settings.port, m_settings.player, m_settings.playerLog))
         return false;
     connect(m_server, &SimServer::startReceived, this, &Replay::beginStream);
     connect(m_server, &SimServer::keysReceived, this, &Replay::answerKeys);
-    if (!m_settings.player.isEmpty())
-        startPlayer(m_settings.player, m_settings.bindAddress, m_settings.playerLog);
     return true;
 }
 
 void Replay::beginStream()
 {
-    if (hasEnded())
+    if (!acceptStart(m_report.restarts))
         return;
-    m_startTimer.stop();
-    if (isStreaming()) {
-        // A start packet from a new sender: the stream starts over for it.
-        ++m_report.restarts;
-        m_answerTimer.stop();
-        m_tickTimer.stop();
-    }
     m_began = true;
     m_phase = Streaming;
     m_server->setStreaming(true);
@@ -202,8 +190,7 @@ void Replay::answerTimedOut()
 void Replay::endStream()
 {
     m_phase = Ended;
-    m_answerTimer.stop();
-    m_tickTimer.stop();
+    stopPacing();
     m_report.seconds = m_streamClock.elapsed() / 1000.0;
     m_server->setStreaming(false);
     m_report.ignoredDatagrams = m_server->ignoredDatagrams();

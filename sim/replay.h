@@ -10,7 +10,6 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
 #include <vector>
@@ -78,8 +77,6 @@ private:
     Settings m_settings;
     Frames m_frames;
     ReplayReport m_report;
-    QTimer m_answerTimer;
-    QTimer m_tickTimer;
     QElapsedTimer m_streamClock;
     ProgressLine m_progress;
     int m_first = 0; // index of the first frame to send

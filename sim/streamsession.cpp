@@ -7,6 +7,9 @@ StreamSession::StreamSession(const char *streamName, QObject *parent)
     : QObject(parent), m_streamName(streamName)
 {
     m_startTimer.setSingleShot(true);
+    m_answerTimer.setSingleShot(true);
+    m_tickTimer.setSingleShot(true);
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_startTimer, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("no start packet from %1 within %2 s")
                  .arg(m_program)
@@ -19,6 +22,34 @@ StreamSession::~StreamSession() = default;
 quint16 StreamSession::port() const
 {
     return m_server ? m_server->port() : 0;
+}
+
+bool StreamSession::openLink(const QHostAddress &address, quint16 port, const QString &player,
+                             const QString &playerLog)
+{
+    if (!listen(address, port))
+        return false;
+    if (!player.isEmpty())
+        startPlayer(player, address, playerLog);
+    return true;
+}
+
+bool StreamSession::acceptStart(int &restarts)
+{
+    if (hasEnded())
+        return false;
+    m_startTimer.stop();
+    if (isStreaming()) {
+        ++restarts;
+        stopPacing();
+    }
+    return true;
+}
+
+void StreamSession::stopPacing()
+{
+    m_answerTimer.stop();
+    m_tickTimer.stop();
 }
 
 bool StreamSession::listen(const QHostAddress &address, quint16 port)

@@ -56,10 +56,16 @@ protected:
     bool isStreaming() const { return m_phase == Streaming || m_phase == AwaitingAnswer; }
     bool hasEnded() const { return m_phase == Ended || m_phase == Finished; }
 
-    // Makes the link's server; false, with errorString(), when it cannot listen.
-    bool listen(const QHostAddress &address, quint16 port);
-    // Starts the player program, which has startTimeoutMs for its start packet.
-    void startPlayer(const QString &program, const QHostAddress &listening, const QString &logPath);
+    // Makes the link's server and starts the player program if one is named, which
+    // then has startTimeoutMs for its start packet. False, with errorString(), when
+    // the server cannot listen.
+    bool openLink(const QHostAddress &address, quint16 port, const QString &player,
+                  const QString &playerLog);
+    // A start packet arrived. False once the stream has ended; one that comes while
+    // streaming starts the stream over for its sender and counts in restarts.
+    bool acceptStart(int &restarts);
+    // The pacing stops: no answer is waited for and no tick is due.
+    void stopPacing();
 
     // Stops the stream and takes its summary; then finish().
     virtual void endStream() = 0;
@@ -76,8 +82,12 @@ protected:
     SimServer *m_server = nullptr;
     PlayerProcess *m_process = nullptr;
     QTimer m_startTimer;
+    QTimer m_answerTimer; // lockstep: how long an answer is waited for
+    QTimer m_tickTimer; // real time: when the next frame is due
 
 private:
+    bool listen(const QHostAddress &address, quint16 port);
+    void startPlayer(const QString &program, const QHostAddress &listening, const QString &logPath);
     void playerEnded();
 
     const char *m_streamName;
