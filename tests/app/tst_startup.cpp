@@ -111,11 +111,6 @@ private slots:
     void hostNotFound_data();
     void hostNotFound();
     void lateEmulatorThenSilence();
-
-private:
-    // A datagram to the emulator's port within the timeout, and where it came from.
-    static QByteArray receive(QUdpSocket &emulator, QHostAddress *sender, quint16 *senderPort,
-                              int timeoutMs = 3000);
 };
 
 void tst_Startup::addressArgument_data()
@@ -195,20 +190,6 @@ void tst_Startup::hostNotFound()
              (QStringList { "Using  " + quoted + " ", "Host not found: " + quoted + " " }));
 }
 
-QByteArray tst_Startup::receive(QUdpSocket &emulator, QHostAddress *sender, quint16 *senderPort,
-                                int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!emulator.hasPendingDatagrams() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!emulator.hasPendingDatagrams())
-        return {};
-    QByteArray datagram(int(emulator.pendingDatagramSize()), '\0');
-    emulator.readDatagram(datagram.data(), datagram.size(), sender, senderPort);
-    return datagram;
-}
-
 // Started before the emulator: the start packet goes out every second into a port
 // nobody listens on (each answered by "port unreachable"), a line says what the
 // program waits for, and the emulator that comes late gets a start packet. After
@@ -242,10 +223,11 @@ void tst_Startup::lateEmulatorThenSilence()
     QVERIFY(emulator.bind(emulatorAddress, Socket::emulatorPort));
     QHostAddress programAddress;
     quint16 programPort = 0;
-    QCOMPARE(receive(emulator, &programAddress, &programPort, Socket::startRepeatMs + 2000),
+    QCOMPARE(waitForDatagram(emulator, Socket::startRepeatMs + 2000, &programAddress, &programPort),
              QByteArray("zorbax@0"));
     emulator.writeDatagram(emptyFrame(1), programAddress, programPort);
-    QCOMPARE(receive(emulator, &programAddress, &programPort), QByteArray("zorbax@1"));
+    QCOMPARE(waitForDatagram(emulator, 3000, &programAddress, &programPort),
+             QByteArray("zorbax@1"));
 
     QElapsedTimer silence;
     silence.start();

@@ -17,8 +17,9 @@
 #include <memory>
 
 // The next datagram that reaches socket within the timeout, with the event loop
-// running meanwhile; empty when none arrives.
-inline QByteArray waitForDatagram(QUdpSocket &socket, int timeoutMs = 2000)
+// running meanwhile, and where it came from if asked; empty when none arrives.
+inline QByteArray waitForDatagram(QUdpSocket &socket, int timeoutMs = 2000,
+                                  QHostAddress *sender = nullptr, quint16 *senderPort = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
@@ -27,7 +28,7 @@ inline QByteArray waitForDatagram(QUdpSocket &socket, int timeoutMs = 2000)
     if (!socket.hasPendingDatagrams())
         return {};
     QByteArray datagram(int(socket.pendingDatagramSize()), '\0');
-    socket.readDatagram(datagram.data(), datagram.size());
+    socket.readDatagram(datagram.data(), datagram.size(), sender, senderPort);
     return datagram;
 }
 
