@@ -124,8 +124,13 @@ QList<quint8> AICore::headingsForDrawnAngle(int drawnAngle) const
     return indices;
 }
 
-void selectHeadlessPlatform(int argc, char **argv)
+void selectHeadlessPlatform(int argc, char **argv, bool showsWindow)
 {
+    if (!showsWindow) {
+        // Qt takes -platform on the command line over the variable.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0)
             return;

@@ -47,6 +47,9 @@ public:
     CycleState &cycle() { return m_cycle; }
 
     QString serverAddress() const { return m_serverAddress; }
+    // The emulator's UDP port (--port), set before the link is made.
+    quint16 emulatorPort() const { return m_emulatorPort; }
+    void setEmulatorPort(quint16 port) { m_emulatorPort = port; }
     // An argument left after Qt's options that begins with '-' and so cannot be the
     // address; empty when there is none. With one, no address is chosen.
     QString unknownOption() const { return m_unknownOption; }
@@ -83,16 +86,20 @@ private:
     MameScene *m_scene = nullptr;
     QByteArray m_keyPacket;
     QString m_serverAddress;
+    quint16 m_emulatorPort = Protocol::emulatorPort;
     QString m_unknownOption;
     std::optional<TargetChoice> m_target;
 };
 
 extern AICore *aiCore;
 
-// Selects Qt's offscreen platform when there is no display to connect to, so the
-// program runs on a server; a display named by -display on the command line counts.
+// Selects Qt's offscreen platform unless a window is to be shown: without the
+// monitor the program needs no display, and a display that is missing or dead
+// changes nothing. For the monitor, offscreen only when there is no display to
+// connect to (a display named by -display on the command line counts), so that a
+// screenshot can still be made. A -platform on the command line wins either way.
 // Call before the application object is constructed.
-void selectHeadlessPlatform(int argc = 0, char **argv = nullptr);
+void selectHeadlessPlatform(int argc = 0, char **argv = nullptr, bool showsWindow = false);
 
 // Without XDG_RUNTIME_DIR, points it to the directory that Qt would fall back to,
 // made the way Qt makes it (owner only), so that Qt has no cause to warn; a

@@ -9,6 +9,8 @@ constexpr char helpOption[] = "--help";
 constexpr char versionOption[] = "--version";
 constexpr char screenshotPrefix[] = "--screenshot=";
 constexpr char screenshotFramePrefix[] = "--screenshot-frame=";
+constexpr char portOption[] = "--port";
+constexpr char portPrefix[] = "--port=";
 
 // Qt's options that only its X11 platform takes out of argv, and whether each is
 // followed by a value. Qt accepts each with one dash or two.
@@ -32,10 +34,29 @@ const char *valueAfter(const char *argument, const char *prefix)
     return argument + std::strlen(prefix);
 }
 
-// Returns false when the argument is not one of ours.
-bool takeOption(const char *argument, CommandLine &line)
+// Port 0 would mean any port to a listening socket; the player sends to one.
+void takePort(const char *value, CommandLine &line)
 {
-    if (std::strcmp(argument, monitorOption) == 0) {
+    bool ok = false;
+    const uint port = value ? QString::fromLocal8Bit(value).toUInt(&ok) : 0;
+    if (ok && port >= 1 && port <= 65535)
+        line.port = quint16(port);
+    else
+        line.error
+            = QStringLiteral("%1 needs a UDP port from 1 to 65535").arg(QLatin1String(portOption));
+}
+
+// Returns false when the argument is not one of ours. An option whose value is
+// the next argument moves next on past it.
+bool takeOption(const char *argument, const char *following, int &next, CommandLine &line)
+{
+    if (std::strcmp(argument, portOption) == 0) {
+        takePort(following, line);
+        if (following)
+            ++next;
+    } else if (startsWith(argument, portPrefix)) {
+        takePort(valueAfter(argument, portPrefix), line);
+    } else if (std::strcmp(argument, monitorOption) == 0) {
         line.monitor = true;
     } else if (std::strcmp(argument, helpOption) == 0) {
         line.help = true;
@@ -67,9 +88,10 @@ CommandLine takeProgramOptions(int &argc, char **argv)
 {
     CommandLine line;
     int kept = argc > 0 ? 1 : 0; // the program name stays
-    for (int i = kept; i < argc; ++i) {
-        if (!takeOption(argv[i], line))
-            argv[kept++] = argv[i];
+    for (int i = kept; i < argc;) {
+        const char *argument = argv[i++];
+        if (!takeOption(argument, i < argc ? argv[i] : nullptr, i, line))
+            argv[kept++] = const_cast<char *>(argument);
     }
     if (kept < argc)
         argv[kept] = nullptr;
@@ -117,28 +139,48 @@ QString firstUnknownOption(int argc, char **argv)
 
 QString usageLine(const QString &programName)
 {
-    return QStringLiteral("Usage: %1 [--monitor] [Qt options] [ADDRESS]\n").arg(programName);
+    return QStringLiteral("Usage: %1 [--monitor] [--port N] [--screenshot=FILE "
+                          "[--screenshot-frame=N]] [Qt options] [ADDRESS]\n")
+        .arg(programName);
 }
 
 QString usageText(const QString &programName)
 {
     return usageLine(programName)
         + QStringLiteral(
-               "Plays the game in the emulator at ADDRESS (UDP port 1979), by default 127.0.0.1.\n"
-               "\n"
-               "  ADDRESS        the emulator's host; with more than one argument left the\n"
-               "                 default is used\n"
-               "  --monitor      show the monitor window and keep it live: ship, saucer,\n"
-               "                 asteroids and shots of every frame\n"
-               "  --help         show this text and exit\n"
-               "  --version      show the version and exit\n"
-               "\n"
-               "Qt's own options are taken as well, for example:\n"
-               "  -platform NAME the window system to use (xcb, wayland, offscreen); without a\n"
-               "                 display the program uses offscreen by itself\n"
-               "  -display NAME  the X display to use; a display named here counts as one\n"
-               "  -style NAME    the widget style of the monitor window\n"
-               "Any other argument that begins with - is an error.\n");
+              "Plays the game in the emulator at ADDRESS, UDP port %1 unless --port says\n"
+              "otherwise.\n"
+              "\n"
+              "  ADDRESS               the emulator's host, an IP address or a host name\n"
+              "                        (default 127.0.0.1, also with more than one argument)\n"
+              "  --monitor             show the monitor window and keep it live: ship,\n"
+              "                        saucer, asteroids and shots of every frame\n"
+              "  --port N              the emulator's UDP port (default %1), also --port=N\n"
+              "  --screenshot=FILE     show the monitor, save a picture of it after\n"
+              "                        --screenshot-frame frames and end\n"
+              "  --screenshot-frame=N  the frame for --screenshot (default %2)\n"
+              "  --help                show this text and exit\n"
+              "  --version             show the version and exit\n"
+              "\n"
+              "Qt's own options are taken as well, for example:\n"
+              "  -platform NAME        the window system (xcb, wayland, offscreen); without\n"
+              "                        --monitor or --screenshot the program uses offscreen\n"
+              "                        and needs no display\n"
+              "  -display NAME         the X display for the monitor\n"
+              "  -style NAME           the widget style of the monitor window\n"
+              "Any other argument that begins with - is an error.\n"
+              "\n"
+              "Exit status: 0 after --help, --version, File > Exit or a saved screenshot;\n"
+              "1 when the host is not found or the screenshot cannot be saved; 2 for a usage\n"
+              "error; ended by SIGINT or SIGTERM, the status of that signal (130, 143).\n")
+              .arg(Protocol::emulatorPort)
+              .arg(CommandLine::defaultScreenshotFrame);
+}
+
+QString usageErrorText(const QString &message, const QString &programName)
+{
+    return QStringLiteral("autoplayer: %1\nTry '%2 --help' for more information.\n")
+        .arg(message, programName);
 }
 
 QString versionText()

@@ -1,6 +1,8 @@
 #ifndef COMMANDLINE_H
 #define COMMANDLINE_H
 
+#include "protocol/protocol.h"
+
 #include <QString>
 
 // The program's own options. They are taken out of argv before the application
@@ -15,6 +17,9 @@ struct CommandLine
     // frames and end; the README's screenshot is made this way.
     QString screenshotFile;
     int screenshotFrame = defaultScreenshotFrame; // --screenshot-frame=N
+    // --port N or --port=N: the emulator's UDP port, for an emulator listening on
+    // another one than the protocol's.
+    quint16 port = Protocol::emulatorPort;
     // An option of ours given a value it cannot take; empty when all is well.
     QString error;
 
@@ -34,9 +39,12 @@ void removeX11Options(int &argc, char **argv);
 // host name either. Empty when there is none.
 QString firstUnknownOption(int argc, char **argv);
 
-// What --help prints, and its first line, which usage errors end with.
+// What --help prints, and its first line.
 QString usageText(const QString &programName);
 QString usageLine(const QString &programName);
+
+// A usage error as both programs print it: what is wrong, then where to look.
+QString usageErrorText(const QString &message, const QString &programName);
 
 // What --version prints.
 QString versionText();

@@ -1,6 +1,7 @@
 #include "app/aicore.h"
 #include "app/commandline.h"
 #include "app/socket.h"
+#include "app/stopsignals.h"
 #include "gui/mainwindow.h"
 #include "gui/screenshot.h"
 
@@ -19,13 +20,11 @@ void print(std::FILE *stream, const QString &text)
 
 int usageError(const QString &message, const char *programName)
 {
-    print(stderr, message + QLatin1Char('\n') + usageLine(QString::fromLocal8Bit(programName)));
+    print(stderr, usageErrorText(message, QString::fromLocal8Bit(programName)));
     return exitUsage;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int run(int argc, char *argv[])
 {
     // Our options go before the application object counts what is left.
     const CommandLine line = takeProgramOptions(argc, argv);
@@ -40,11 +39,16 @@ int main(int argc, char *argv[])
     if (!line.error.isEmpty())
         return usageError(line.error, argv[0]);
 
-    selectHeadlessPlatform(argc, argv);
+    selectHeadlessPlatform(argc, argv, line.monitor);
     provideRuntimeDirectory();
     AICore core(argc, argv);
     if (!core.unknownOption().isEmpty())
         return usageError(QStringLiteral("Unknown option: %1").arg(core.unknownOption()), argv[0]);
+    core.setEmulatorPort(line.port);
+
+    // Ended by a signal, the window and the link go the ordinary way first.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &core, &QCoreApplication::quit);
 
     MainWindow window;
     // Queued: an exit asked for before the event loop runs would be lost.
@@ -57,4 +61,13 @@ int main(int argc, char *argv[])
         new Screenshot(&window, line.screenshotFile, line.screenshotFrame);
 
     return core.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int status = run(argc, argv);
+    StopSignals::endByReceivedSignal();
+    return status;
 }

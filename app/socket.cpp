@@ -31,8 +31,8 @@ constexpr int gapReach = 8;
 
 } // namespace
 
-Socket::Socket(const QString &host, QObject *parent)
-    : QUdpSocket(parent), m_sentKeyByte(AICore::KeyBase), m_host(host)
+Socket::Socket(const QString &host, quint16 port, QObject *parent)
+    : QUdpSocket(parent), m_sentKeyByte(AICore::KeyBase), m_host(host), m_port(port)
 {
     m_cpu = new AICpu(this);
     m_datagram.resize(datagramSize);
@@ -52,7 +52,7 @@ Socket::Socket(const QString &host, QObject *parent)
 
     // For UDP this only fixes the peer. A numeric address reports connected()
     // within this call, so the start packet leaves before the constructor returns.
-    connectToHost(host, emulatorPort, QIODevice::ReadWrite);
+    connectToHost(host, port, QIODevice::ReadWrite);
 }
 
 void Socket::initialSend()
@@ -101,7 +101,7 @@ void Socket::noteFrameArrived()
 
 void Socket::reportWaiting()
 {
-    DebugLine() << "Waiting for the emulator at" << m_host << "on port" << emulatorPort;
+    DebugLine() << "Waiting for the emulator at" << m_host << "on port" << m_port;
 }
 
 void Socket::checkSilence()

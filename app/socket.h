@@ -38,7 +38,12 @@ public:
     static constexpr int silenceNoticeMs = 3000;
     static constexpr int silenceCheckMs = 1000;
 
-    Socket(const QString &host, QObject *parent = nullptr);
+    // The emulator at host, on its UDP port: the protocol's unless told otherwise.
+    Socket(const QString &host, quint16 port, QObject *parent = nullptr);
+    explicit Socket(const QString &host, QObject *parent = nullptr)
+        : Socket(host, emulatorPort, parent)
+    {
+    }
 
     AICpu *cpu() const { return m_cpu; }
 
@@ -127,6 +132,7 @@ private:
     void noteFrameArrived();
 
     QString m_host;
+    quint16 m_port;
     QTimer m_startRepeat;
     QTimer m_waitingNotice;
     QTimer m_silenceCheck;

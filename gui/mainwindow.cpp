@@ -30,7 +30,7 @@ MainWindow::MainWindow()
     m_scene = aiCore->scene();
 
     // The link comes before the actions: Start is connected to it.
-    m_socket = new Socket(aiCore->serverAddress(), this);
+    m_socket = new Socket(aiCore->serverAddress(), aiCore->emulatorPort(), this);
 
     createActions();
     createMenus();

@@ -1,6 +1,7 @@
 #include "sim/match.h"
 #include "sim/options.h"
 #include "sim/replay.h"
+#include "sim/stopsignals.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,7 +18,8 @@ bool writeJson(const QString &path, const QByteArray &text)
     QFile json(path);
     if (json.open(QIODevice::WriteOnly | QIODevice::Truncate) && json.write(text) == text.size())
         return true;
-    std::fprintf(stderr, "arcade-sim: cannot write %s\n", qPrintable(path));
+    std::fprintf(stderr, "arcade-sim: cannot write %s: %s\n", qPrintable(path),
+                 qPrintable(json.errorString()));
     return false;
 }
 
@@ -47,15 +49,22 @@ template <typename Session, typename Settings>
 int run(QCoreApplication &app, const Settings &settings, const QString &jsonPath)
 {
     Session session(settings);
+    // Before the player program starts, so that a signal never finds it alone.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &session, &Session::stop);
     if (!session.start()) {
         std::fprintf(stderr, "arcade-sim: %s\n", qPrintable(session.errorString()));
         return exitFailure;
     }
-    if (settings.player.isEmpty() && settings.progress)
+    // A port chosen for --port 0 is named even with --quiet: nobody could find it.
+    if (settings.player.isEmpty() && (settings.progress || settings.port == 0))
         std::fprintf(stderr, "arcade-sim: waiting for a start packet on %s port %d\n",
                      qPrintable(settings.bindAddress.toString()), session.port());
     QObject::connect(&session, &Session::finished, &app, &QCoreApplication::quit);
     app.exec();
+    if (session.stopSignal() != 0 && !began(session))
+        std::fprintf(stderr, "arcade-sim: stopped by %s before a start packet came\n",
+                     session.stopSignalName().c_str());
 
     int status = 0;
     if (began(session)) {
@@ -71,17 +80,9 @@ int run(QCoreApplication &app, const Settings &settings, const QString &jsonPath
     return status;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int dispatch(QCoreApplication &app)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("arcade-sim"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(AUTOPLAYER_VERSION));
-
     const Options options = parseOptions(app.arguments());
-    if (!options.note.isEmpty())
-        std::fprintf(stderr, "arcade-sim: %s\n", qPrintable(options.note));
     switch (options.run) {
     case Options::PlayGame:
         return run<Match>(app, options.game, options.jsonPath);
@@ -92,6 +93,24 @@ int main(int argc, char *argv[])
     case Options::Fail:
         break;
     }
-    std::fprintf(stderr, "arcade-sim: %s\n", qPrintable(options.error));
+    std::fprintf(stderr, "arcade-sim: %s\nTry '%s --help' for more information.\n",
+                 qPrintable(options.error), qPrintable(app.arguments().first()));
     return options.exitCode;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    int status = 0;
+    {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("arcade-sim"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(AUTOPLAYER_VERSION));
+        status = dispatch(app);
+    }
+    // Stopped by a signal, the summary is out and every file closed: now end as
+    // that signal ends a process.
+    StopSignals::endByReceivedSignal();
+    return status;
 }

@@ -11,6 +11,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +34,12 @@ long statusKb(qint64 pid, const char *field)
             return line.mid(prefix.size()).trimmed().split(' ').first().toLong();
     }
     return 0;
+}
+
+// Why the file operation just failed: the file streams leave the reason in errno.
+QString systemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // The value below which the given share of the sorted samples lies.
@@ -71,12 +79,14 @@ bool Match::start()
 {
     if (!m_settings.recordPath.isEmpty()
         && !m_recording.open(m_settings.recordPath.toStdString())) {
-        m_error = QStringLiteral("cannot write the recording %1").arg(m_settings.recordPath);
+        m_error = QStringLiteral("cannot write the recording %1: %2")
+                      .arg(m_settings.recordPath, systemReason());
         return false;
     }
     if (!m_settings.timelinePath.isEmpty()
         && !m_timeline.open(m_settings.timelinePath.toStdString())) {
-        m_error = QStringLiteral("cannot write the timeline %1").arg(m_settings.timelinePath);
+        m_error = QStringLiteral("cannot write the timeline %1: %2")
+                      .arg(m_settings.timelinePath, systemReason());
         return false;
     }
     if (!m_settings.deathReelDir.isEmpty() && !m_deathReels.open(m_settings.deathReelDir)) {
@@ -93,8 +103,10 @@ bool Match::start()
         return true;
     }
 
-    if (!openLink(m_settings.bindAddress, m_settings.port, m_settings.player, m_settings.playerLog))
+    if (!openLink(m_settings.bindAddress, m_settings.port, m_settings.player, m_settings.playerLog,
+                  m_settings.playerScreen))
         return false;
+    m_report.playerLog = playerLogPath().toStdString();
     connect(m_server, &SimServer::startReceived, this, &Match::beginGame);
     connect(m_server, &SimServer::keysReceived, this, &Match::answerKeys);
     return true;
@@ -308,6 +320,7 @@ void Match::endStream()
 {
     m_phase = Ended;
     stopPacing();
+    m_report.stoppedBy = stopSignalName();
     m_report.seconds = m_gameClock.elapsed() / 1000.0;
     m_report.score = m_game->score();
     m_report.wave = m_game->wave();
@@ -337,9 +350,11 @@ void Match::endStream()
 void Match::closeOutputs()
 {
     if (!m_recording.close() && m_error.isEmpty())
-        m_error = QStringLiteral("cannot write the recording %1").arg(m_settings.recordPath);
+        m_error = QStringLiteral("cannot write the recording %1: %2")
+                      .arg(m_settings.recordPath, systemReason());
     if (!m_timeline.close() && m_error.isEmpty())
-        m_error = QStringLiteral("cannot write the timeline %1").arg(m_settings.timelinePath);
+        m_error = QStringLiteral("cannot write the timeline %1: %2")
+                      .arg(m_settings.timelinePath, systemReason());
     if (!m_deathReels.errorString().isEmpty() && m_error.isEmpty())
         m_error = m_deathReels.errorString();
 }

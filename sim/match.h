@@ -48,7 +48,8 @@ public:
         Pacing pacing = Realtime;
         int answerTimeoutMs = defaultAnswerTimeoutMs;
         QString player; // empty: whoever sends a start packet; "idle", "spinner", or a program
-        QString playerLog; // the program's output; empty shows it on the screen
+        QString playerLog; // the program's output; empty: PlayerProcess::defaultLogPath()
+        bool playerScreen = false; // the program's output on the screen instead
         QString recordPath;
         QString timelinePath; // one CSV line per second of game
         QString deathReelDir; // empty: no death reels

@@ -51,7 +51,8 @@ std::string MatchReport::text() const
     out << "arcade-sim: seed " << seed << ", " << pacing << ", player " << player << "\n"
         << "  score                   " << score << "\n"
         << "  frames played           " << stats.frames << " of " << framesRequested
-        << (gameOver ? " (game over)" : "") << "\n"
+        << (gameOver ? " (game over)" : "")
+        << (stoppedBy.empty() ? "" : " (stopped early by " + stoppedBy + ")") << "\n"
         << "  wave reached            " << wave << "\n"
         << "  lives lost              " << stats.livesLost << " (asteroid "
         << lost[Game::LostToAsteroid] << ", saucer " << lost[Game::LostToSaucer] << ", saucer shot "
@@ -97,6 +98,8 @@ std::string MatchReport::text() const
     if (seconds > 0)
         out << " (" << formatted("%.0f", stats.frames / seconds) << " frames per second)";
     out << "\n";
+    if (!playerLog.empty())
+        out << "  player log              " << playerLog << "\n";
     return out.str();
 }
 
@@ -147,6 +150,8 @@ std::string MatchReport::json() const
         { "playerPeakKbEnd", qint64(playerPeakKbEnd) },
         { "playerResidentKbEnd", qint64(playerResidentKbEnd) },
         { "seconds", rounded(seconds, secondScale) },
+        { "stoppedEarly", !stoppedBy.empty() },
+        { "stoppedBy", QString::fromStdString(stoppedBy) },
     };
     if (deathReelsKept) {
         QJsonArray reels;

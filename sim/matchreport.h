@@ -27,6 +27,8 @@ struct MatchReport
     int framesLeftOut = 0; // frames in which items were left out for size
     int restarts = 0;
     double seconds = 0.0; // wall-clock time of the game
+    std::string stoppedBy; // the signal that ended it early ("SIGTERM"), or empty
+    std::string playerLog; // where the player program's output went, or empty
 
     // From sending a frame to the first key packet after it, in microseconds;
     // frames the link delivered as they were, once.

@@ -11,17 +11,16 @@
 
 namespace {
 
-constexpr char defaultPlayerLog[] = "arcade-sim-player.log";
-
 // arcade-sim's options, in the order the help lists them.
 struct CommandLine
 {
     const QCommandLineOption bind { "bind", "Address to listen on (default 127.0.0.1).", "address",
                                     "127.0.0.1" };
-    const QCommandLineOption port {
-        "port", "UDP port to listen on (default 1979; 0: any free one, named when waiting).",
-        "port", QString::number(Protocol::emulatorPort)
-    };
+    const QCommandLineOption port { "port",
+                                    "UDP port to listen on (default 1979; 0: any free one, named "
+                                    "when waiting, even with --quiet). A player program is "
+                                    "given --port N when it is not 1979.",
+                                    "port", QString::number(Protocol::emulatorPort) };
     const QCommandLineOption seed { "seed", "Seed of the game (default 1).", "n", "1" };
     const QCommandLineOption frames { "frames",
                                       "End after this many frames (default 18000, five "
@@ -40,10 +39,12 @@ struct CommandLine
         "address as its argument. Without it, whoever sends a start packet.",
         "player"
     };
-    const QCommandLineOption playerLog { "player-log",
-                                         "Keep the program's console output in this file (default "
-                                         "arcade-sim-player.log).",
-                                         "file" };
+    const QCommandLineOption playerLog {
+        "player-log",
+        "Keep the program's console output in this file (default: "
+        "arcade-sim-player-ADDRESS-PORT.log in the temporary directory; the summary names it).",
+        "file"
+    };
     const QCommandLineOption playerScreen {
         "player-screen", "Show the program's console output on the screen instead."
     };
@@ -93,7 +94,10 @@ struct CommandLine
     {
         parser.setApplicationDescription(QStringLiteral(
             "Stand-in emulator: plays the game and streams its vector display list over UDP,\n"
-            "one frame datagram per frame, applying the key packets a player answers with."));
+            "one frame datagram per frame, applying the key packets a player answers with.\n"
+            "SIGINT (Ctrl-C) or SIGTERM stops a game or replay early: the player program is\n"
+            "ended, the summary so far printed (marked as stopped early) and written, and\n"
+            "arcade-sim ends by that signal (exit status 130 or 143). A usage error exits 2."));
         const QCommandLineOption help = parser.addHelpOption();
         parser.addVersionOption();
         parser.addOptions({ bind,      port,       seed,      frames,       lockstep, realtime,
@@ -115,14 +119,7 @@ Options failure(const QString &message, int exitCode)
 
 Options usageError(const QString &message)
 {
-    return failure(message + QStringLiteral(" (see --help)"), Options::usageExitCode);
-}
-
-QString portNote(quint16 port)
-{
-    return QStringLiteral("note: the player program connects to port %1, not %2")
-        .arg(Protocol::emulatorPort)
-        .arg(port);
+    return failure(message, Options::usageExitCode);
 }
 
 } // namespace
@@ -133,7 +130,7 @@ Options parseOptions(const QStringList &arguments)
     QCommandLineParser parser;
     const QCommandLineOption help = line.addTo(parser);
     if (!parser.parse(arguments))
-        return failure(parser.errorText(), Options::parserExitCode);
+        return usageError(parser.errorText());
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))
         || parser.isSet(QStringLiteral("version"))) {
         Options options;
@@ -173,9 +170,8 @@ Options parseOptions(const QStringList &arguments)
         return usageError(QStringLiteral("--player-log and --player-screen go with a program"));
     if (parser.isSet(line.playerLog) && parser.isSet(line.playerScreen))
         return usageError(QStringLiteral("--player-log and --player-screen exclude each other"));
-    if (program && !parser.isSet(line.playerScreen))
-        settings.playerLog = parser.isSet(line.playerLog) ? parser.value(line.playerLog)
-                                                          : QString::fromLatin1(defaultPlayerLog);
+    settings.playerLog = parser.value(line.playerLog);
+    settings.playerScreen = parser.isSet(line.playerScreen);
     settings.recordPath = parser.value(line.record);
     settings.timelinePath = parser.value(line.timeline);
     settings.progress = !parser.isSet(line.quiet);
@@ -206,8 +202,6 @@ Options parseOptions(const QStringList &arguments)
             QStringLiteral("faults act on the link; idle and spinner play without one"));
 
     settings.deathReelDir = parser.value(line.keepDeaths);
-    if (program && settings.port != Protocol::emulatorPort)
-        options.note = portNote(settings.port);
 
     if (!parser.isSet(line.replay)) {
         if (parser.isSet(line.from))
@@ -239,6 +233,7 @@ Options parseOptions(const QStringList &arguments)
     replay.frames = parser.isSet(line.frames) ? settings.frames : 0;
     replay.player = settings.player;
     replay.playerLog = settings.playerLog;
+    replay.playerScreen = settings.playerScreen;
     replay.progress = settings.progress;
     if (parser.isSet(line.from)) {
         replay.from = parser.value(line.from).toInt(&ok);

@@ -18,16 +18,14 @@ struct Options
         Fail
     };
 
-    // Usage errors exit with this code; what the parser itself rejects (an
-    // unknown option, a missing value) with 1, as Qt's parser does.
+    // Every usage error exits with this code, what the parser itself rejects (an
+    // unknown option, a missing value) too.
     static constexpr int usageExitCode = 2;
-    static constexpr int parserExitCode = 1;
 
     Run run = Fail;
     Match::Settings game; // PlayGame
     Replay::Settings replay; // PlayReplay
     QString jsonPath; // empty: no JSON summary
-    QString note; // to show before the run, or empty
     QString error; // Fail: the message, without the program's name
     int exitCode = 0; // Fail
 };

@@ -1,5 +1,9 @@
 #include "sim/playerprocess.h"
 
+#include "protocol/protocol.h"
+
+#include <QDir>
+
 PlayerProcess::PlayerProcess(QObject *parent) : QObject(parent)
 {
     m_killTimer.setSingleShot(true);
@@ -19,6 +23,19 @@ QString PlayerProcess::addressFor(const QHostAddress &listening)
     return any ? QStringLiteral("127.0.0.1") : listening.toString();
 }
 
+QStringList PlayerProcess::argumentsFor(const QString &address, quint16 port)
+{
+    if (port == Protocol::emulatorPort)
+        return { address };
+    return { QStringLiteral("--port"), QString::number(port), address };
+}
+
+QString PlayerProcess::defaultLogPath(const QHostAddress &listening, quint16 port)
+{
+    return QDir::temp().filePath(
+        QStringLiteral("arcade-sim-player-%1-%2.log").arg(listening.toString()).arg(port));
+}
+
 PlayerProcess::~PlayerProcess()
 {
     // Never leave the player running behind us.
@@ -28,7 +45,8 @@ PlayerProcess::~PlayerProcess()
     }
 }
 
-void PlayerProcess::start(const QString &program, const QString &address, const QString &logPath)
+void PlayerProcess::start(const QString &program, const QString &address, quint16 port,
+                          const QString &logPath)
 {
     if (logPath.isEmpty()) {
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -37,7 +55,7 @@ void PlayerProcess::start(const QString &program, const QString &address, const 
         m_process.setStandardOutputFile(logPath, QIODevice::Truncate);
     }
     m_process.setStandardInputFile(QProcess::nullDevice());
-    m_process.start(program, { address });
+    m_process.start(program, argumentsFor(address, port));
 }
 
 void PlayerProcess::stop()

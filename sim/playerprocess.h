@@ -5,11 +5,12 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 // A player program run by the stand-in: started with the emulator's address as its
-// one argument, its console output kept in a file or shown on the screen, and
-// ended when the game is over.
+// argument (after "--port N" when the port is not the protocol's), its console
+// output kept in a file or shown on the screen, and ended when the game is over.
 class PlayerProcess : public QObject
 {
     Q_OBJECT
@@ -20,12 +21,19 @@ public:
     explicit PlayerProcess(QObject *parent = nullptr);
 
     // The address the program is given for a stand-in listening on listening: that
-    // one, or loopback for any address. The program always talks to port 1979.
+    // one, or loopback for any address.
     static QString addressFor(const QHostAddress &listening);
+    // The program's arguments for a stand-in at address and port.
+    static QStringList argumentsFor(const QString &address, quint16 port);
+    // Where the program's output goes unless told otherwise: a file in the
+    // temporary directory named after the stand-in's address and port, so that
+    // no run leaves a file where it was started and two runs at once keep apart.
+    static QString defaultLogPath(const QHostAddress &listening, quint16 port);
     ~PlayerProcess() override;
 
     // An empty logPath shows the output on the screen.
-    void start(const QString &program, const QString &address, const QString &logPath);
+    void start(const QString &program, const QString &address, quint16 port,
+               const QString &logPath);
     void stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     QString program() const { return m_process.program(); }

@@ -106,8 +106,10 @@ bool Replay::start()
     m_end = m_settings.frames > 0 ? std::min(m_frames.count(), m_first + m_settings.frames)
                                   : m_frames.count();
 
-    if (!openLink(m_settings.bindAddress, m_settings.port, m_settings.player, m_settings.playerLog))
+    if (!openLink(m_settings.bindAddress, m_settings.port, m_settings.player, m_settings.playerLog,
+                  m_settings.playerScreen))
         return false;
+    m_report.playerLog = playerLogPath().toStdString();
     connect(m_server, &SimServer::startReceived, this, &Replay::beginStream);
     connect(m_server, &SimServer::keysReceived, this, &Replay::answerKeys);
     return true;
@@ -191,6 +193,7 @@ void Replay::endStream()
 {
     m_phase = Ended;
     stopPacing();
+    m_report.stoppedBy = stopSignalName();
     m_report.seconds = m_streamClock.elapsed() / 1000.0;
     m_server->setStreaming(false);
     m_report.ignoredDatagrams = m_server->ignoredDatagrams();

@@ -37,12 +37,16 @@ std::string ReplayReport::text() const
         << "  frames sent             " << framesSent;
     if (framesSent > 0)
         out << " (frames " << firstFrameSent << " to " << lastFrameSent << ")";
+    if (!stoppedBy.empty())
+        out << " (stopped early by " << stoppedBy << ")";
     out << "\n"
         << "  answered                " << framesAnswered << "\n"
         << "  missing key packets     " << missingAnswers << "\n"
         << "  datagrams ignored       " << ignoredDatagrams << "\n"
         << "  restarts                " << restarts << "\n"
         << "  time                    " << seconds3(seconds) << "\n";
+    if (!playerLog.empty())
+        out << "  player log              " << playerLog << "\n";
     return out.str();
 }
 
@@ -67,6 +71,8 @@ QByteArray ReplayReport::json() const
         { "ignoredDatagrams", ignoredDatagrams },
         { "restarts", restarts },
         { "seconds", seconds },
+        { "stoppedEarly", !stoppedBy.empty() },
+        { "stoppedBy", QString::fromStdString(stoppedBy) },
     };
     if (reel) {
         object.insert("reelLossFrame", reelLossFrame);

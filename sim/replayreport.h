@@ -32,6 +32,8 @@ struct ReplayReport
     int ignoredDatagrams = 0;
     int restarts = 0;
     double seconds = 0.0; // wall-clock time of the stream
+    std::string stoppedBy; // the signal that ended it early ("SIGTERM"), or empty
+    std::string playerLog; // where the player program's output went, or empty
 
     std::string text() const;
     QByteArray json() const;

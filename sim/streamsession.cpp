@@ -2,6 +2,9 @@
 
 #include "sim/playerprocess.h"
 #include "sim/simserver.h"
+#include "sim/stopsignals.h"
+
+#include <csignal>
 
 StreamSession::StreamSession(const char *streamName, QObject *parent)
     : QObject(parent), m_streamName(streamName)
@@ -25,12 +28,16 @@ quint16 StreamSession::port() const
 }
 
 bool StreamSession::openLink(const QHostAddress &address, quint16 port, const QString &player,
-                             const QString &playerLog)
+                             const QString &playerLog, bool playerScreen)
 {
     if (!listen(address, port))
         return false;
-    if (!player.isEmpty())
-        startPlayer(player, address, playerLog);
+    if (player.isEmpty())
+        return true;
+    if (!playerScreen)
+        m_playerLog = playerLog.isEmpty() ? PlayerProcess::defaultLogPath(address, m_server->port())
+                                          : playerLog;
+    startPlayer(player, address);
     return true;
 }
 
@@ -64,8 +71,7 @@ bool StreamSession::listen(const QHostAddress &address, quint16 port)
     return false;
 }
 
-void StreamSession::startPlayer(const QString &program, const QHostAddress &listening,
-                                const QString &logPath)
+void StreamSession::startPlayer(const QString &program, const QHostAddress &listening)
 {
     m_program = program;
     m_process = new PlayerProcess(this);
@@ -73,8 +79,36 @@ void StreamSession::startPlayer(const QString &program, const QHostAddress &list
         fail(QStringLiteral("cannot start %1: %2").arg(m_program, reason));
     });
     connect(m_process, &PlayerProcess::ended, this, &StreamSession::playerEnded);
-    m_process->start(program, PlayerProcess::addressFor(listening), logPath);
+    m_process->start(program, PlayerProcess::addressFor(listening), m_server->port(), m_playerLog);
     m_startTimer.start(startTimeoutMs);
+}
+
+void StreamSession::stop(int signalNumber)
+{
+    if (hasEnded())
+        return;
+    m_stopSignal = signalNumber;
+    m_startTimer.stop();
+    if (isStreaming()) {
+        endStream();
+    } else {
+        m_phase = Ended;
+        finish();
+    }
+}
+
+std::string StreamSession::stopSignalName() const
+{
+    switch (m_stopSignal) {
+    case 0:
+        return {};
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    default:
+        return "signal " + std::to_string(m_stopSignal);
+    }
 }
 
 void StreamSession::finish()
@@ -106,6 +140,12 @@ void StreamSession::fail(const QString &reason)
 
 void StreamSession::playerEnded()
 {
+    // Ctrl-C reaches the player program too, and its end may be seen before the
+    // signal that came with it: that is a stop, not a failure.
+    if (!hasEnded() && StopSignals::received() != 0) {
+        stop(StopSignals::received());
+        return;
+    }
     if (!hasEnded()) {
         fail(QStringLiteral("%1 ended before the %2 did (%3)")
                  .arg(m_program, QLatin1String(m_streamName), m_process->exitDescription()));

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <string>
+
 class PlayerProcess;
 class SimServer;
 
@@ -43,6 +45,14 @@ public:
     // The bound port (the one asked for, or the one chosen for port 0).
     quint16 port() const;
 
+    // Ends the run early, for a signal (SIGINT, SIGTERM): a stream under way ends
+    // as at its last frame, its summary marked as stopped early and what it writes
+    // closed; the player program is ended. finished() follows as always.
+    void stop(int signalNumber);
+    // The signal stop() was given, 0 without one; and its name ("SIGTERM").
+    int stopSignal() const { return m_stopSignal; }
+    std::string stopSignalName() const;
+
 signals:
     // The stream is over and the player program has ended; the report is final.
     // Also emitted after a failure once the stream had begun, with errorString()
@@ -57,10 +67,13 @@ protected:
     bool hasEnded() const { return m_phase == Ended || m_phase == Finished; }
 
     // Makes the link's server and starts the player program if one is named, which
-    // then has startTimeoutMs for its start packet. False, with errorString(), when
-    // the server cannot listen.
+    // then has startTimeoutMs for its start packet. Its output goes to playerLog,
+    // to the screen with playerScreen, or else to defaultPlayerLog(). False, with
+    // errorString(), when the server cannot listen.
     bool openLink(const QHostAddress &address, quint16 port, const QString &player,
-                  const QString &playerLog);
+                  const QString &playerLog, bool playerScreen);
+    // Where the player program's output went; empty for the screen or no program.
+    QString playerLogPath() const { return m_playerLog; }
     // A start packet arrived. False once the stream has ended; one that comes while
     // streaming starts the stream over for its sender and counts in restarts.
     bool acceptStart(int &restarts);
@@ -87,11 +100,13 @@ protected:
 
 private:
     bool listen(const QHostAddress &address, quint16 port);
-    void startPlayer(const QString &program, const QHostAddress &listening, const QString &logPath);
+    void startPlayer(const QString &program, const QHostAddress &listening);
     void playerEnded();
 
     const char *m_streamName;
     QString m_program;
+    QString m_playerLog;
+    int m_stopSignal = 0;
 };
 
 #endif // STREAMSESSION_H

@@ -47,6 +47,8 @@ private slots:
     void takesOwnOptions();
     void screenshotOptions_data();
     void screenshotOptions();
+    void portOption_data();
+    void portOption();
     void x11OptionsAreRemoved_data();
     void x11OptionsAreRemoved();
     void firstUnknownOption_data();
@@ -157,6 +159,46 @@ void tst_CommandLine::screenshotOptions()
     QCOMPARE(!line.error.isEmpty(), error);
 }
 
+void tst_CommandLine::portOption_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("error");
+
+    const QString program = QStringLiteral("autoplayer");
+    const QString address = QStringLiteral("10.0.0.7");
+    QTest::newRow("none") << QStringList {} << QStringList { program, address } << 1979 << false;
+    QTest::newRow("value apart") << QStringList { "--port", "2000" }
+                                 << QStringList { program, address } << 2000 << false;
+    QTest::newRow("value joined") << QStringList { "--port=65535" }
+                                  << QStringList { program, address } << 65535 << false;
+    // The address is no port: an error, and not taken as the address either.
+    QTest::newRow("value missing before the address")
+        << QStringList { "--port" } << QStringList { program } << 1979 << true;
+    QTest::newRow("port 0") << QStringList { "--port=0" } << QStringList { program, address }
+                            << 1979 << true;
+    QTest::newRow("past 16 bits") << QStringList { "--port", "65536" }
+                                  << QStringList { program, address } << 1979 << true;
+    QTest::newRow("not a number") << QStringList { "--port=x" } << QStringList { program, address }
+                                  << 1979 << true;
+}
+
+void tst_CommandLine::portOption()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, remaining);
+    QFETCH(int, port);
+    QFETCH(bool, error);
+
+    Arguments args(QStringList { "autoplayer" } + options + QStringList { "10.0.0.7" });
+    const CommandLine line = takeProgramOptions(args.argc, args.argv());
+    QCOMPARE(args.remaining(), remaining);
+    QVERIFY(args.terminated());
+    QCOMPARE(int(line.port), port);
+    QCOMPARE(!line.error.isEmpty(), error);
+}
+
 // What the application object leaves of argv when Qt does not run on X11.
 void tst_CommandLine::x11OptionsAreRemoved_data()
 {
@@ -228,9 +270,11 @@ void tst_CommandLine::programPrintsAndExits_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList usage {
-        "Usage:", "ADDRESS", "--monitor", "--help", "--version", "-platform"
-    };
+    // Every option of ours, and Qt's that matter here.
+    const QStringList usage { "Usage:",   "ADDRESS",           "--monitor",
+                              "--port N", "--screenshot=FILE", "--screenshot-frame=N",
+                              "--help",   "--version",         "-platform",
+                              "-display" };
     const QStringList version { QStringLiteral("autoplayer " AUTOPLAYER_VERSION "\n") };
     QTest::newRow("help") << QStringList { "--help" } << usage;
     QTest::newRow("help with an address") << QStringList { "10.0.0.7", "--help" } << usage;
@@ -263,8 +307,15 @@ void tst_CommandLine::usageErrorEndsProgram_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("option value") << QStringList { "--screenshot-frame=ten" }
-                                  << "--screenshot-frame= needs a whole number of frames above 0";
+    QTest::newRow("screenshot frame not a number")
+        << QStringList { "--screenshot-frame=ten" }
+        << "--screenshot-frame= needs a whole number of frames above 0";
+    QTest::newRow("screenshot without a file")
+        << QStringList { "--screenshot=" } << "--screenshot= needs a file name";
+    QTest::newRow("port without a value")
+        << QStringList { "--port" } << "--port needs a UDP port from 1 to 65535";
+    QTest::newRow("port 0") << QStringList { "--port", "0", "10.0.0.7" }
+                            << "--port needs a UDP port from 1 to 65535";
     QTest::newRow("unknown option") << QStringList { "--bogus" } << "Unknown option: --bogus";
     QTest::newRow("unknown option with an address")
         << QStringList { "10.0.0.7", "-bogus" } << "Unknown option: -bogus";
@@ -279,8 +330,8 @@ void tst_CommandLine::usageErrorEndsProgram_data()
         << "Unknown option: --bogus";
 }
 
-// A usage error says what is wrong and how the command line goes, before any
-// address is chosen or link made.
+// A usage error says what is wrong and where to look, in the form the stand-in's
+// take too, before any address is chosen or link made.
 void tst_CommandLine::usageErrorEndsProgram()
 {
     QFETCH(QStringList, arguments);
@@ -296,9 +347,9 @@ void tst_CommandLine::usageErrorEndsProgram()
     const QStringList lines
         = QString::fromLocal8Bit(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines,
-             (QStringList { message,
-                            QStringLiteral("Usage: " AUTOPLAYER_PROGRAM
-                                           " [--monitor] [Qt options] [ADDRESS]") }));
+             (QStringList {
+                 QStringLiteral("autoplayer: ") + message,
+                 QStringLiteral("Try '" AUTOPLAYER_PROGRAM " --help' for more information.") }));
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)

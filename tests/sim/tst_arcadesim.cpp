@@ -41,33 +41,64 @@ tst_ArcadeSim::Run tst_ArcadeSim::play(const QStringList &arguments, const QStri
 void tst_ArcadeSim::badOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("port out of range") << QStringList { "--port", "70000" };
-    QTest::newRow("port not a number") << QStringList { "--port", "x" };
-    QTest::newRow("no frames") << QStringList { "--frames", "0" };
-    QTest::newRow("negative timeout") << QStringList { "--timeout", "-5" };
-    QTest::newRow("seed not a number") << QStringList { "--seed", "one" };
-    QTest::newRow("bind to a name") << QStringList { "--bind", "localhost" };
-    QTest::newRow("both pacings") << QStringList { "--lockstep", "--realtime" };
+    QTest::newRow("unknown option") << QStringList { "--bogus" } << "Unknown option 'bogus'.";
+    QTest::newRow("seed without a value")
+        << QStringList { "--seed" } << "Missing value after '--seed'.";
+    QTest::newRow("port out of range")
+        << QStringList { "--port", "70000" } << "--port wants 0 to 65535";
+    QTest::newRow("port not a number")
+        << QStringList { "--port", "x" } << "--port wants 0 to 65535";
+    QTest::newRow("no frames") << QStringList { "--frames", "0" }
+                               << "--frames wants a positive number";
+    QTest::newRow("negative timeout")
+        << QStringList { "--timeout", "-5" } << "--timeout wants a positive number of milliseconds";
+    QTest::newRow("seed not a number")
+        << QStringList { "--seed", "one" } << "--seed wants a number from 0 to 2^64 - 1";
+    QTest::newRow("bind to a name")
+        << QStringList { "--bind", "localhost" } << "--bind wants an IP address, not localhost";
+    QTest::newRow("both pacings") << QStringList { "--lockstep", "--realtime" }
+                                  << "--lockstep and --realtime exclude each other";
     QTest::newRow("log without a program")
-        << QStringList { "--player", "idle", "--player-log", "x" };
-    QTest::newRow("stray argument") << QStringList { "127.0.0.1" };
-    QTest::newRow("drop above one") << QStringList { "--drop", "1.5" };
-    QTest::newRow("negative duplicate") << QStringList { "--duplicate", "-0.1" };
-    QTest::newRow("reorder not a number") << QStringList { "--reorder", "some" };
-    QTest::newRow("drop-keys not a number") << QStringList { "--drop-keys", "nan" };
-    QTest::newRow("fault seed not a number") << QStringList { "--fault-seed", "x" };
+        << QStringList { "--player", "idle", "--player-log", "x" }
+        << "--player-log and --player-screen go with a program";
+    QTest::newRow("stray argument")
+        << QStringList { "127.0.0.1" } << "unexpected argument 127.0.0.1";
+    QTest::newRow("drop above one")
+        << QStringList { "--drop", "1.5" } << "--drop wants a share from 0 to 1";
+    QTest::newRow("negative duplicate")
+        << QStringList { "--duplicate", "-0.1" } << "--duplicate wants a share from 0 to 1";
+    QTest::newRow("reorder not a number")
+        << QStringList { "--reorder", "some" } << "--reorder wants a share from 0 to 1";
+    QTest::newRow("drop-keys not a number")
+        << QStringList { "--drop-keys", "nan" } << "--drop-keys wants a share from 0 to 1";
+    QTest::newRow("fault seed not a number")
+        << QStringList { "--fault-seed", "x" } << "--fault-seed wants a number from 0 to 2^64 - 1";
     QTest::newRow("faults without a link")
-        << QStringList { "--player", "spinner", "--drop", "0.1" };
+        << QStringList { "--player", "spinner", "--drop", "0.1" }
+        << "faults act on the link; idle and spinner play without one";
+    QTest::newRow("replay with a seed") << QStringList { "--replay", "r.rec", "--seed", "2" }
+                                        << "--seed shapes a game; it does not go with --replay";
 }
 
+// Every usage error, the parser's own too: what is wrong, where to look, status 2,
+// and nothing run.
 void tst_ArcadeSim::badOptions()
 {
     QFETCH(QStringList, arguments);
-    const Run run = play(arguments, QStringLiteral("bad"));
-    QCOMPARE(run.exitCode, exitUsage);
-    QVERIFY2(run.errors.contains(QStringLiteral("see --help")), qPrintable(run.errors));
-    QVERIFY(run.summary.isEmpty());
+    QFETCH(QString, message);
+    // The arguments alone, so that an option missing its value is the last one.
+    QProcess sim;
+    sim.start(QStringLiteral(ARCADE_SIM_PROGRAM), arguments);
+    QVERIFY(sim.waitForFinished(runTimeoutMs));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), exitUsage);
+    QCOMPARE(QString::fromLocal8Bit(sim.readAllStandardError()).split('\n', Qt::SkipEmptyParts),
+             (QStringList {
+                 QStringLiteral("arcade-sim: ") + message,
+                 QStringLiteral("Try '" ARCADE_SIM_PROGRAM " --help' for more information.") }));
+    QCOMPARE(sim.readAllStandardOutput(), QByteArray());
 }
 
 void tst_ArcadeSim::realPlayerBeatsIdle()

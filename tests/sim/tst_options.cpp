@@ -44,7 +44,6 @@ Fields fieldsOf(const Options &options)
     return {
         { "run", QString::number(options.run) },
         { "json", options.jsonPath },
-        { "note", options.note },
         { "bind", game.bindAddress.toString() },
         { "port", QString::number(game.port) },
         { "seed", QString::number(game.seed) },
@@ -53,6 +52,7 @@ Fields fieldsOf(const Options &options)
         { "timeout", QString::number(game.answerTimeoutMs) },
         { "player", game.player },
         { "playerLog", game.playerLog },
+        { "playerScreen", game.playerScreen ? "yes" : "no" },
         { "record", game.recordPath },
         { "timeline", game.timelinePath },
         { "deaths", game.deathReelDir },
@@ -71,6 +71,7 @@ Fields fieldsOf(const Options &options)
         { "replay.frames", QString::number(replay.frames) },
         { "replay.player", replay.player },
         { "replay.playerLog", replay.playerLog },
+        { "replay.playerScreen", replay.playerScreen ? "yes" : "no" },
         { "replay.progress", replay.progress ? "yes" : "no" },
     };
 }
@@ -85,20 +86,27 @@ void tst_Options::settings_data()
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<Fields>("expected"); // the fields a row names; others unchecked
 
-    QTest::newRow("defaults")
-        << ""
-        << Fields {
-               { "run", game },       { "json", "" },
-               { "note", "" },        { "bind", "127.0.0.1" },
-               { "port", "1979" },    { "seed", "1" },
-               { "frames", "18000" }, { "pacing", "realtime" },
-               { "timeout", "50" },   { "player", "" },
-               { "playerLog", "" },   { "record", "" },
-               { "timeline", "" },    { "deaths", "" },
-               { "progress", "yes" }, { "drop", "0" },
-               { "duplicate", "0" },  { "reorder", "0" },
-               { "dropKeys", "0" },   { "faultSeed", QString::number(Match::faultSeedFor(1)) }
-           };
+    QTest::newRow("defaults") << ""
+                              << Fields { { "run", game },
+                                          { "json", "" },
+                                          { "bind", "127.0.0.1" },
+                                          { "port", "1979" },
+                                          { "seed", "1" },
+                                          { "frames", "18000" },
+                                          { "pacing", "realtime" },
+                                          { "timeout", "50" },
+                                          { "player", "" },
+                                          { "playerLog", "" },
+                                          { "record", "" },
+                                          { "timeline", "" },
+                                          { "deaths", "" },
+                                          { "progress", "yes" },
+                                          { "drop", "0" },
+                                          { "duplicate", "0" },
+                                          { "reorder", "0" },
+                                          { "dropKeys", "0" },
+                                          { "faultSeed",
+                                            QString::number(Match::faultSeedFor(1)) } };
     QTest::newRow("a game's own options")
         << "--seed 18446744073709551615 --frames 600 --lockstep --timeout 2000 --record g.rec "
            "--timeline g.csv --keep-deaths reels --json g.json --quiet --bind 127.0.0.5 --port 0"
@@ -119,20 +127,17 @@ void tst_Options::settings_data()
     QTest::newRow("realtime said") << "--realtime" << Fields { { "pacing", "realtime" } };
     QTest::newRow("built-in player")
         << "--player spinner" << Fields { { "player", "spinner" }, { "playerLog", "" } };
+    // The default file is named once the port is bound (PlayerProcess).
     QTest::newRow("program logs to the default file")
         << "--player ./play"
-        << Fields { { "player", "./play" },
-                    { "playerLog", "arcade-sim-player.log" },
-                    { "note", "" } };
+        << Fields { { "player", "./play" }, { "playerLog", "" }, { "playerScreen", "no" } };
     QTest::newRow("program logs to a file")
         << "--player ./play --player-log p.log" << Fields { { "playerLog", "p.log" } };
     QTest::newRow("program on the screen")
-        << "--player ./play --player-screen" << Fields { { "playerLog", "" } };
+        << "--player ./play --player-screen"
+        << Fields { { "playerLog", "" }, { "playerScreen", "yes" } };
     QTest::newRow("program on another port")
-        << "--player ./play --port 2000"
-        << Fields { { "port", "2000" },
-                    { "note", "note: the player program connects to port 1979, not 2000" } };
-    QTest::newRow("someone on another port") << "--port 2000" << Fields { { "note", "" } };
+        << "--player ./play --port 2000" << Fields { { "port", "2000" } };
     QTest::newRow("faults with their own seed")
         << "--player ./play --drop 0.25 --duplicate 1 --reorder 0 --drop-keys 0.5 --fault-seed 3"
         << Fields { { "drop", "0.25" },
@@ -158,18 +163,12 @@ void tst_Options::settings_data()
     QTest::newRow("replay with the link's options")
         << "--replay r.rec --lockstep --timeout 200 --frames 30 --from 12 --player ./play "
            "--bind 127.0.0.5 --port 0 --quiet --json r.json"
-        << Fields { { "run", replay },
-                    { "replay.bind", "127.0.0.5" },
-                    { "replay.port", "0" },
-                    { "replay.pacing", "lockstep" },
-                    { "replay.timeout", "200" },
-                    { "replay.from", "12" },
-                    { "replay.frames", "30" },
-                    { "replay.player", "./play" },
-                    { "replay.playerLog", "arcade-sim-player.log" },
-                    { "replay.progress", "no" },
-                    { "json", "r.json" },
-                    { "note", "note: the player program connects to port 1979, not 0" } };
+        << Fields { { "run", replay },           { "replay.bind", "127.0.0.5" },
+                    { "replay.port", "0" },      { "replay.pacing", "lockstep" },
+                    { "replay.timeout", "200" }, { "replay.from", "12" },
+                    { "replay.frames", "30" },   { "replay.player", "./play" },
+                    { "replay.playerLog", "" },  { "replay.playerScreen", "no" },
+                    { "replay.progress", "no" }, { "json", "r.json" } };
 }
 
 void tst_Options::settings()
@@ -193,78 +192,71 @@ void tst_Options::errors_data()
     QTest::addColumn<int>("exitCode");
 
     const int usage = Options::usageExitCode;
-    const int parser = Options::parserExitCode;
     QTest::newRow("unknown option") << "--fast"
-                                    << "Unknown option 'fast'." << parser;
+                                    << "Unknown option 'fast'." << usage;
     QTest::newRow("missing value") << "--frames"
-                                   << "Missing value after '--frames'." << parser;
+                                   << "Missing value after '--frames'." << usage;
+    QTest::newRow("seed without a value") << "--seed"
+                                          << "Missing value after '--seed'." << usage;
     QTest::newRow("positional") << "game.rec"
-                                << "unexpected argument game.rec (see --help)" << usage;
-    QTest::newRow("bind not an address")
-        << "--bind here"
-        << "--bind wants an IP address, not here (see --help)" << usage;
+                                << "unexpected argument game.rec" << usage;
+    QTest::newRow("bind not an address") << "--bind here"
+                                         << "--bind wants an IP address, not here" << usage;
     QTest::newRow("port too high") << "--port 65536"
-                                   << "--port wants 0 to 65535 (see --help)" << usage;
+                                   << "--port wants 0 to 65535" << usage;
     QTest::newRow("port negative") << "--port -1"
-                                   << "--port wants 0 to 65535 (see --help)" << usage;
-    QTest::newRow("seed negative")
-        << "--seed -3"
-        << "--seed wants a number from 0 to 2^64 - 1 (see --help)" << usage;
-    QTest::newRow("seed past 64 bits")
-        << "--seed 18446744073709551616"
-        << "--seed wants a number from 0 to 2^64 - 1 (see --help)" << usage;
+                                   << "--port wants 0 to 65535" << usage;
+    QTest::newRow("seed negative") << "--seed -3"
+                                   << "--seed wants a number from 0 to 2^64 - 1" << usage;
+    QTest::newRow("seed past 64 bits") << "--seed 18446744073709551616"
+                                       << "--seed wants a number from 0 to 2^64 - 1" << usage;
     QTest::newRow("no frames") << "--frames 0"
-                               << "--frames wants a positive number (see --help)" << usage;
-    QTest::newRow("frames not a number")
-        << "--frames many"
-        << "--frames wants a positive number (see --help)" << usage;
+                               << "--frames wants a positive number" << usage;
+    QTest::newRow("frames not a number") << "--frames many"
+                                         << "--frames wants a positive number" << usage;
     QTest::newRow("no timeout") << "--timeout 0"
-                                << "--timeout wants a positive number of milliseconds (see --help)"
-                                << usage;
+                                << "--timeout wants a positive number of milliseconds" << usage;
     QTest::newRow("both pacings") << "--lockstep --realtime"
-                                  << "--lockstep and --realtime exclude each other (see --help)"
-                                  << usage;
+                                  << "--lockstep and --realtime exclude each other" << usage;
     QTest::newRow("log without a program")
         << "--player idle --player-log p.log"
-        << "--player-log and --player-screen go with a program (see --help)" << usage;
+        << "--player-log and --player-screen go with a program" << usage;
     QTest::newRow("screen without a player")
         << "--player-screen"
-        << "--player-log and --player-screen go with a program (see --help)" << usage;
+        << "--player-log and --player-screen go with a program" << usage;
     QTest::newRow("log and screen")
         << "--player ./play --player-log p.log --player-screen"
-        << "--player-log and --player-screen exclude each other (see --help)" << usage;
+        << "--player-log and --player-screen exclude each other" << usage;
     QTest::newRow("share above 1") << "--player ./play --drop 1.5"
-                                   << "--drop wants a share from 0 to 1 (see --help)" << usage;
+                                   << "--drop wants a share from 0 to 1" << usage;
     QTest::newRow("share below 0") << "--player ./play --drop-keys -0.1"
-                                   << "--drop-keys wants a share from 0 to 1 (see --help)" << usage;
-    QTest::newRow("share not a number")
-        << "--player ./play --reorder nan"
-        << "--reorder wants a share from 0 to 1 (see --help)" << usage;
+                                   << "--drop-keys wants a share from 0 to 1" << usage;
+    QTest::newRow("share not a number") << "--player ./play --reorder nan"
+                                        << "--reorder wants a share from 0 to 1" << usage;
     QTest::newRow("fault seed not a number")
         << "--player ./play --fault-seed x"
-        << "--fault-seed wants a number from 0 to 2^64 - 1 (see --help)" << usage;
+        << "--fault-seed wants a number from 0 to 2^64 - 1" << usage;
     QTest::newRow("faults on a built-in player")
         << "--player spinner --duplicate 0.1"
-        << "faults act on the link; idle and spinner play without one (see --help)" << usage;
+        << "faults act on the link; idle and spinner play without one" << usage;
     QTest::newRow("from without a replay") << "--from 5"
-                                           << "--from goes with --replay (see --help)" << usage;
+                                           << "--from goes with --replay" << usage;
     QTest::newRow("replay with a seed")
         << "--replay r.rec --seed 2"
-        << "--seed shapes a game; it does not go with --replay (see --help)" << usage;
+        << "--seed shapes a game; it does not go with --replay" << usage;
     QTest::newRow("replay with a recording")
         << "--replay r.rec --record again.rec"
-        << "--record shapes a game; it does not go with --replay (see --help)" << usage;
+        << "--record shapes a game; it does not go with --replay" << usage;
     QTest::newRow("replay with faults")
         << "--replay r.rec --drop 0"
-        << "--drop shapes a game; it does not go with --replay (see --help)" << usage;
+        << "--drop shapes a game; it does not go with --replay" << usage;
     QTest::newRow("replay to a built-in player")
         << "--replay r.rec --player idle"
         << "--player idle plays a game; --replay wants a program or whoever sends a start "
-           "packet (see --help)"
+           "packet"
         << usage;
-    QTest::newRow("replay from frame 0")
-        << "--replay r.rec --from 0"
-        << "--from wants a frame number from 1 (see --help)" << usage;
+    QTest::newRow("replay from frame 0") << "--replay r.rec --from 0"
+                                         << "--from wants a frame number from 1" << usage;
 }
 
 void tst_Options::errors()
@@ -277,7 +269,6 @@ void tst_Options::errors()
     QCOMPARE(options.run, Options::Fail);
     QCOMPARE(options.error, error);
     QCOMPARE(options.exitCode, exitCode);
-    QCOMPARE(options.note, QString()); // a line that is wrong runs nothing to note
 }
 
 void tst_Options::helpAndVersionAreLeftToTheParser_data()
