@@ -6,6 +6,12 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SOAK_FRAMES ?= 1000000
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The address every game that one target plays listens on and the player sends
+# to: another loopback address (BIND=127.0.0.2) when another program holds UDP
+# port 1979 on this one. make evaluate and make faults choose addresses of their
+# own, one for each game at once.
+BIND ?= 127.0.0.1
+export BIND
 
 .PHONY: all deps configure build test test-sanitize bench fuzz soak play evaluate faults watch replay clean format
 
@@ -37,7 +43,7 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BENCH_DIR) --target cycle-bench arcade-sim autoplayer
 	$(BENCH_DIR)/cycle-bench
-	$(BENCH_DIR)/arcade-sim --lockstep --quiet --seed 1 --player $(BENCH_DIR)/autoplayer \
+	$(BENCH_DIR)/arcade-sim --lockstep --quiet --seed 1 --bind $(BIND) --player $(BENCH_DIR)/autoplayer \
 		--player-log $(BENCH_DIR)/player.log --json $(BENCH_DIR)/bench-game.json
 
 # The cycle fuzzer (clang, ASan, UBSan) for FUZZ_SECONDS, from the checked-in
@@ -53,15 +59,14 @@ fuzz: deps
 # A million frames in lockstep; the summary shows the player's peak resident
 # memory after the first minute and at the end.
 soak: build
-	$(BUILD_DIR)/arcade-sim --lockstep --quiet --seed 1 --frames $(SOAK_FRAMES) \
+	$(BUILD_DIR)/arcade-sim --lockstep --quiet --seed 1 --frames $(SOAK_FRAMES) --bind $(BIND) \
 		--player $(BUILD_DIR)/autoplayer --player-log $(BUILD_DIR)/soak-player.log \
 		--json $(BUILD_DIR)/soak.json
 
 # One five-minute game, lockstep, seed 1: the player against the stand-in emulator,
 # a second for each answer, far above any, so that a busy machine does not change it.
 play: build
-	$(BUILD_DIR)/arcade-sim --lockstep --timeout 1000 --seed 1 --player $(BUILD_DIR)/autoplayer \
-		--player-log $(BUILD_DIR)/player.log
+	@BUILD_DIR=$(BUILD_DIR) scripts/play
 
 # Ten seeds for the player and both baselines, JOBS games at once (default the
 # number of cores): a table, docs/evaluation.svg and docs/score-over-game.svg.
@@ -89,12 +94,13 @@ replay:
 	@if [ -z "$(REC)" ]; then \
 	    REC= scripts/replay; \
 	elif [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
-	    BUILD_DIR=$(BUILD_DIR) REC="$(REC)" scripts/replay; \
+	    BUILD_DIR=$(BUILD_DIR) REC="$(REC)" FROM="$(FROM)" scripts/replay; \
 	else \
 	    $(MAKE) --no-print-directory build && BUILD_DIR=$(BUILD_DIR) REC="$(REC)" FROM="$(FROM)" scripts/replay; \
 	fi
 
-format:
+# Every C++ file with the checked-in .clang-format (clang-format from install-deps).
+format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:

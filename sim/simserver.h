@@ -28,6 +28,7 @@ public:
 
     bool listen(const QHostAddress &address, quint16 port);
     QString errorString() const { return m_socket.errorString(); }
+    bool addressInUse() const { return m_socket.error() == QAbstractSocket::AddressInUseError; }
     quint16 port() const { return m_socket.localPort(); }
     void close() { m_socket.close(); }
 

@@ -68,6 +68,9 @@ bool StreamSession::listen(const QHostAddress &address, quint16 port)
                   .arg(address.toString())
                   .arg(port)
                   .arg(m_server->errorString());
+    if (m_server->addressInUse())
+        m_error += QStringLiteral(" (another program holds it; --bind another address, such as "
+                                  "127.0.0.2, or make's BIND=127.0.0.2)");
     return false;
 }
 
