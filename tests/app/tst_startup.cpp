@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace {
@@ -37,11 +39,12 @@ qint64 cpuMs(qint64 pid)
 } // namespace
 
 // The real executable started as a person would start it on a server: no display,
-// no XDG_RUNTIME_DIR. Collects its console lines.
+// no XDG_RUNTIME_DIR, and the variables given as NAME=value on top. Collects its
+// console lines.
 class Program
 {
 public:
-    Program()
+    explicit Program(const QStringList &variables = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("XDG_RUNTIME_DIR");
@@ -50,6 +53,8 @@ public:
         environment.remove("QT_QPA_PLATFORM");
         // Where Qt's runtime directory goes, so that the test can look at it.
         environment.insert("TMPDIR", m_tempDir.path());
+        for (const QString &variable : variables)
+            environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
         m_process.setProcessEnvironment(environment);
     }
     ~Program()
@@ -85,6 +90,12 @@ public:
     {
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
+    // The signal that ended the program; 0 when it exited by itself.
+    int endingSignal() const
+    {
+        return m_process.exitStatus() == QProcess::CrashExit ? m_process.exitCode() : 0;
+    }
+    void sendSignal(int signalNumber) { ::kill(pid_t(m_process.processId()), signalNumber); }
     qint64 cpuMs() const { return ::cpuMs(m_process.processId()); }
 
     QStringList lines()
@@ -111,7 +122,35 @@ private slots:
     void hostNotFound_data();
     void hostNotFound();
     void lateEmulatorThenSilence();
+    void playsWithoutADisplay_data();
+    void playsWithoutADisplay();
+    void emulatorOnAnotherPort();
+    void endsOnSignal_data();
+    void endsOnSignal();
+
+private:
+    // An emulator's socket on the test's address at a port of its own, free.
+    static bool bindEmulator(QUdpSocket &emulator);
+    // Takes the program's start packet and answers it with one frame; true when the
+    // program's key packet for it comes back.
+    static bool playOneFrame(QUdpSocket &emulator);
 };
+
+bool tst_Startup::bindEmulator(QUdpSocket &emulator)
+{
+    return emulator.bind(testEmulatorAddress(), 0);
+}
+
+bool tst_Startup::playOneFrame(QUdpSocket &emulator)
+{
+    QHostAddress programAddress;
+    quint16 programPort = 0;
+    if (waitForDatagram(emulator, lineTimeoutMs, &programAddress, &programPort)
+        != QByteArray("zorbax@0"))
+        return false;
+    emulator.writeDatagram(emptyFrame(1), programAddress, programPort);
+    return waitForDatagram(emulator, lineTimeoutMs) == QByteArray("zorbax@1");
+}
 
 void tst_Startup::addressArgument_data()
 {
@@ -247,6 +286,84 @@ void tst_Startup::lateEmulatorThenSilence()
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.mid(0, 3), (QStringList { "Using  " + quoted + " ", "started ", waitingLine }));
     QVERIFY(silenceLine.match(lines.at(3)).captured(1).toInt() >= Socket::silenceNoticeMs / 1000);
+}
+
+// Without --monitor the program shows no window and so needs no display: one that
+// nobody serves, whatever the environment names, changes nothing. Before, Qt's
+// platform plugin aborted the program on a display that was not there.
+void tst_Startup::playsWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("variables");
+
+    QTest::newRow("no display at all") << QStringList {};
+    QTest::newRow("an X display nobody serves") << QStringList { "DISPLAY=:99" };
+    QTest::newRow("a Wayland display nobody serves")
+        << QStringList { "WAYLAND_DISPLAY=wayland-nobody" };
+    QTest::newRow("X named as the platform, nobody serving it")
+        << QStringList { "DISPLAY=:99", "QT_QPA_PLATFORM=xcb" };
+}
+
+void tst_Startup::playsWithoutADisplay()
+{
+    QFETCH(QStringList, variables);
+    if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X99")))
+        QSKIP("an X server serves display :99 on this machine");
+
+    QUdpSocket emulator;
+    QVERIFY(bindEmulator(emulator));
+    Program program(variables);
+    QVERIFY(program.start(
+        { "--port", QString::number(emulator.localPort()), testEmulatorAddressText() }));
+    QVERIFY(playOneFrame(emulator));
+    const QString quoted = QLatin1Char('"') + testEmulatorAddressText() + QLatin1Char('"');
+    QCOMPARE(program.lines(), (QStringList { "Using  " + quoted + " ", "started " }));
+}
+
+// --port: the start packet and the key packets go to that port, and the notice
+// while waiting names it.
+void tst_Startup::emulatorOnAnotherPort()
+{
+    QUdpSocket emulator;
+    QVERIFY(bindEmulator(emulator));
+    const QString port = QString::number(emulator.localPort());
+    Program program;
+    QVERIFY(program.start({ QStringLiteral("--port=") + port, testEmulatorAddressText() }));
+    QVERIFY(playOneFrame(emulator));
+
+    // A port nobody listens on, for the notice.
+    QUdpSocket silent;
+    QVERIFY(bindEmulator(silent));
+    const QString silentPort = QString::number(silent.localPort());
+    silent.close();
+    Program waiting;
+    QVERIFY(waiting.start({ "--port", silentPort, testEmulatorAddressText() }));
+    QVERIFY(waiting.waitForLine(QStringLiteral("Waiting for the emulator at \"%1\" on port %2 ")
+                                    .arg(testEmulatorAddressText(), silentPort)));
+}
+
+// Ended by SIGINT or SIGTERM, the program leaves its event loop, says nothing
+// more and ends by that signal, as its parent (a shell, the stand-in) expects.
+void tst_Startup::endsOnSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void tst_Startup::endsOnSignal()
+{
+    QFETCH(int, signalNumber);
+
+    QUdpSocket emulator;
+    QVERIFY(bindEmulator(emulator));
+    Program program;
+    QVERIFY(program.start(
+        { "--port", QString::number(emulator.localPort()), testEmulatorAddressText() }));
+    QVERIFY(playOneFrame(emulator));
+    program.sendSignal(signalNumber);
+    QVERIFY(program.waitForExit(lineTimeoutMs));
+    QCOMPARE(program.endingSignal(), signalNumber);
+    QCOMPARE(program.lines().size(), 2); // the address and "started", nothing after
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)

@@ -5,7 +5,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
+
+#include <csignal>
+
+#include <sys/types.h>
 
 // The arcade-sim program as make play runs it: the real player against the
 // stand-in over loopback, port 1979 at the test's own address, lockstep.
@@ -18,6 +23,11 @@ private slots:
     void badOptions();
     void realPlayerBeatsIdle();
     void playerStartedBeforeTheStandIn();
+    void stoppedBySignal_data();
+    void stoppedBySignal();
+    void playerLogGoesToTheTemporaryDirectory();
+    void playWhileLoopbackPortIsHeld_data();
+    void playWhileLoopbackPortIsHeld();
 
 private:
     using Run = ArcadeSimRun;
@@ -173,6 +183,148 @@ void tst_ArcadeSim::playerStartedBeforeTheStandIn()
     QVERIFY(run.json.value("roundTrips").toInt() > frames / 2);
     QVERIFY(run.json.value("shotsFired").toInt() > 0);
     QCOMPARE(playerLines().count(QStringLiteral("started ")), 1);
+}
+
+// SIGINT (Ctrl-C) or SIGTERM in the middle of a game: the player program is ended,
+// the summary of the game so far is printed and written, marked as stopped early,
+// the timeline ends at the last frame played, and arcade-sim ends by that signal
+// (a shell's status 130 or 143). Before, it died with nothing written and the
+// player went on waiting for frames.
+void tst_ArcadeSim::stoppedBySignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+    QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
+}
+
+void tst_ArcadeSim::stoppedBySignal()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, name);
+
+    constexpr int endlessFrames = 100'000'000;
+    const QString log = m_dir.filePath(name + QStringLiteral(".log"));
+    const QString json = m_dir.filePath(name + QStringLiteral(".json"));
+    const QString timeline = m_dir.filePath(name + QStringLiteral(".csv"));
+    QProcess sim;
+    sim.start(QStringLiteral(ARCADE_SIM_PROGRAM),
+              { "--lockstep", "--timeout", "1000", "--frames", QString::number(endlessFrames),
+                "--bind", testEmulatorAddressText(), "--player", QStringLiteral(AUTOPLAYER_PROGRAM),
+                "--player-log", log, "--json", json, "--timeline", timeline, "--quiet" });
+    QVERIFY(sim.waitForStarted());
+    const auto logText = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("started ")), 10000);
+    QTest::qWait(500); // some thousand frames into the game
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(sim.processId()));
+    QVERIFY(children.open(QIODevice::ReadOnly));
+    const qint64 player = children.readAll().trimmed().toLongLong();
+    QVERIFY(player > 0);
+
+    ::kill(pid_t(sim.processId()), signalNumber);
+    QVERIFY(sim.waitForFinished(runTimeoutMs));
+    const QString errors = QString::fromLocal8Bit(sim.readAllStandardError());
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    QCOMPARE(sim.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(sim.exitCode(), signalNumber);
+
+    // The player program is gone, and ended before it missed any frame.
+    QCOMPARE(::kill(pid_t(player), 0), -1);
+    QVERIFY(!logText().contains(QStringLiteral("No frame from the emulator")));
+
+    const QString summary = QString::fromLocal8Bit(sim.readAllStandardOutput());
+    QVERIFY2(summary.contains(QStringLiteral(" (stopped early by %1)").arg(name)),
+             qPrintable(summary));
+    QFile jsonFile(json);
+    QVERIFY(jsonFile.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(jsonFile.readAll()).object();
+    QCOMPARE(report.value("stoppedEarly").toBool(), true);
+    QCOMPARE(report.value("stoppedBy").toString(), name);
+    const int frames = report.value("framesPlayed").toInt();
+    QVERIFY(frames > 0 && frames < endlessFrames);
+    QVERIFY(summary.contains(QStringLiteral("frames played           %1 of").arg(frames)));
+
+    // The timeline is whole: its last line is the last frame played.
+    QFile timelineFile(timeline);
+    QVERIFY(timelineFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = timelineFile.readAll().split('\n');
+    QCOMPARE(lines.last(), QByteArray()); // ends with a line end
+    QCOMPARE(lines.at(lines.size() - 2).split(',').first().toInt(), frames);
+}
+
+// A game with a player program run from a checkout leaves nothing where it was
+// started: the program's output goes to the temporary directory, under a name
+// of the stand-in's address and port, and the summary says where.
+void tst_ArcadeSim::playerLogGoesToTheTemporaryDirectory()
+{
+    const QString workDir = m_dir.filePath(QStringLiteral("checkout"));
+    const QString tempDir = m_dir.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(workDir) && QDir().mkpath(tempDir));
+    QProcess sim;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), tempDir);
+    sim.setProcessEnvironment(environment);
+    sim.setWorkingDirectory(workDir);
+    sim.start(QStringLiteral(ARCADE_SIM_PROGRAM),
+              { "--lockstep", "--frames", "60", "--bind", testEmulatorAddressText(), "--player",
+                QStringLiteral(AUTOPLAYER_PROGRAM), "--quiet" });
+    QVERIFY(sim.waitForFinished(runTimeoutMs));
+    QVERIFY2(sim.exitCode() == 0, sim.readAllStandardError().constData());
+
+    QCOMPARE(QDir(workDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    const QString log = QDir(tempDir).filePath(
+        QStringLiteral("arcade-sim-player-%1-1979.log").arg(testEmulatorAddressText()));
+    QVERIFY(QFile::exists(log));
+    QVERIFY(QString::fromLocal8Bit(sim.readAllStandardOutput())
+                .contains(QStringLiteral("  player log              ") + log + '\n'));
+}
+
+// make play (scripts/play) on the address BIND names, while another program holds
+// port 1979 on 127.0.0.1: elsewhere it plays; on the address held it says so, and
+// names a free address to play on instead.
+void tst_ArcadeSim::playWhileLoopbackPortIsHeld_data()
+{
+    QTest::addColumn<QString>("bind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("expected"); // in the output, each
+
+    QTest::newRow("another address")
+        << testEmulatorAddressText() << 0
+        << QStringList { QStringLiteral("frames played           %1 of %1").arg(shortGameFrames) };
+    QTest::newRow("the address held")
+        << "127.0.0.1" << 1
+        << QStringList { "UDP port 1979 on 127.0.0.1 is taken by another program",
+                         "Play on another loopback address: BIND=127.0.0." };
+}
+
+void tst_ArcadeSim::playWhileLoopbackPortIsHeld()
+{
+    QFETCH(QString, bind);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, expected);
+
+    // Where the port is taken already, by whatever, the case is the same.
+    QUdpSocket holder;
+    holder.bind(QHostAddress::LocalHost, 1979);
+
+    QProcess play;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(BUILD_DIR));
+    environment.insert(QStringLiteral("BIND"), bind);
+    environment.insert(QStringLiteral("FRAMES"), QString::number(shortGameFrames));
+    environment.insert(QStringLiteral("PLAYER_LOG"), m_dir.filePath(QStringLiteral("play.log")));
+    play.setProcessEnvironment(environment);
+    play.setProcessChannelMode(QProcess::MergedChannels);
+    play.start(QStringLiteral(SOURCE_DIR "/scripts/play"), QStringList());
+    QVERIFY(play.waitForFinished(runTimeoutMs));
+    const QString output = QString::fromLocal8Bit(play.readAll());
+    QCOMPARE(play.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(play.exitCode() == exitCode, qPrintable(output));
+    for (const QString &text : expected)
+        QVERIFY2(output.contains(text), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(tst_ArcadeSim)

@@ -486,6 +486,7 @@ void tst_Match::jsonHasEveryMember()
     report.playerPeakKbEnd = 5002;
     report.playerResidentKbEnd = 5003;
     report.seconds = 1.2345;
+    report.stoppedBy = "SIGTERM";
 
     QJsonParseError error;
     const QJsonDocument document
@@ -537,6 +538,8 @@ void tst_Match::jsonHasEveryMember()
         { "playerPeakKbEnd", 5002 },
         { "playerResidentKbEnd", 5003 },
         { "seconds", 1.235 },
+        { "stoppedEarly", true },
+        { "stoppedBy", QStringLiteral("SIGTERM") },
     };
     QCOMPARE(json.size(), int(std::size(members)));
     for (const auto &[name, value] : members) {
@@ -634,14 +637,19 @@ void tst_Match::startFailures_data()
     QTest::addColumn<QString>("timelinePath");
     QTest::addColumn<QString>("error");
 
+    // Each says what and why; a port taken, what to do.
     QTest::newRow("port taken") << true << QString() << QString()
-                                << QStringLiteral("cannot listen");
+                                << QStringLiteral("cannot listen on 127.0.0.1 port %1: The bound "
+                                                  "address is already in use (another program "
+                                                  "holds it; --bind another address");
     QTest::newRow("recording not writable")
         << false << QStringLiteral("/nonexistent/dir/game.rec") << QString()
-        << QStringLiteral("cannot write the recording /nonexistent/dir/game.rec");
+        << QStringLiteral("cannot write the recording /nonexistent/dir/game.rec: No such file or "
+                          "directory");
     QTest::newRow("timeline not writable")
         << false << QString() << QStringLiteral("/nonexistent/dir/game.csv")
-        << QStringLiteral("cannot write the timeline /nonexistent/dir/game.csv");
+        << QStringLiteral("cannot write the timeline /nonexistent/dir/game.csv: No such file or "
+                          "directory");
 }
 
 void tst_Match::startFailures()
@@ -660,6 +668,8 @@ void tst_Match::startFailures()
     settings.timelinePath = timelinePath;
     Match match(settings);
     QVERIFY(!match.start());
+    if (portTaken)
+        error = error.arg(holder.localPort());
     QVERIFY2(match.errorString().startsWith(error), qPrintable(match.errorString()));
 }
 
