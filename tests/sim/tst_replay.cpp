@@ -648,7 +648,7 @@ void tst_Replay::badOptions()
     QCOMPARE(replay.exitCode, exitUsage);
     QVERIFY2(replay.errors.startsWith(QStringLiteral("arcade-sim: ") + error),
              qPrintable(replay.errors));
-    QVERIFY(replay.errors.contains(QStringLiteral("see --help")));
+    QVERIFY(replay.errors.endsWith(QStringLiteral(" --help' for more information.\n")));
     QVERIFY(replay.summary.isEmpty());
 }
 
