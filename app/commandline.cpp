@@ -139,9 +139,7 @@ QString firstUnknownOption(int argc, char **argv)
 
 QString usageLine(const QString &programName)
 {
-    return QStringLiteral("Usage: %1 [--monitor] [--port N] [--screenshot=FILE "
-                          "[--screenshot-frame=N]] [Qt options] [ADDRESS]\n")
-        .arg(programName);
+    return QStringLiteral("Usage: %1 [options] [Qt options] [ADDRESS]\n").arg(programName);
 }
 
 QString usageText(const QString &programName)
