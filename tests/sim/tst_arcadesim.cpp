@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
@@ -25,6 +26,7 @@ private slots:
     void playerStartedBeforeTheStandIn();
     void stoppedBySignal_data();
     void stoppedBySignal();
+    void stoppedBeforeAnyStartPacket();
     void playerLogGoesToTheTemporaryDirectory();
     void playWhileLoopbackPortIsHeld_data();
     void playWhileLoopbackPortIsHeld();
@@ -253,6 +255,34 @@ void tst_ArcadeSim::stoppedBySignal()
     const QList<QByteArray> lines = timelineFile.readAll().split('\n');
     QCOMPARE(lines.last(), QByteArray()); // ends with a line end
     QCOMPARE(lines.at(lines.size() - 2).split(',').first().toInt(), frames);
+}
+
+// Without a player, a port chosen for --port 0 is named even with --quiet, or
+// nobody could find the stand-in; stopped before anyone came, it says so and ends
+// by the signal, with no summary.
+void tst_ArcadeSim::stoppedBeforeAnyStartPacket()
+{
+    QProcess sim;
+    sim.start(QStringLiteral(ARCADE_SIM_PROGRAM),
+              { "--bind", testEmulatorAddressText(), "--port", "0", "--quiet" });
+    QVERIFY(sim.waitForStarted());
+    QByteArray errors;
+    const QRegularExpression waiting(
+        QStringLiteral("^arcade-sim: waiting for a start packet on %1 port (\\d+)\n")
+            .arg(QRegularExpression::escape(testEmulatorAddressText())));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        waiting.match(QString::fromLocal8Bit(errors += sim.readAllStandardError())).hasMatch(),
+        10000);
+    QVERIFY(waiting.match(QString::fromLocal8Bit(errors)).captured(1).toInt() > 0);
+
+    ::kill(pid_t(sim.processId()), SIGTERM);
+    QVERIFY(sim.waitForFinished(runTimeoutMs));
+    QCOMPARE(sim.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(sim.exitCode(), int(SIGTERM));
+    errors += sim.readAllStandardError();
+    QCOMPARE(QString::fromLocal8Bit(errors).split('\n', Qt::SkipEmptyParts).last(),
+             QStringLiteral("arcade-sim: stopped by SIGTERM before a start packet came"));
+    QCOMPARE(sim.readAllStandardOutput(), QByteArray());
 }
 
 // A game with a player program run from a checkout leaves nothing where it was
