@@ -149,6 +149,9 @@ bool Socket::runCycle(const QByteArray &datagram)
 
     // A rejected display list decodes as an empty frame; the cycle goes on.
     decodeFrame(datagram);
+    // Where the frame's positions are measured from: the ship's beam position, or
+    // the origin in a frame without a ship.
+    const QPointF origin = m_decodedFrame->ship.position;
     toShipRelative();
     if (frames != unknownGap)
         trackObjects();
@@ -173,6 +176,7 @@ bool Socket::runCycle(const QByteArray &datagram)
     updateKeyHistory(aiCore->keyByte());
     if (cycle.framesProcessed % statisticsInterval == 0)
         reportTurnsPerShot();
+    emit frameDecoded(datagram, origin);
     return true;
 }
 
