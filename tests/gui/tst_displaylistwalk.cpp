@@ -291,10 +291,10 @@ void tst_DisplayListWalk::everyCharacterDrawsWithinItsPlace()
     QFETCH(int, address);
 
     // Text at scale 1: 16 units wide and 24 high from the beam at the lower left,
-    // the next character 24 on. Reserve ships at 14: one every 10, around the beam.
+    // the next character 24 on. Reserve ships at 14: one every 12, around the beam.
     const bool ship = address == reserveShip;
     const int scale = ship ? 14 : 1;
-    const double advance = ship ? 10 : 24;
+    const double advance = ship ? 12 : 24;
     const Strokes strokes = walked(DisplayListBuilder()
                                        .position(100, 300, scale)
                                        .call(quint16(address))
