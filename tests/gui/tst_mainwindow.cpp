@@ -338,10 +338,10 @@ void tst_MainWindow::monitorDrawsAsteroidOnCollisionCourseRed()
 
 void tst_MainWindow::monitorTitleNamesTheEmulator()
 {
-    // The test's application object was given no address.
-    QCOMPARE(aiCore->serverAddress(), QStringLiteral("127.0.0.1"));
+    // The test's application object was given the test's own address.
+    QCOMPARE(aiCore->serverAddress(), testEmulatorAddressText());
     m_window->startMonitor();
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("AI Test GUI — 127.0.0.1"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("AI Test GUI — ") + testEmulatorAddressText());
 }
 
 // View → Display List draws each frame's list where the frame's objects stand:
@@ -555,5 +555,5 @@ void tst_MainWindow::statusShowsTheKeysOfThePacketSentLast()
     aiCore->resetKeys();
 }
 
-AUTOPLAYER_TEST_MAIN(tst_MainWindow)
+AUTOPLAYER_LINK_TEST_MAIN(tst_MainWindow)
 #include "tst_mainwindow.moc"
