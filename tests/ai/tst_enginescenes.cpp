@@ -61,16 +61,16 @@ private:
         TurnKeyLost, // the key packet that starts the first turn never arrives
     };
 
-    // One game frame: the keys of the latest key packet that arrived turn the
-    // ship (and fire along its new heading), then the ship, a shot just fired at shipAt with the
-    // outline of the fake's heading index and the asteroids are drawn and sent as
-    // the link has it. Returns the key byte the player answered with, or KeyBase
+    // One game frame: the keys of the latest key packet that arrived (or, keys
+    // one frame late, of the one before) turn the ship and fire along its new
+    // heading, then the ship at shipAt with the outline of the fake's heading
+    // index, a shot just fired and the asteroids are drawn and sent as the link
+    // has it. Returns the key byte the player answered with, or KeyBase
     // when it got nothing to answer.
     quint8 playFrame(const std::vector<Asteroid> &asteroids);
     // The answer to one datagram, or KeyBase when none comes.
     quint8 answer();
     bool strikes(bool moment);
-    // The scene frame, counted from 0 for the empty one init() plays.
     bool quirkNow() const { return m_sceneFrame == m_quirkFrame; }
 
     static constexpr QPoint shipAt { 512, 400 };
@@ -85,9 +85,9 @@ private:
     Fault m_fault = Delivered;
     int m_faultsLeft = 0;
     Quirk m_quirk = NoQuirk;
-    int m_quirkFrame = 0;
+    int m_quirkFrame = 0; // the scene frame it strikes at
     int m_quirkValue = 0;
-    int m_sceneFrame = 0;
+    int m_sceneFrame = 0; // from 0 for the empty frame init() plays
     QByteArray m_heldBack;
     QList<quint8> m_shotHeadings; // the heading index each shot left along
     QStringList m_answerErrors;
@@ -277,9 +277,10 @@ void tst_EngineScenes::keysFrameByFrame_data()
     const quint8 fire = AICore::KeyBase | AICore::KeyFire;
 
     // A still large asteroid 200 units right of the ship and 45 above: its firing
-    // angle from the nose is 12.4 to 12.95 degrees, whichever way the ship is drawn,
+    // angle from the nose is 12.4 to 13 degrees, whichever way the ship is drawn,
     // so the nearest heading is index 3 (12.7; 8.2 at 2, 16.5 at 4). The belief and
-    // the fake's ship start at index 0. Frames 1 to 7 go alike in every scene.
+    // the fake's ship start at index 0. Frames 1 to 7 are answered alike in every
+    // scene.
     QTest::newRow("each shot drawn at the nose in the frame after the press")
         << int(NoQuirk) << 0 << 0
         << QList<quint8> {
