@@ -44,7 +44,8 @@ public:
     // The engine's belief of the ship's heading index: +1 per left step, -1 per
     // right step, corrected from the drawn ship.
     quint8 headingIndex = 0;
-    // headingIndex before the last turn the engine pressed.
+    // headingIndex before the last turn: the one the engine pressed, or the last of
+    // those a turn held through frames the link lost made.
     quint8 previousHeadingIndex = 0;
 };
 
