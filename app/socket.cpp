@@ -158,10 +158,9 @@ bool Socket::runCycle(const QByteArray &datagram)
 
     aiCore->swapFrames();
     aiCore->resetKeys();
-    m_cpu->followHeading(cycle.frameGap - 1);
+    m_cpu->followLostFrames(cycle.frameGap - 1);
 
     m_cpu->classifyShots();
-    m_cpu->followFire();
     m_cpu->updateVelocities();
     m_cpu->computeFiringSolutions();
     m_cpu->assessThreats();
