@@ -5,6 +5,7 @@
 namespace {
 
 constexpr char monitorOption[] = "--monitor";
+constexpr char displayListOption[] = "--display-list";
 constexpr char helpOption[] = "--help";
 constexpr char versionOption[] = "--version";
 constexpr char screenshotPrefix[] = "--screenshot=";
@@ -58,6 +59,8 @@ bool takeOption(const char *argument, const char *following, int &next, CommandL
         takePort(valueAfter(argument, portPrefix), line);
     } else if (std::strcmp(argument, monitorOption) == 0) {
         line.monitor = true;
+    } else if (std::strcmp(argument, displayListOption) == 0) {
+        line.displayList = true;
     } else if (std::strcmp(argument, helpOption) == 0) {
         line.help = true;
     } else if (std::strcmp(argument, versionOption) == 0) {
@@ -96,7 +99,7 @@ CommandLine takeProgramOptions(int &argc, char **argv)
     if (kept < argc)
         argv[kept] = nullptr;
     argc = kept;
-    if (!line.screenshotFile.isEmpty())
+    if (!line.screenshotFile.isEmpty() || line.displayList)
         line.monitor = true;
     return line;
 }
@@ -153,6 +156,8 @@ QString usageText(const QString &programName)
               "                        (default 127.0.0.1, also with more than one argument)\n"
               "  --monitor             show the monitor window and keep it live: ship,\n"
               "                        saucer, asteroids and shots of every frame\n"
+              "  --display-list        the monitor, with every vector of the frame drawn\n"
+              "                        beneath as the machine draws it (View > Display List)\n"
               "  --port N              the emulator's UDP port (default %1), also --port=N\n"
               "  --screenshot=FILE     show the monitor, save a picture of it after\n"
               "                        --screenshot-frame frames and end\n"
@@ -162,8 +167,8 @@ QString usageText(const QString &programName)
               "\n"
               "Qt's own options are taken as well, for example:\n"
               "  -platform NAME        the window system (xcb, wayland, offscreen); without\n"
-              "                        --monitor or --screenshot the program uses offscreen\n"
-              "                        and needs no display\n"
+              "                        the monitor (--monitor, --display-list, --screenshot)\n"
+              "                        the program uses offscreen and needs no display\n"
               "  -display NAME         the X display for the monitor\n"
               "  -style NAME           the widget style of the monitor window\n"
               "Any other argument that begins with - is an error.\n"

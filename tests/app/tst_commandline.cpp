@@ -83,6 +83,12 @@ void tst_CommandLine::takesOwnOptions_data()
         << QStringList { program, "-platform", "offscreen", "10.0.0.7" } << true << false << false;
     QTest::newRow("monitor twice") << QStringList { program, "--monitor", "--monitor" }
                                    << QStringList { program } << true << false << false;
+    QTest::newRow("display list shows the monitor")
+        << QStringList { program, "--display-list", "10.0.0.7" }
+        << QStringList { program, "10.0.0.7" } << true << false << false;
+    QTest::newRow("display list with the monitor")
+        << QStringList { program, "--monitor", "--display-list" } << QStringList { program } << true
+        << false << false;
     QTest::newRow("help is not an address")
         << QStringList { program, "--help" } << QStringList { program } << false << true << false;
     QTest::newRow("version is not an address") << QStringList { program, "--version" }
@@ -114,6 +120,7 @@ void tst_CommandLine::takesOwnOptions()
     QCOMPARE(line.monitor, monitor);
     QCOMPARE(line.help, help);
     QCOMPARE(line.version, version);
+    QCOMPARE(line.displayList, arguments.mid(1).contains(QStringLiteral("--display-list")));
     QVERIFY(line.screenshotFile.isEmpty());
     QVERIFY(line.error.isEmpty());
 }
@@ -271,9 +278,16 @@ void tst_CommandLine::programPrintsAndExits_data()
     QTest::addColumn<QStringList>("expected");
 
     // Every option of ours, and Qt's that matter here.
-    const QStringList usage { "Usage:",   "ADDRESS",           "--monitor",
-                              "--port N", "--screenshot=FILE", "--screenshot-frame=N",
-                              "--help",   "--version",         "-platform",
+    const QStringList usage { "Usage:",
+                              "ADDRESS",
+                              "--monitor",
+                              "--port N",
+                              "--display-list",
+                              "--screenshot=FILE",
+                              "--screenshot-frame=N",
+                              "--help",
+                              "--version",
+                              "-platform",
                               "-display" };
     const QStringList version { QStringLiteral("autoplayer " AUTOPLAYER_VERSION "\n") };
     QTest::newRow("help") << QStringList { "--help" } << usage;
