@@ -424,7 +424,9 @@ void tst_Replay::replaySendsTheFileByteForByte()
     QCOMPARE(summary.value("framesSent").toInt(), expected.size());
     QCOMPARE(summary.value("firstFrameSent").toInt(), from);
     QCOMPARE(summary.value("lastFrameSent").toInt(), from + int(expected.size()) - 1);
-    QCOMPARE(summary.value("framesAnswered").toInt() + summary.value("missingKeyPackets").toInt(),
+    // Every frame answered in time, late or never.
+    QCOMPARE(summary.value("framesAnswered").toInt() + summary.value("lateKeyPackets").toInt()
+                 + summary.value("missingKeyPackets").toInt(),
              expected.size());
     if (options.contains(QStringLiteral("--lockstep")))
         QCOMPARE(summary.value("missingKeyPackets").toInt(), 0);
@@ -533,7 +535,10 @@ void tst_Replay::replayedByTheProgram()
     // Lockstep waits for the answers; in real time a loaded machine's player misses
     // some (as in a game), so that only shows that it answered.
     const int answered = replay.json.value("framesAnswered").toInt();
-    QCOMPARE(answered + replay.json.value("missingKeyPackets").toInt(), sent);
+    QCOMPARE(answered + replay.json.value("lateKeyPackets").toInt()
+                 + replay.json.value("missingKeyPackets").toInt(),
+             sent);
+    QCOMPARE(replay.json.value("strayKeyPackets").toInt(), 0);
     QVERIFY(answered > (pacing == QLatin1String("--lockstep") ? sent * 9 / 10 : 0));
     QCOMPARE(replay.json.value("restarts").toInt(), 0);
 }
