@@ -550,20 +550,21 @@ void tst_Replay::replayedByTheProgram()
     QCOMPARE(replay.json.value("restarts").toInt(), 0);
 }
 
-// The program's game through a link whose key packets act 3 or 4 frames late:
-// its recording keeps each key byte where it acted, so the seed under its keys
-// gives every frame again, and its death reels hold the game's frames with the
-// keys that made them.
+// The program's game, at the test's own address, through a link whose key packets
+// act 3 or 4 frames late: its recording keeps each key byte where it acted, so the
+// seed under its keys gives every frame again, and its death reels hold the
+// game's frames with the keys that made them.
 void tst_Replay::delayedGameOfTheProgram()
 {
     const QString recording = m_dir.filePath(QStringLiteral("delayed.rec"));
     const QString reelDir = m_dir.filePath(QStringLiteral("reels/delayed"));
-    const Run game = run({ "--player", QStringLiteral(AUTOPLAYER_PROGRAM), "--player-log",
-                           m_dir.filePath(QStringLiteral("delayed.log")), "--lockstep", "--timeout",
-                           "2000", "--seed", "1", "--key-delay", "3", "--jitter", "0.05",
-                           "--record", recording, "--keep-deaths", reelDir });
+    const Run game
+        = run({ "--bind", testEmulatorAddressText(), "--player", QStringLiteral(AUTOPLAYER_PROGRAM),
+                "--player-log", m_dir.filePath(QStringLiteral("delayed.log")), "--lockstep",
+                "--timeout", "2000", "--seed", "1", "--key-delay", "3", "--jitter", "0.05",
+                "--record", recording, "--keep-deaths", reelDir });
     if (game.exitCode == exitFailure && game.errors.contains(QStringLiteral("cannot listen")))
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+        QSKIP(qPrintable(game.errors));
     QVERIFY2(game.exitCode == 0, qPrintable(game.errors));
     QCOMPARE(game.json.value("keyDelayFrames").toInt(), 3);
     QVERIFY(game.json.value("delayMoves").toInt() > 0);
