@@ -1,6 +1,8 @@
 #ifndef STREAMSESSION_H
 #define STREAMSESSION_H
 
+#include "sim/answerpairing.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -75,8 +77,9 @@ protected:
     // Where the player program's output went; empty for the screen or no program.
     QString playerLogPath() const { return m_playerLog; }
     // A start packet arrived. False once the stream has ended; one that comes while
-    // streaming starts the stream over for its sender and counts in restarts.
-    bool acceptStart(int &restarts);
+    // streaming starts the stream over for its sender and counts in restarts. The
+    // answers are paired from its sequence byte on.
+    bool acceptStart(int &restarts, quint8 startSequence);
     // The pacing stops: no answer is waited for and no tick is due.
     void stopPacing();
 
@@ -97,6 +100,7 @@ protected:
     QTimer m_startTimer;
     QTimer m_answerTimer; // lockstep: how long an answer is waited for
     QTimer m_tickTimer; // real time: when the next frame is due
+    AnswerPairing m_pairing; // which frame each key packet answers
 
 private:
     bool listen(const QHostAddress &address, quint16 port);
