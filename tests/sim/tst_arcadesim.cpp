@@ -22,6 +22,8 @@ class tst_ArcadeSim : public QObject
 private slots:
     void badOptions_data();
     void badOptions();
+    void readmeListsEveryOption_data();
+    void readmeListsEveryOption();
     void realPlayerBeatsIdle();
     void playerStartedBeforeTheStandIn();
     void stoppedBySignal_data();
@@ -112,6 +114,45 @@ void tst_ArcadeSim::badOptions()
                  QStringLiteral("arcade-sim: ") + message,
                  QStringLiteral("Try '" ARCADE_SIM_PROGRAM " --help' for more information.") }));
     QCOMPARE(sim.readAllStandardOutput(), QByteArray());
+}
+
+// The README's command lines are what --help prints: every option there is in
+// the README's section of that program.
+void tst_ArcadeSim::readmeListsEveryOption_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("section"); // the README's heading of its command line
+
+    QTest::newRow("autoplayer") << QStringLiteral(AUTOPLAYER_PROGRAM) << "### autoplayer";
+    QTest::newRow("arcade-sim") << QStringLiteral(ARCADE_SIM_PROGRAM) << "### arcade-sim";
+}
+
+void tst_ArcadeSim::readmeListsEveryOption()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, section);
+
+    QFile readme(QStringLiteral(SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(QLatin1Char('\n') + section + QLatin1Char('\n'));
+    QVERIFY2(start >= 0, qPrintable(section));
+    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("\n##? ")), start + 1);
+    const QString lines = text.mid(start, end < 0 ? -1 : end - start);
+
+    QProcess help;
+    help.start(program, { QStringLiteral("--help") });
+    QVERIFY(help.waitForFinished(runTimeoutMs));
+    QCOMPARE(help.exitCode(), 0);
+    static const QRegularExpression option(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*"));
+    auto found = option.globalMatch(QString::fromLocal8Bit(help.readAllStandardOutput()));
+    int options = 0;
+    while (found.hasNext()) {
+        const QString name = found.next().captured();
+        QVERIFY2(lines.contains(name), qPrintable(name));
+        ++options;
+    }
+    QVERIFY(options > 5);
 }
 
 void tst_ArcadeSim::realPlayerBeatsIdle()
