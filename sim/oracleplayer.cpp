@@ -4,18 +4,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
-
-constexpr std::uint8_t turnKeys = Protocol::KeyLeft | Protocol::KeyRight;
 
 // Thrust towards a target near the nose while nothing is close: the shots that
 // follow fly shorter, and the ship meets the next targets sooner.
 constexpr int thrustTurnFrames = 4; // the target this many turning frames off the nose at most
 constexpr int thrustFlightFrames = 12; // and farther than this in flight
-constexpr int thrustSpeedLimit = 12 * 256; // 1/256 units per frame, either axis
-constexpr int closeDistance = 1400; // units, either axis, across the wrap
+constexpr int thrustSpeedLimit = 32 * 256; // 1/256 units per frame, either axis
+constexpr int closeDistance = 800; // units, either axis, across the wrap
 constexpr int closeFrames = 30; // looked at this far ahead
 
 // What an escape tries, in the order it prefers them.
@@ -23,9 +22,27 @@ constexpr int escapeShots = 12; // the best shots
 constexpr std::array<int, 8> escapeTurns { 0, 4, 8, 12, 16, 24, 32, 43 }; // frames
 constexpr std::array<int, 4> escapeThrusts { 8, 16, 24, 40 }; // frames
 constexpr int escapeJumpFrames = 8; // a jump now or up to this many frames later
-// A plan's ship is looked at until it has been in play this long after the plan,
-// or this many frames more have passed (a jump takes 48).
+// After a plan its copy plays on until the ship has been in play for the frames
+// asked for, at most this many frames more (a jump keeps it away for 48).
 constexpr int maxAwayFrames = 100;
+
+// A shot straight ahead on the way to another leaves the slots free that this one needs.
+constexpr int snapSlots = 2;
+// With nothing to hit, head for what is nearest this many frames ahead, and thrust
+// while the nose is within approachThrustOff of it.
+constexpr int approachFrames = 30;
+constexpr int approachThrustOff = 16; // 256ths of a turn
+
+// The shortest offset across the wrap.
+int wrappedOffset(int d, int size)
+{
+    d %= size;
+    if (d > size / 2)
+        d -= size;
+    else if (d < -size / 2)
+        d += size;
+    return d;
+}
 
 int wrappedDistance(int d, int size)
 {
@@ -56,7 +73,7 @@ std::uint8_t OraclePlayer::keysFor(const Game &game)
 
     const Aim aim = bestAim(game, -1);
     if (!aim.valid())
-        return 0;
+        return approach(game);
     std::uint8_t keys = 0;
     if (aim.turn > 0)
         keys |= Protocol::KeyLeft;
@@ -72,7 +89,7 @@ std::uint8_t OraclePlayer::keysFor(const Game &game)
         else if (next.valid() && next.turn < 0)
             keys |= Protocol::KeyRight;
     } else if (aim.turn != 0 && !game.fireHeld()
-               && m_frames[std::max(0, aim.launch - 1)].freeShotSlots >= 2) {
+               && m_frames[std::max(0, aim.launch - 1)].freeShotSlots >= snapSlots) {
         // On the way, a shot straight ahead that hits soon, as long as a slot is
         // left for the one turned to.
         const auto [frame, slot] = shotHit(1, game.shipHeading(), m_horizon);
@@ -92,6 +109,44 @@ std::uint8_t OraclePlayer::keysFor(const Game &game)
         keys &= std::uint8_t(~Protocol::KeyThrust);
     if ((keys & Protocol::KeyFire) && !survives(game, keys))
         keys &= std::uint8_t(~Protocol::KeyFire);
+    return keys;
+}
+
+std::uint8_t OraclePlayer::approach(const Game &game)
+{
+    // Nothing to hit from here within the look-ahead: head for the nearest object.
+    const Frame &frame = m_frames[std::min(m_horizon, approachFrames)];
+    int nearest = INT_MAX;
+    IntVector towards;
+    for (int i = 0; i < frame.targetCount; ++i) {
+        const Target &target = frame.targets[i];
+        if (target.slot == Game::shipSlot)
+            continue;
+        const IntVector d = target.object.position - frame.ship.position;
+        const IntVector w { wrappedOffset(d.x, Game::fieldWidth),
+                            wrappedOffset(d.y, Game::fieldHeight) };
+        const int distance = std::max(std::abs(w.x), std::abs(w.y));
+        if (distance < nearest) {
+            nearest = distance;
+            towards = w;
+        }
+    }
+    if (nearest == INT_MAX)
+        return 0;
+    const double turnsPerRadian = 128.0 / 3.14159265358979323846;
+    const int wanted
+        = int(std::lround(std::atan2(double(towards.y), double(towards.x)) * turnsPerRadian));
+    const int off = std::int8_t(std::uint8_t(wanted - game.shipHeading()));
+    std::uint8_t keys = 0;
+    if (off >= Game::turnStep)
+        keys |= Protocol::KeyLeft;
+    else if (off <= -Game::turnStep)
+        keys |= Protocol::KeyRight;
+    if (std::abs(off) <= approachThrustOff && nearest > closeDistance
+        && std::abs(game.shipVelocityX()) < thrustSpeedLimit
+        && std::abs(game.shipVelocityY()) < thrustSpeedLimit
+        && survives(game, keys | Protocol::KeyThrust))
+        keys |= Protocol::KeyThrust;
     return keys;
 }
 

@@ -30,7 +30,7 @@ public:
     static constexpr int maxTurnFrames = 43; // both ways: every heading and some twice
     static constexpr int dangerFrames = 45; // a loss this close calls for a plan
     static constexpr int turnWeight = 3; // halves: a turning frame counts 1.5 frames of flight
-    static constexpr int saucerBonus = 40; // halves of a frame
+    static constexpr int saucerBonus = 100; // halves of a frame
     static constexpr int threatBonus = 60; // halves: the object about to hit the ship
     static constexpr int snapFlightFrames = 40; // while turning, fire at what this soon is hit
     static constexpr int maxPlanFrames = 128;
@@ -70,6 +70,7 @@ private:
     };
 
     void lookAhead(const Game &game);
+    std::uint8_t approach(const Game &game);
     void record(const Game &game, Frame &frame) const;
     Aim bestAim(const Game &game, int excludedSlot) const;
     // The frame and slot a shot along heading, leaving in frame launch, hits first,
