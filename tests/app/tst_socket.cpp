@@ -81,7 +81,7 @@ void tst_Socket::startPacketLeavesWithinTheConstructor()
     cleanup();
     QVERIFY(m_fixture.emulator.bind());
     MessageCapture capture;
-    Socket link(QStringLiteral("127.0.0.1"));
+    Socket link(testEmulatorAddressText());
     QCOMPARE(link.cpu()->parent(), &link);
     QVERIFY(m_fixture.emulator.socket().hasPendingDatagrams());
     QByteArray packet(8, '\0');
@@ -240,7 +240,9 @@ void tst_Socket::portUnreachableLeavesTheLinkReceiving()
     QCOMPARE(m_fixture.link->state(), QAbstractSocket::ConnectedState);
 
     if (!m_fixture.emulator.bind())
-        QSKIP("UDP port 1979 on 127.0.0.1 was taken by another program meanwhile");
+        QSKIP(
+            qPrintable(QStringLiteral("UDP port 1979 on %1 was taken by another program meanwhile")
+                           .arg(testEmulatorAddressText())));
     const QByteArray after = m_fixture.exchange(emptyFrame(62));
     QCOMPARE(after.size(), 8);
     QCOMPARE(quint8(after.at(7)), quint8(quint8(before.at(7)) + 2));

@@ -146,10 +146,11 @@ void tst_Startup::addressArgument()
     QFETCH(QStringList, arguments);
     QFETCH(QString, addressLine);
 
-    // Where the default address sends, the start packet lands here and nowhere else.
-    EmulatorPeer emulator;
+    // Where the default address sends, the start packet lands here; while another
+    // program holds that port it lands there instead, which the lines do not show.
+    QUdpSocket emulator;
     if (addressLine.contains(QStringLiteral("127.0.0.1")))
-        BIND_EMULATOR_PEER_OR_SKIP(emulator);
+        emulator.bind(QHostAddress::LocalHost, Socket::emulatorPort);
 
     Program program;
     QVERIFY(program.start(arguments));
@@ -195,15 +196,17 @@ void tst_Startup::hostNotFound()
 // program waits for, and the emulator that comes late gets a start packet. After
 // its one frame the program sends nothing by itself and reports the silence once.
 //
-// The emulator is on a loopback address of its own, where no other program waits
-// on port 1979 while nobody is meant to listen.
+// The emulator is on the test's loopback address, where no other program waits on
+// port 1979 while nobody is meant to listen.
 void tst_Startup::lateEmulatorThenSilence()
 {
-    const QHostAddress emulatorAddress(QStringLiteral("127.0.0.2"));
+    const QHostAddress emulatorAddress = testEmulatorAddress();
+    const QString quoted = QLatin1Char('"') + emulatorAddress.toString() + QLatin1Char('"');
     {
         QUdpSocket probe;
         if (!probe.bind(emulatorAddress, Socket::emulatorPort))
-            QSKIP("UDP port 1979 on 127.0.0.2 is taken by another program");
+            QSKIP(qPrintable(QStringLiteral("UDP port 1979 on %1 is taken by another program")
+                                 .arg(emulatorAddress.toString())));
     }
 
     Program program;
@@ -213,7 +216,7 @@ void tst_Startup::lateEmulatorThenSilence()
     waiting.start();
     const qint64 cpuBeforeWaiting = program.cpuMs();
     const QString waitingLine
-        = QStringLiteral("Waiting for the emulator at \"127.0.0.2\" on port 1979 ");
+        = QStringLiteral("Waiting for the emulator at %1 on port 1979 ").arg(quoted);
     QVERIFY(program.waitForLine(waitingLine));
     // Waiting is idle: a fraction of the time on the processor, not a busy loop.
     QVERIFY2(program.cpuMs() - cpuBeforeWaiting < waiting.elapsed() / 3,
@@ -242,7 +245,7 @@ void tst_Startup::lateEmulatorThenSilence()
 
     const QStringList lines = program.lines();
     QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines.mid(0, 3), (QStringList { "Using  \"127.0.0.2\" ", "started ", waitingLine }));
+    QCOMPARE(lines.mid(0, 3), (QStringList { "Using  " + quoted + " ", "started ", waitingLine }));
     QVERIFY(silenceLine.match(lines.at(3)).captured(1).toInt() >= Socket::silenceNoticeMs / 1000);
 }
 

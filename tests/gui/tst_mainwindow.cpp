@@ -334,10 +334,10 @@ void tst_MainWindow::monitorDrawsAsteroidOnCollisionCourseRed()
 
 void tst_MainWindow::monitorTitleNamesTheEmulator()
 {
-    // The test's application object was given no address.
-    QCOMPARE(aiCore->serverAddress(), QStringLiteral("127.0.0.1"));
+    // The test's application object was given the test's own address.
+    QCOMPARE(aiCore->serverAddress(), testEmulatorAddressText());
     m_window->startMonitor();
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("AI Test GUI — 127.0.0.1"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("AI Test GUI — ") + testEmulatorAddressText());
 }
 
 // Frames given by their numbers counted on from the last frame sent before (which
@@ -499,5 +499,5 @@ void tst_MainWindow::statusShowsTheKeysOfThePacketSentLast()
     aiCore->resetKeys();
 }
 
-AUTOPLAYER_TEST_MAIN(tst_MainWindow)
+AUTOPLAYER_LINK_TEST_MAIN(tst_MainWindow)
 #include "tst_mainwindow.moc"

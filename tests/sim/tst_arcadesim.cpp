@@ -1,4 +1,5 @@
 #include "arcadesimrun.h"
+#include "testaddress.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,7 +8,7 @@
 #include <QtTest>
 
 // The arcade-sim program as make play runs it: the real player against the
-// stand-in over loopback, port 1979, lockstep.
+// stand-in over loopback, port 1979 at the test's own address, lockstep.
 class tst_ArcadeSim : public QObject
 {
     Q_OBJECT
@@ -78,13 +79,13 @@ void tst_ArcadeSim::realPlayerBeatsIdle()
     QCOMPARE(idle.exitCode, 0);
     QVERIFY(idle.summary.contains(QStringLiteral("player idle")));
 
-    const Run player
-        = play(game
-                   + QStringList { "--player", QStringLiteral(AUTOPLAYER_PROGRAM), "--player-log",
-                                   m_dir.filePath(QStringLiteral("player.log")) },
-               QStringLiteral("player"));
+    const Run player = play(game
+                                + QStringList { "--bind", testEmulatorAddressText(), "--player",
+                                                QStringLiteral(AUTOPLAYER_PROGRAM), "--player-log",
+                                                m_dir.filePath(QStringLiteral("player.log")) },
+                            QStringLiteral("player"));
     if (player.exitCode == 1 && player.errors.contains(QStringLiteral("cannot listen")))
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+        QSKIP(qPrintable(player.errors));
     QVERIFY2(player.exitCode == 0, qPrintable(player.errors));
     QCOMPARE(player.json.value("player").toString(), QStringLiteral(AUTOPLAYER_PROGRAM));
 
@@ -115,7 +116,7 @@ void tst_ArcadeSim::playerStartedBeforeTheStandIn()
     const QString log = m_dir.filePath(QStringLiteral("first.log"));
     QProcess player;
     player.setStandardErrorFile(log);
-    player.start(QStringLiteral(AUTOPLAYER_PROGRAM), QStringList());
+    player.start(QStringLiteral(AUTOPLAYER_PROGRAM), QStringList { testEmulatorAddressText() });
     QVERIFY(player.waitForStarted());
     const auto playerLines = [&log] {
         QFile file(log);
@@ -125,13 +126,13 @@ void tst_ArcadeSim::playerStartedBeforeTheStandIn()
     };
     QTRY_VERIFY_WITH_TIMEOUT(playerLines().contains(QStringLiteral("started ")), 10000);
 
-    const Run run
-        = play({ "--lockstep", "--seed", "1", "--frames", QString::number(shortGameFrames) },
-               QStringLiteral("first"));
+    const Run run = play({ "--lockstep", "--bind", testEmulatorAddressText(), "--seed", "1",
+                           "--frames", QString::number(shortGameFrames) },
+                         QStringLiteral("first"));
     player.kill();
     player.waitForFinished();
     if (run.exitCode == 1 && run.errors.contains(QStringLiteral("cannot listen")))
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+        QSKIP(qPrintable(run.errors));
     QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
 
     const int frames = run.json.value("framesPlayed").toInt();

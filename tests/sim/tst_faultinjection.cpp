@@ -1,4 +1,5 @@
 #include "sim/match.h"
+#include "testaddress.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -88,6 +89,7 @@ tst_FaultInjection::Game tst_FaultInjection::play(const FaultyLink::Faults &faul
     Game game;
     Match::Settings settings;
     settings.seed = 5;
+    settings.bindAddress = testEmulatorAddress();
     settings.frames = frames;
     settings.pacing = Match::Lockstep;
     settings.answerTimeoutMs = timeoutMs;
@@ -145,7 +147,8 @@ void tst_FaultInjection::playerKeepsPlaying()
 
     const Game game = play(faults, gameFrames, generousTimeoutMs);
     if (game.error.contains(QStringLiteral("cannot listen")))
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+        QSKIP(qPrintable(QStringLiteral("UDP port 1979 on %1 is taken by another program")
+                             .arg(testEmulatorAddressText())));
     QVERIFY2(game.ok, qPrintable(game.error)); // the player never ended early
     // Without a single frame the player cannot keep the ship alive for long.
     if (faults.drop < 1 || !game.report.gameOver)
@@ -176,7 +179,8 @@ void tst_FaultInjection::fewLostFramesCostLittleScore()
     constexpr int frames = 2 * gameFrames;
     const Game clean = play({}, frames, generousTimeoutMs);
     if (clean.error.contains(QStringLiteral("cannot listen")))
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+        QSKIP(qPrintable(QStringLiteral("UDP port 1979 on %1 is taken by another program")
+                             .arg(testEmulatorAddressText())));
     QVERIFY2(clean.ok, qPrintable(clean.error));
 
     FaultyLink::Faults lossy;
@@ -200,7 +204,8 @@ void tst_FaultInjection::faultsFollowTheirSeed()
     faults.seed = 99;
     const Game first = play(faults, 600, generousTimeoutMs);
     if (first.error.contains(QStringLiteral("cannot listen")))
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+        QSKIP(qPrintable(QStringLiteral("UDP port 1979 on %1 is taken by another program")
+                             .arg(testEmulatorAddressText())));
     QVERIFY2(first.ok, qPrintable(first.error));
     const Game second = play(faults, 600, generousTimeoutMs);
     QVERIFY2(second.ok, qPrintable(second.error));

@@ -5,6 +5,7 @@
 #include "sim/replay.h"
 
 #include "arcadesimrun.h"
+#include "testaddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -506,8 +507,8 @@ void tst_Replay::replayedByTheProgram_data()
     QTest::newRow("real time, two seconds") << QStringLiteral("--realtime") << 120;
 }
 
-// --player PROGRAM starts the player against the replay, on port 1979; it answers
-// the replayed frames as it would a game's.
+// --player PROGRAM starts the player against the replay, on port 1979 at the
+// test's own address; it answers the replayed frames as it would a game's.
 void tst_Replay::replayedByTheProgram()
 {
     QFETCH(QString, pacing);
@@ -517,6 +518,8 @@ void tst_Replay::replayedByTheProgram()
     QStringList arguments { "--replay",
                             reel,
                             pacing,
+                            "--bind",
+                            testEmulatorAddressText(),
                             "--player",
                             QStringLiteral(AUTOPLAYER_PROGRAM),
                             "--player-log",
@@ -525,7 +528,7 @@ void tst_Replay::replayedByTheProgram()
         arguments << "--frames" << QString::number(frames);
     const Run replay = run(arguments);
     if (replay.exitCode == exitFailure && replay.errors.contains(QStringLiteral("cannot listen")))
-        QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");
+        QSKIP(qPrintable(replay.errors));
     QVERIFY2(replay.exitCode == 0, qPrintable(replay.errors));
     QCOMPARE(replay.json.value("player").toString(), QStringLiteral(AUTOPLAYER_PROGRAM));
     const int sent = replay.json.value("framesSent").toInt();

@@ -5,6 +5,7 @@
 // end played by the test.
 
 #include "app/socket.h"
+#include "testaddress.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -32,13 +33,14 @@ inline QByteArray waitForDatagram(QUdpSocket &socket, int timeoutMs = 2000,
     return datagram;
 }
 
-// Stands where the emulator would, on its port on loopback, so that whatever a
-// link under test sends lands here and nowhere else.
+// Stands where the emulator would, on its port at the test's own loopback address
+// (testEmulatorAddress()), so that whatever a link under test sends lands here and
+// nowhere else.
 class EmulatorPeer
 {
 public:
-    // False when another program holds the port.
-    bool bind() { return m_socket.bind(QHostAddress::LocalHost, Socket::emulatorPort); }
+    // False when another program holds the port there.
+    bool bind() { return m_socket.bind(testEmulatorAddress(), Socket::emulatorPort); }
     // Gives the port up, with whatever has not been read.
     void close() { m_socket.close(); }
 
@@ -66,15 +68,17 @@ private:
     QUdpSocket m_socket;
 };
 
-// In a test function, init() or initTestCase(): binds peer to the emulator's port,
-// or skips what follows while another program (another suite, an emulator) holds it.
+// In a test function, init() or initTestCase(): binds peer to the emulator's port
+// at the test's address, or skips what follows, saying which address, while another
+// program holds it there.
 #define BIND_EMULATOR_PEER_OR_SKIP(peer)                                                           \
     do {                                                                                           \
         if (!(peer).bind())                                                                        \
-            QSKIP("UDP port 1979 on 127.0.0.1 is taken by another program");                       \
+            QSKIP(qPrintable(QStringLiteral("UDP port 1979 on %1 is taken by another program")     \
+                                 .arg(testEmulatorAddressText())));                                \
     } while (false)
 
-// A link to 127.0.0.1 and the emulator's end of it. Bind emulator first
+// A link to the test's address and the emulator's end of it. Bind emulator first
 // (BIND_EMULATOR_PEER_OR_SKIP), then open the link.
 struct LinkFixture
 {
@@ -83,7 +87,7 @@ struct LinkFixture
 
     // A new link. Its constructor sends the start packet, which is waiting at the
     // emulator's end when this returns.
-    void openLink() { link = std::make_unique<Socket>(QStringLiteral("127.0.0.1")); }
+    void openLink() { link = std::make_unique<Socket>(testEmulatorAddressText()); }
 
     // Sends datagram to the link and returns the packet that answers it, or an
     // empty array when none arrives within the timeout.

@@ -7,6 +7,7 @@
 #include "app/aicore.h"
 #include "displaylistbuilder.h"
 #include "messagecapture.h"
+#include "testaddress.h"
 
 #include <QTest>
 
@@ -17,6 +18,19 @@
     {                                                                                              \
         int coreArgc = 1;                                                                          \
         char *coreArgv[] = { argv[0], nullptr };                                                   \
+        AICore core(coreArgc, coreArgv);                                                           \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
+
+// The same with the test's own loopback address (testEmulatorAddress()) as the
+// emulator's, for suites whose link the program builds from the hub's address.
+#define AUTOPLAYER_LINK_TEST_MAIN(TestClass)                                                       \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QByteArray address = testEmulatorAddressText().toLatin1();                                 \
+        int coreArgc = 2;                                                                          \
+        char *coreArgv[] = { argv[0], address.data(), nullptr };                                   \
         AICore core(coreArgc, coreArgv);                                                           \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \
