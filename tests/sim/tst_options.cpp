@@ -17,6 +17,7 @@ private slots:
     void errors();
     void helpAndVersionAreLeftToTheParser_data();
     void helpAndVersionAreLeftToTheParser();
+    void listPlayers();
 };
 
 namespace {
@@ -119,6 +120,8 @@ void tst_Options::settings_data()
     QTest::newRow("realtime said") << "--realtime" << Fields { { "pacing", "realtime" } };
     QTest::newRow("built-in player")
         << "--player spinner" << Fields { { "player", "spinner" }, { "playerLog", "" } };
+    QTest::newRow("built-in reference player")
+        << "--player oracle" << Fields { { "player", "oracle" }, { "playerLog", "" } };
     QTest::newRow("program logs to the default file")
         << "--player ./play"
         << Fields { { "player", "./play" },
@@ -245,7 +248,7 @@ void tst_Options::errors_data()
         << "--fault-seed wants a number from 0 to 2^64 - 1 (see --help)" << usage;
     QTest::newRow("faults on a built-in player")
         << "--player spinner --duplicate 0.1"
-        << "faults act on the link; idle and spinner play without one (see --help)" << usage;
+        << "faults act on the link; the built-in players play without one (see --help)" << usage;
     QTest::newRow("from without a replay") << "--from 5"
                                            << "--from goes with --replay (see --help)" << usage;
     QTest::newRow("replay with a seed")
@@ -295,6 +298,14 @@ void tst_Options::helpAndVersionAreLeftToTheParser()
 {
     QFETCH(QString, arguments);
     QCOMPARE(parseOptions(commandLine(arguments)).run, Options::ShowHelp);
+}
+
+void tst_Options::listPlayers()
+{
+    QCOMPARE(parseOptions(commandLine(QStringLiteral("--list-players"))).run, Options::ListPlayers);
+    // Like the help, it is answered before any check of the values.
+    QCOMPARE(parseOptions(commandLine(QStringLiteral("--frames 0 --list-players"))).run,
+             Options::ListPlayers);
 }
 
 QTEST_GUILESS_MAIN(tst_Options)
