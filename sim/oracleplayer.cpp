@@ -62,8 +62,10 @@ std::uint8_t OraclePlayer::keysFor(const Game &game)
         m_planPosition = 0;
         return 0;
     }
-    if (m_planPosition < m_plan.length)
+    if (m_planPosition < m_plan.length) {
+        addPlanShot(game);
         return m_plan.keys[m_planPosition++];
+    }
     m_plan.length = 0;
     m_planPosition = 0;
 
@@ -150,6 +152,29 @@ std::uint8_t OraclePlayer::approach(const Game &game)
     return keys;
 }
 
+void OraclePlayer::addPlanShot(const Game &game)
+{
+    // A plan turns and thrusts for its own ends; a shot straight ahead on the way
+    // is welcome as long as the plan still saves the ship with it.
+    const int p = m_planPosition;
+    const bool fireNext = p + 1 < m_plan.length && (m_plan.keys[p + 1] & Protocol::KeyFire);
+    if (game.fireHeld() || (m_plan.keys[p] & Protocol::KeyFire) || fireNext
+        || (m_plan.keys[p] & Protocol::KeyHyperspace))
+        return;
+    lookAhead(game);
+    if (m_frames[0].freeShotSlots == 0 || m_horizon < 1)
+        return;
+    const auto [frame, slot] = shotHit(1, game.shipHeading(), m_horizon);
+    if (slot < 0 || slot == Game::shipSlot || !isFreeTarget(slot, frame))
+        return;
+    m_candidate.length = m_plan.length - p;
+    std::copy(m_plan.keys.begin() + p, m_plan.keys.begin() + m_plan.length,
+              m_candidate.keys.begin());
+    m_candidate.keys[0] |= Protocol::KeyFire;
+    if (lossFrame(game, m_candidate, dangerFrames) == 0)
+        m_plan.keys[p] |= Protocol::KeyFire;
+}
+
 void OraclePlayer::lookAhead(const Game &game)
 {
     m_copy = game;
@@ -230,7 +255,7 @@ OraclePlayer::Aim OraclePlayer::bestAim(const Game &game, int excludedSlot) cons
     if (firstFree < 0)
         return best;
     best.cost = INT_MAX;
-    const int maxBonus = std::max(saucerBonus, threatBonus);
+    constexpr int maxBonus = std::max({ saucerBonus, smallAsteroidBonus, mediumAsteroidBonus });
     const bool held = game.fireHeld();
     for (int n = 0; n <= maxTurnFrames; ++n) {
         if (turnWeight * n - maxBonus >= best.cost)
@@ -257,8 +282,8 @@ OraclePlayer::Aim OraclePlayer::bestAim(const Game &game, int excludedSlot) cons
             int cost = turnWeight * n + 2 * (wait + frame - launch + 1);
             if (slot == Game::saucerSlot)
                 cost -= saucerBonus;
-            if (slot == m_threatSlot)
-                cost -= threatBonus;
+            else
+                cost -= pieceBonus(slot, frame);
             if (cost < best.cost) {
                 best.turn = way * n;
                 best.launch = launch;
@@ -288,6 +313,24 @@ std::pair<int, int> OraclePlayer::shotHit(int launch, std::uint8_t heading, int 
     return { lastFrame, -1 };
 }
 
+int OraclePlayer::pieceBonus(int slot, int frame) const
+{
+    const Frame &f = m_frames[frame];
+    for (int i = 0; i < f.targetCount; ++i) {
+        if (f.targets[i].slot != slot)
+            continue;
+        switch (Game::asteroidSize(f.targets[i].object)) {
+        case Game::SmallAsteroid:
+            return smallAsteroidBonus;
+        case Game::MediumAsteroid:
+            return mediumAsteroidBonus;
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
 bool OraclePlayer::isFreeTarget(int slot, int frame) const
 {
     // Taken later by another hit: a shot of ours would only steal it. Once taken,
@@ -314,13 +357,13 @@ bool OraclePlayer::nothingClose() const
     return true;
 }
 
-int OraclePlayer::lossFrame(const Game &game, const Plan &plan, int settleFrames)
+int OraclePlayer::lossFrame(const Game &game, const Plan &plan, int dangerFrames)
 {
     m_copy = game;
     const int livesLost = game.stats().livesLost;
     // Frames in play after the plan: a jump counts only once the ship is back.
     int settled = 0;
-    for (int i = 0; i < plan.length + maxAwayFrames + settleFrames && settled < settleFrames; ++i) {
+    for (int i = 0; i < plan.length + maxAwayFrames + dangerFrames && settled < dangerFrames; ++i) {
         m_copy.step(i < plan.length ? plan.keys[i] : 0);
         if (m_copy.stats().livesLost > livesLost)
             return i + 1;
@@ -343,8 +386,8 @@ bool OraclePlayer::findEscape(const Game &game)
 {
     int bestLoss = -1;
     // True when the candidate survives; the plan kept is the one lost latest.
-    auto tryCandidate = [&](int settleFrames) {
-        const int loss = lossFrame(game, m_candidate, settleFrames);
+    auto tryCandidate = [&](int dangerFrames) {
+        const int loss = lossFrame(game, m_candidate, dangerFrames);
         if (loss == 0 || loss > bestLoss) {
             m_plan = m_candidate;
             bestLoss = loss == 0 ? INT_MAX : loss;

@@ -9,7 +9,7 @@
 
 // The reference player: it reads the game's whole memory, its random register
 // included, and looks ahead with copies of the game, which no player on the other
-// side of the link can do. Each frame it runs a copy some 80 frames on without
+// side of the link can do. Each frame it runs a copy 100 frames on without
 // keys, so that it knows where every object will be and which targets the shots
 // already flying take; then it tries a shot along every heading it can reach by
 // turning, with the game's own launch, motion, shot life and hit test, and turns
@@ -26,12 +26,16 @@ public:
     std::uint8_t keysFor(const Game &game) override;
 
     // The knobs, in frames unless named otherwise.
-    static constexpr int lookAheadFrames = 78;
+    static constexpr int lookAheadFrames = 100;
     static constexpr int maxTurnFrames = 43; // both ways: every heading and some twice
-    static constexpr int dangerFrames = 45; // a loss this close calls for a plan
+    // A loss this close calls for a plan; a plan, a shot or thrust must keep the
+    // ship in play this long. Seen early, a loss is dodged with little.
+    static constexpr int dangerFrames = 100;
     static constexpr int turnWeight = 3; // halves: a turning frame counts 1.5 frames of flight
     static constexpr int saucerBonus = 100; // halves of a frame
-    static constexpr int threatBonus = 60; // halves: the object about to hit the ship
+    // Halves: the pieces first, while they are near the shots that made them.
+    static constexpr int smallAsteroidBonus = 40;
+    static constexpr int mediumAsteroidBonus = 20;
     static constexpr int snapFlightFrames = 40; // while turning, fire at what this soon is hit
     static constexpr int maxPlanFrames = 128;
 
@@ -70,6 +74,7 @@ private:
     };
 
     void lookAhead(const Game &game);
+    void addPlanShot(const Game &game);
     std::uint8_t approach(const Game &game);
     void record(const Game &game, Frame &frame) const;
     Aim bestAim(const Game &game, int excludedSlot) const;
@@ -77,6 +82,7 @@ private:
     // or -1 for the slot; the ship's own slot when it would come round into it.
     std::pair<int, int> shotHit(int launch, std::uint8_t heading, int lastFrame) const;
     bool isFreeTarget(int slot, int frame) const;
+    int pieceBonus(int slot, int frame) const; // halves of a frame
     bool nothingClose() const;
     // The frame the ship is lost in when the plan is played and then nothing is
     // pressed until the ship has been in play for settleFrames, or 0 when it is not.
@@ -88,7 +94,7 @@ private:
     std::array<int, Game::slotCount> m_takenAt {}; // the frame another hit takes the slot's object
     int m_horizon = 0; // the last frame of m_frames to aim in
     int m_idleLoss = 0; // the frame the ship is lost in without keys, 0: never
-    int m_threatSlot = -1; // the object that takes the ship without keys
+    int m_threatSlot = -1; // the object that takes the ship without keys: shot first in an escape
     Game m_copy;
     Plan m_plan;
     Plan m_candidate;
