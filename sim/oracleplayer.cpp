@@ -6,6 +6,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
+
+// The look-ahead copies the game every frame, many times: a plain copy of its
+// memory, nothing to allocate.
+static_assert(std::is_trivially_copyable_v<Game>);
 
 namespace {
 
