@@ -362,13 +362,13 @@ bool OraclePlayer::nothingClose() const
     return true;
 }
 
-int OraclePlayer::lossFrame(const Game &game, const Plan &plan, int dangerFrames)
+int OraclePlayer::lossFrame(const Game &game, const Plan &plan, int settleFrames)
 {
     m_copy = game;
     const int livesLost = game.stats().livesLost;
     // Frames in play after the plan: a jump counts only once the ship is back.
     int settled = 0;
-    for (int i = 0; i < plan.length + maxAwayFrames + dangerFrames && settled < dangerFrames; ++i) {
+    for (int i = 0; i < plan.length + maxAwayFrames + settleFrames && settled < settleFrames; ++i) {
         m_copy.step(i < plan.length ? plan.keys[i] : 0);
         if (m_copy.stats().livesLost > livesLost)
             return i + 1;
@@ -391,7 +391,7 @@ bool OraclePlayer::findEscape(const Game &game)
 {
     int bestLoss = -1;
     // True when the candidate survives; the plan kept is the one lost latest.
-    auto tryCandidate = [&](int dangerFrames) {
+    auto tryCandidate = [&] {
         const int loss = lossFrame(game, m_candidate, dangerFrames);
         if (loss == 0 || loss > bestLoss) {
             m_plan = m_candidate;
@@ -425,7 +425,7 @@ bool OraclePlayer::findEscape(const Game &game)
             aim.launch = launch;
             aim.hitFrame = frame;
             aim.slot = slot;
-            aim.cost = frame - (slot == m_threatSlot ? m_horizon : 0);
+            aim.cost = frame - (slot == m_threatSlot ? m_horizon : 0); // frames, to sort by
             // Keep the cheapest: replace the dearest kept.
             if (shotCount < escapeShots) {
                 shots[shotCount++] = aim;
@@ -447,7 +447,7 @@ bool OraclePlayer::findEscape(const Game &game)
         for (int f = 0; f < std::abs(aim.turn); ++f)
             m_candidate.keys[f] = turn;
         m_candidate.keys[aim.launch - 1] = Protocol::KeyFire;
-        if (tryCandidate(dangerFrames))
+        if (tryCandidate())
             return true;
     }
 
@@ -468,7 +468,7 @@ bool OraclePlayer::findEscape(const Game &game)
                         m_candidate.keys[f] |= turn;
                     for (int f = start; f < start + thrust; ++f)
                         m_candidate.keys[f] |= Protocol::KeyThrust;
-                    if (tryCandidate(dangerFrames))
+                    if (tryCandidate())
                         return true;
                 }
             }
@@ -479,7 +479,7 @@ bool OraclePlayer::findEscape(const Game &game)
     for (int wait = 0; wait < escapeJumpFrames; ++wait) {
         clear(wait + 1);
         m_candidate.keys[wait] = Protocol::KeyHyperspace;
-        if (tryCandidate(dangerFrames))
+        if (tryCandidate())
             return true;
     }
     return bestLoss >= 0;
