@@ -9,9 +9,4 @@ void AICpu::reset()
 {
     headingIndex = 0;
     previousHeadingIndex = 0;
-    headingUnconfirmed = false;
-    possibleHeadings.reset();
-    m_countedShots = {};
-    m_countedShotCount = 0;
-    m_fireRepeated = false;
 }

@@ -4,12 +4,9 @@
 #include "state/angle.h"
 #include "state/framestate.h"
 
-#include <QLineF>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <utility>
 
 namespace {
 
@@ -47,11 +44,8 @@ void AICpu::aimAndFire()
         return;
 
     // With the saucer or a threat as the choice, every target the present heading
-    // lines up gets a shot that serves it at once, once the drawn ship shows it.
-    if (choice->urgent
-        && (headingUnconfirmed
-            || drawnDegrees(aiCore->currentFrame()->ship)
-                == aiCore->headingEntry(headingIndex).drawnAngle)) {
+    // lines up gets a shot that serves it at once.
+    if (choice->urgent) {
         const QList<TargetObject *> targets = aiCore->currentFrame()->targets;
         for (TargetObject *target : targets) {
             if (isHeadingBest(target->fireAngle))
@@ -63,62 +57,13 @@ void AICpu::aimAndFire()
         fireAt(choice->object, false);
 }
 
-void AICpu::followHeading(int lostFrames)
+void AICpu::followLostFrames(int frames)
 {
     const int turnHeld = aiCore->cycle().turnHeld;
-    if (lostFrames > 0) {
-        headingUnconfirmed = false;
-        if (turnHeld != 0) {
-            previousHeadingIndex = quint8(headingIndex + (lostFrames - 1) * turnHeld);
-            headingIndex = quint8(headingIndex + lostFrames * turnHeld);
-        }
-    }
-
-    const ShipObject &ship = aiCore->currentFrame()->ship;
-    const int drawn = drawnDegrees(ship);
-    if (!ship.present) {
-        headingUnconfirmed = true;
-        possibleHeadings.set();
+    if (frames <= 0 || turnHeld == 0)
         return;
-    }
-    if (headingUnconfirmed) {
-        narrowPossibleHeadings(drawn);
-        // The belief is proven once it is the only heading left. None left: a clean
-        // link explains every ship drawn, so the link lost a key packet.
-        const bool proven = possibleHeadings.count() == 1 && possibleHeadings.test(headingIndex);
-        if (!proven && possibleHeadings.any())
-            return;
-        headingUnconfirmed = false;
-    }
-    if (drawn == aiCore->headingEntry(headingIndex).drawnAngle
-        || (turnHeld != 0 && drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle))
-        return;
-    // The nearest index drawn that way, counted across the wrap; of two as near,
-    // the one a left turn away.
-    for (int steps = 1; steps < resyncReach; ++steps) {
-        for (const quint8 index : { quint8(headingIndex + steps), quint8(headingIndex - steps) }) {
-            if (aiCore->headingEntry(index).drawnAngle == drawn) {
-                headingIndex = index;
-                return;
-            }
-        }
-    }
-}
-
-// With the ship drawn in the frame before as well, the emulator turned it by the
-// turn of the packet sent last, and then drew it so.
-void AICpu::narrowPossibleHeadings(int drawn)
-{
-    static constexpr int headings = HeadingTable::size;
-    const int turnHeld = aiCore->cycle().turnHeld;
-    if (turnHeld > 0)
-        possibleHeadings = possibleHeadings << 1 | possibleHeadings >> (headings - 1);
-    else if (turnHeld < 0)
-        possibleHeadings = possibleHeadings >> 1 | possibleHeadings << (headings - 1);
-    for (int index = 0; index < headings; ++index) {
-        if (aiCore->headingEntry(quint8(index)).drawnAngle != drawn)
-            possibleHeadings.reset(index);
-    }
+    previousHeadingIndex = quint8(headingIndex + (frames - 1) * turnHeld);
+    headingIndex = quint8(headingIndex + frames * turnHeld);
 }
 
 bool AICpu::isHeadingBest(double angle) const
@@ -149,19 +94,12 @@ bool AICpu::steerTowards(double angle, bool verify)
     if (!verify)
         return true;
 
+    // Lined up when the drawn ship shows the heading believed, or the one before
+    // the last turn: that turn may not be drawn yet.
     const int drawn = drawnDegrees(aiCore->currentFrame()->ship);
-    // Fire only once the drawn ship shows the heading believed. The turn pressed in
-    // the packet sent last may not be drawn yet: wait a frame for it. One pressed
-    // before it is drawn by now, or the emulator never made it (its key packet was
-    // lost on the way).
-    if (drawn == aiCore->headingEntry(headingIndex).drawnAngle)
+    if (drawn == aiCore->headingEntry(headingIndex).drawnAngle
+        || drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle)
         return true;
-    const bool previousDrawn = drawn == aiCore->headingEntry(previousHeadingIndex).drawnAngle;
-    // A belief not yet proven takes the heading before the last turn for lined up.
-    if (headingUnconfirmed && previousDrawn)
-        return true;
-    if (aiCore->cycle().turnHeld != 0 && previousDrawn)
-        return false;
 
     // The belief has drifted from what is drawn: move to the nearest index drawn
     // that way, counted without the wrap; of equally near ones the first listed.
@@ -203,45 +141,5 @@ void AICpu::fireAt(TargetObject *target, bool lockNow)
         return;
 
     aiCore->setFire(true);
-    if (m_countedShotCount < countedShotsKept)
-        m_countedShots[m_countedShotCount++]
-            = { target, target->shotsLeft, target->hitCountdown, target->missFlag };
     target->registerShot(lockNow ? 1 : shotLimit - shots);
-}
-
-void AICpu::followFire()
-{
-    const int counted = std::exchange(m_countedShotCount, 0);
-    const bool repeated = std::exchange(m_fireRepeated, false);
-    FrameState *frame = aiCore->currentFrame();
-    CycleState &cycle = aiCore->cycle();
-    if (!cycle.fireHeld || repeated || cycle.frameGap != 1 || !frame->ship.present)
-        return;
-    // A shot leaves the nose about 20 units from the ship's centre, one fired two
-    // frames before is some 16 units farther; tracking may link a new shot to an
-    // older one along the same line, so nearness is what tells.
-    static constexpr double freshShotReach = 28.0;
-    for (const ShotObject *shot : std::as_const(frame->shots)) {
-        if (QLineF(QPointF(), shot->position).length() < freshShotReach)
-            return;
-    }
-
-    cycle.fireHeld = false;
-    m_fireRepeated = true;
-    const auto takeBack = [&](TargetObject *target, const TargetObject *previous) {
-        for (int i = 0; i < counted; ++i) {
-            const CountedShot &shot = m_countedShots[i];
-            if (shot.record == previous) {
-                target->shotsLeft = shot.shotsLeft;
-                target->hitCountdown = std::max(shot.hitCountdown - cycle.frameGap, 0);
-                target->missFlag = shot.missFlag;
-            }
-        }
-    };
-    for (AsteroidObject *asteroid : std::as_const(frame->asteroids)) {
-        if (asteroid->last)
-            takeBack(asteroid, asteroid->last);
-    }
-    if (frame->saucer.last)
-        takeBack(&frame->saucer, frame->saucer.last);
 }

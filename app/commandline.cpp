@@ -5,6 +5,7 @@
 namespace {
 
 constexpr char monitorOption[] = "--monitor";
+constexpr char displayListOption[] = "--display-list";
 constexpr char helpOption[] = "--help";
 constexpr char versionOption[] = "--version";
 constexpr char screenshotPrefix[] = "--screenshot=";
@@ -37,6 +38,8 @@ bool takeOption(const char *argument, CommandLine &line)
 {
     if (std::strcmp(argument, monitorOption) == 0) {
         line.monitor = true;
+    } else if (std::strcmp(argument, displayListOption) == 0) {
+        line.displayList = true;
     } else if (std::strcmp(argument, helpOption) == 0) {
         line.help = true;
     } else if (std::strcmp(argument, versionOption) == 0) {
@@ -74,7 +77,7 @@ CommandLine takeProgramOptions(int &argc, char **argv)
     if (kept < argc)
         argv[kept] = nullptr;
     argc = kept;
-    if (!line.screenshotFile.isEmpty())
+    if (!line.screenshotFile.isEmpty() || line.displayList)
         line.monitor = true;
     return line;
 }
@@ -117,7 +120,8 @@ QString firstUnknownOption(int argc, char **argv)
 
 QString usageLine(const QString &programName)
 {
-    return QStringLiteral("Usage: %1 [--monitor] [Qt options] [ADDRESS]\n").arg(programName);
+    return QStringLiteral("Usage: %1 [--monitor] [--display-list] [Qt options] [ADDRESS]\n")
+        .arg(programName);
 }
 
 QString usageText(const QString &programName)
@@ -130,6 +134,8 @@ QString usageText(const QString &programName)
                "                 default is used\n"
                "  --monitor      show the monitor window and keep it live: ship, saucer,\n"
                "                 asteroids and shots of every frame\n"
+               "  --display-list the monitor, with every vector of the frame drawn beneath\n"
+               "                 as the machine draws it (View > Display List)\n"
                "  --help         show this text and exit\n"
                "  --version      show the version and exit\n"
                "\n"

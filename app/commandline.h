@@ -9,6 +9,8 @@
 struct CommandLine
 {
     bool monitor = false; // --monitor: show the window and keep it live
+    // --display-list: the monitor, with the display list drawn beneath the glyphs
+    bool displayList = false;
     bool help = false; // --help
     bool version = false; // --version
     // --screenshot=FILE: save a picture of the live window after screenshotFrame

@@ -51,6 +51,7 @@ int main(int argc, char *argv[])
     QObject::connect(
         window.socket(), &Socket::hostNotFound, &core,
         [] { QCoreApplication::exit(exitHostNotFound); }, Qt::QueuedConnection);
+    window.setDisplayListShown(line.displayList);
     if (line.monitor)
         window.startMonitor();
     if (!line.screenshotFile.isEmpty())

@@ -149,16 +149,18 @@ bool Socket::runCycle(const QByteArray &datagram)
 
     // A rejected display list decodes as an empty frame; the cycle goes on.
     decodeFrame(datagram);
+    // Where the frame's positions are measured from: the ship's beam position, or
+    // the origin in a frame without a ship.
+    const QPointF origin = m_decodedFrame->ship.position;
     toShipRelative();
     if (frames != unknownGap)
         trackObjects();
 
     aiCore->swapFrames();
     aiCore->resetKeys();
-    m_cpu->followHeading(cycle.frameGap - 1);
+    m_cpu->followLostFrames(cycle.frameGap - 1);
 
     m_cpu->classifyShots();
-    m_cpu->followFire();
     m_cpu->updateVelocities();
     m_cpu->computeFiringSolutions();
     m_cpu->assessThreats();
@@ -173,6 +175,7 @@ bool Socket::runCycle(const QByteArray &datagram)
     updateKeyHistory(aiCore->keyByte());
     if (cycle.framesProcessed % statisticsInterval == 0)
         reportTurnsPerShot();
+    emit frameDecoded(datagram, origin);
     return true;
 }
 

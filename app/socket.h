@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QPointF>
 #include <QString>
 #include <QTimer>
 #include <QUdpSocket>
@@ -89,6 +90,10 @@ signals:
     // A frame datagram has been answered: after the cycle on it and its key packet,
     // or after the answer to a stale frame. What watches the game follows this.
     void cycleCompleted();
+    // The cycle has made datagram's display list the current frame, its positions
+    // relative to origin (beam units). Not for a stale frame, which changes
+    // nothing. The datagram is the caller's: a receiver keeps a copy.
+    void frameDecoded(const QByteArray &datagram, QPointF origin);
     // The key statistics, every few thousand cycles: turning frames per firing
     // frame since start.
     void turnsPerShotMeasured(double turnsPerShot);

@@ -36,6 +36,8 @@ MainWindow::MainWindow()
     createMenus();
     createToolBars();
     createDockWindows();
+    // After the dock's own toggle.
+    m_viewMenu->addAction(m_displayListAct);
     createStatusBar();
 
     setWindowTitle(title());
@@ -55,6 +57,11 @@ void MainWindow::startMonitor()
     m_view->setFocus();
 }
 
+void MainWindow::setDisplayListShown(bool shown)
+{
+    m_displayListAct->setChecked(shown);
+}
+
 void MainWindow::refreshMonitor()
 {
     m_scene->bindFrame(aiCore->currentFrame());
@@ -68,6 +75,23 @@ void MainWindow::createActions()
 
     m_exitAct = new QAction(tr("Exit"), this);
     connect(m_exitAct, &QAction::triggered, this, &QWidget::close);
+
+    m_displayListAct = new QAction(tr("Display List"), this);
+    m_displayListAct->setCheckable(true);
+    connect(m_displayListAct, &QAction::toggled, this, &MainWindow::showDisplayList);
+}
+
+// The list is copied from the link only while it is shown, so that a monitor
+// without it costs the cycle nothing.
+void MainWindow::showDisplayList(bool shown)
+{
+    if (shown)
+        connect(m_socket, &Socket::frameDecoded, m_scene, &MameScene::takeDisplayList,
+                Qt::UniqueConnection);
+    else
+        disconnect(m_socket, &Socket::frameDecoded, m_scene, &MameScene::takeDisplayList);
+    m_scene->setDisplayListShown(shown);
+    m_view->viewport()->update();
 }
 
 void MainWindow::createMenus()

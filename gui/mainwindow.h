@@ -33,6 +33,10 @@ public:
     // follows the link several times a second, and the title names the emulator.
     void startMonitor();
 
+    // View → Display List: the frame's display list drawn as the machine draws it,
+    // beneath the glyphs; off at first.
+    void setDisplayListShown(bool shown);
+
 public slots:
     void refreshMonitor();
 
@@ -42,9 +46,11 @@ private:
     void createToolBars();
     void createDockWindows();
     void createStatusBar();
+    void showDisplayList(bool shown);
 
     QAction *m_startAct = nullptr;
     QAction *m_exitAct = nullptr;
+    QAction *m_displayListAct = nullptr;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_viewMenu = nullptr;
     QToolBar *m_fileToolBar = nullptr;

@@ -84,6 +84,19 @@ void MameScene::bindFrame(FrameState *frame)
         bind(m_asteroidItems.at(i), i < asteroidCount ? frame->asteroids.at(i) : nullptr);
 }
 
+void MameScene::setDisplayListShown(bool shown)
+{
+    m_displayListShown = shown;
+    if (!shown)
+        m_displayList.forget();
+}
+
+void MameScene::takeDisplayList(const QByteArray &datagram, QPointF origin)
+{
+    if (m_displayListShown)
+        m_displayList.take(datagram, origin);
+}
+
 void MameScene::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_C)
@@ -103,6 +116,8 @@ void MameScene::drawBackground(QPainter *painter, const QRectF &rect)
     static constexpr QPointF shotCorner(shotDiameter / 2, shotDiameter / 2);
 
     QGraphicsScene::drawBackground(painter, rect);
+    if (m_displayListShown)
+        m_displayList.paint(painter);
 
     const FrameState *frame = aiCore->currentFrame();
     painter->save();

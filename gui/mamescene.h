@@ -1,6 +1,7 @@
 #ifndef MAMESCENE_H
 #define MAMESCENE_H
 
+#include "gui/displaylistpainter.h"
 #include "state/playfield.h"
 
 #include <QGraphicsScene>
@@ -13,7 +14,8 @@ class Saucer;
 class Ship;
 
 // The current frame in ship-relative playfield units: the shots painted as discs
-// in the background, and the glyphs of ship, saucer and asteroids. Keys pressed on
+// in the background, and the glyphs of ship, saucer and asteroids; beneath them all,
+// when asked for, the frame's display list as the machine draws it. Keys pressed on
 // the view become buttons of the key packet, the object dump (I) and the ship's
 // heading on the console (C).
 class MameScene : public QGraphicsScene
@@ -36,6 +38,14 @@ public:
     // the record's position and shown, the others are hidden and lose theirs.
     void bindFrame(FrameState *frame);
 
+    // Whether the background shows the display list given last; off at first.
+    // Turning it off forgets the list.
+    void setDisplayListShown(bool shown);
+    bool displayListShown() const { return m_displayListShown; }
+    // The display list of the current frame, its positions relative to origin
+    // (beam units), as the link's frameDecoded gives them.
+    void takeDisplayList(const QByteArray &datagram, QPointF origin);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -46,6 +56,8 @@ private:
     Ship *m_shipItem;
     Saucer *m_saucerItem;
     QList<Asteroid *> m_asteroidItems;
+    DisplayListPainter m_displayList;
+    bool m_displayListShown = false;
 };
 
 #endif // MAMESCENE_H

@@ -116,8 +116,13 @@ inline constexpr std::uint16_t debrisRoutines[] = { 0x880, 0x896, 0x8B5, 0x8D0 }
 inline constexpr std::uint16_t copyrightRoutine = 0x852; // positions itself
 inline constexpr std::uint16_t reserveShipRoutine = 0xA6D; // ends moving right
 inline constexpr std::uint16_t spaceRoutine = 0xB2C;
-inline constexpr std::uint16_t digitRoutines[] = { 0xADD, 0xB2E, 0xB32, 0xB3A, 0xB41,
-                                                   0xB48, 0xB4F, 0xB56, 0xB5B, 0xB63 };
+inline constexpr std::uint16_t digitRoutines[]
+    = { 0xADD, 0xB2E, 0xB32, 0xB3A, 0xB41, 0xB48, 0xB4F, 0xB56, 0xB5B, 0xB63 };
+// Letter c at firstLetterRoutine + letterRoutineStride * (c - 'A'): addresses of
+// this format's own, clear of every routine above.
+inline constexpr std::uint16_t firstLetterRoutine = 0xB70;
+inline constexpr int letterRoutineStride = 5;
+inline constexpr int letterCount = 26;
 
 // Scales of an object's positioning instruction.
 inline constexpr int largeAsteroidScale = 0;

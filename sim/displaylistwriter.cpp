@@ -331,7 +331,7 @@ std::uint16_t characterRoutine(char c)
     if (c >= '0' && c <= '9')
         return List::digitRoutines[c - '0'];
     if (c >= 'A' && c <= 'Z')
-        return std::uint16_t(Writer::firstLetterRoutine + Writer::letterRoutineStride * (c - 'A'));
+        return std::uint16_t(List::firstLetterRoutine + List::letterRoutineStride * (c - 'A'));
     return List::spaceRoutine;
 }
 

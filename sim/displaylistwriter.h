@@ -27,10 +27,6 @@ class DisplayListWriter
 public:
     // The debris routine of an explosion: its counter's bits 2 and 3.
     static constexpr int debrisPatternShift = 2;
-    // Letter c at firstLetterRoutine + letterRoutineStride * (c - 'A'): this
-    // machine's own addresses, clear of every routine of the format.
-    static constexpr std::uint16_t firstLetterRoutine = 0xB70;
-    static constexpr int letterRoutineStride = 5;
 
     // Scales of the positioning instructions the format leaves to the game.
     static constexpr int shipScale = 14;

@@ -83,7 +83,7 @@ bool Match::start()
 
     if (isBuiltinPlayer(m_settings.player)) {
         m_builtin = BuiltinPlayers::make(m_settings.player);
-        QTimer::singleShot(0, this, &Match::beginGame);
+        QTimer::singleShot(0, this, [this] { beginGame(0); });
         return true;
     }
 
@@ -94,18 +94,18 @@ bool Match::start()
     return true;
 }
 
-void Match::beginGame()
+void Match::beginGame(quint8 startSequence)
 {
-    if (!acceptStart(m_report.restarts))
+    if (!acceptStart(m_report.restarts, startSequence))
         return;
     m_game = std::make_unique<Game>(m_settings.seed);
     m_framesSent = 0;
-    m_latestKeys = 0;
-    m_answeredSinceFrame = true;
-    m_answersOwed = 0;
+    m_keys = 0;
     m_timingAnswer = false;
     m_link.startGame();
     m_report.missingAnswers = 0;
+    m_report.lateAnswers = 0;
+    m_report.strayAnswers = 0;
     m_report.framesLeftOut = 0;
     m_phase = Streaming;
     if (m_server)
@@ -128,7 +128,11 @@ void Match::beginGame()
 
 void Match::nextFrame()
 {
-    const quint8 keys = m_latestKeys;
+    // The link's keys come due as late as the link delays them; the recording
+    // keeps each key byte where it begins to act.
+    if (!m_builtin && m_link.keysFor(m_framesSent + 1, m_keys))
+        m_recording.keys(m_keys);
+    const quint8 keys = m_keys;
     m_game->step(keys);
     ++m_framesSent;
     m_timeline.frame(*m_game);
@@ -141,6 +145,7 @@ void Match::nextFrame()
     m_recording.frame(bytes);
     m_deathReels.frame(bytes, keys, m_framesSent, m_game->stats());
     const int sent = m_server ? deliverFrame() : 0;
+    m_pairing.frameSent(sent);
     if (m_process && m_framesSent == memorySampleFrame)
         samplePlayerMemory(false);
 
@@ -152,23 +157,19 @@ void Match::nextFrame()
         return;
     }
 
-    // A frame the player never got owes no answer.
-    m_answeredSinceFrame = sent == 0;
     if (m_builtin) {
-        m_latestKeys = Protocol::KeyBase | m_builtin->keysFor(*m_game);
-        m_recording.keys(m_latestKeys);
-        m_answeredSinceFrame = true;
+        m_keys = Protocol::KeyBase | m_builtin->keysFor(*m_game);
+        m_recording.keys(m_keys);
     } else if (m_settings.pacing == Lockstep) {
         if (sent == 0) {
-            // Through the event loop, so that a long run of dropped frames does not
-            // nest calls.
+            // A frame the player never got owes no answer. Through the event loop,
+            // so that a long run of dropped frames does not nest calls.
             QTimer::singleShot(0, this, [this] {
                 if (m_phase == Streaming)
                     nextFrame();
             });
             return;
         }
-        m_answersOwed = sent;
         m_phase = AwaitingAnswer;
         m_answerTimer.start(m_settings.answerTimeoutMs);
     }
@@ -225,34 +226,26 @@ void Match::samplePlayerMemory(bool atEnd)
     }
 }
 
-void Match::answerKeys(quint8 keyByte)
+// Every key packet the link lets through becomes the latest keys, whatever it
+// answers; only the answers of the frame in flight pace lockstep. A packet the
+// link throws away is paired as the answer it was, so that the game does not wait
+// for one that is not coming.
+void Match::answerKeys(quint8 keyByte, quint8 sequence)
 {
     if (!isStreaming())
         return;
+    const AnswerPairing::Placement placement = m_pairing.place(sequence);
     if (m_link.dropsKeyPacket()) {
         ++m_report.keyPacketsDropped;
-        // The game goes on with the keys it had, as behind a lossy link; in
-        // lockstep at once, since no answer is coming. Waiting out the timeout
-        // would only slow the game down and let the machine's load decide
-        // whether a late answer still counts.
-        settleAnswer();
-        return;
+    } else {
+        if (placement == AnswerPairing::Present && m_timingAnswer) {
+            m_roundTrips.push_back(m_linkClock.nsecsElapsed() - m_frameSentAt);
+            m_timingAnswer = false;
+        }
+        m_link.keysArrived(m_framesSent, keyByte);
     }
-    if (m_timingAnswer) {
-        m_roundTrips.push_back(m_linkClock.nsecsElapsed() - m_frameSentAt);
-        m_timingAnswer = false;
-    }
-    m_recording.keys(keyByte);
-    m_latestKeys = keyByte;
-    m_answeredSinceFrame = true;
-    settleAnswer();
-}
-
-// Lockstep: one datagram of the present frame is answered; the next frame follows
-// the last answer owed.
-void Match::settleAnswer()
-{
-    if (m_phase == AwaitingAnswer && --m_answersOwed <= 0) {
+    if (placement == AnswerPairing::Present && m_phase == AwaitingAnswer
+        && m_pairing.frameAnswered()) {
         m_phase = Streaming;
         m_answerTimer.stop();
         nextFrame();
@@ -264,8 +257,6 @@ void Match::answerTimedOut()
     if (m_phase != AwaitingAnswer)
         return;
     m_phase = Streaming;
-    m_timingAnswer = false; // a late answer would measure the timeout
-    ++m_report.missingAnswers;
     nextFrame();
 }
 
@@ -273,8 +264,6 @@ void Match::realtimeTick()
 {
     if (!isStreaming())
         return;
-    if (!m_answeredSinceFrame)
-        ++m_report.missingAnswers;
     nextFrame();
     if (isStreaming())
         scheduleTick();
@@ -308,6 +297,13 @@ void Match::endStream()
     m_report.livesLeft = m_game->lives();
     m_report.gameOver = m_game->isOver();
     m_report.stats = m_game->stats();
+    m_report.missingAnswers = m_pairing.missing();
+    m_report.lateAnswers = m_pairing.late();
+    m_report.strayAnswers = m_pairing.stray();
+    m_report.keyDelay = m_settings.faults.keyDelay;
+    m_report.jitter = m_settings.faults.jitter;
+    m_report.framesDelayedMore = m_link.framesDelayedMore();
+    m_report.delayMoves = m_link.delayMoves();
     m_timeline.endGame(*m_game);
     m_report.roundTrips = int(m_roundTrips.size());
     if (!m_roundTrips.empty()) {

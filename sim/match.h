@@ -75,13 +75,12 @@ signals:
     void frameSent(quint8 frameNumber);
 
 private:
-    void beginGame();
+    void beginGame(quint8 startSequence);
     void nextFrame();
     int deliverFrame();
     void sendDatagram(const QByteArray &datagram);
     void samplePlayerMemory(bool atEnd);
-    void answerKeys(quint8 keyByte);
-    void settleAnswer();
+    void answerKeys(quint8 keyByte, quint8 sequence);
     void answerTimedOut();
     void realtimeTick();
     void scheduleTick();
@@ -106,10 +105,8 @@ private:
     std::vector<qint64> m_roundTrips; // nanoseconds, frame sent to its first answer
     qint64 m_frameSentAt = 0;
     bool m_timingAnswer = false; // the frame sent last was sent once, on its own
-    int m_answersOwed = 0; // lockstep: datagrams of the present frame not yet answered
     int m_framesSent = 0;
-    quint8 m_latestKeys = 0;
-    bool m_answeredSinceFrame = false; // the frame sent last is answered, or owed none
+    quint8 m_keys = 0; // that act in the next frame, as far as known
 };
 
 #endif // MATCH_H

@@ -67,6 +67,8 @@ std::string MatchReport::text() const
         << stats.smallSaucersShot << " (of " << stats.saucersSeen << " seen)\n"
         << "  hyperspace jumps        " << stats.hyperspaceJumps << "\n"
         << "  missing key packets     " << missingAnswers << "\n"
+        << "  late key packets        " << lateAnswers << "\n"
+        << "  stray key packets       " << strayAnswers << "\n"
         << "  frames left out for size " << framesLeftOut << "\n"
         << "  datagrams ignored       " << ignoredDatagrams << "\n"
         << "  restarts                " << restarts << "\n"
@@ -76,10 +78,17 @@ std::string MatchReport::text() const
             << formatted("%.1f us", roundTripP99Us) << " (" << roundTrips << " frames)\n";
     else
         out << "not measured\n";
-    if (faultsInjected)
+    if (faultsInjected) {
         out << "  faults injected         frames dropped " << framesDropped << ", duplicated "
             << framesDuplicated << ", reordered " << framesReordered << "; key packets dropped "
-            << keyPacketsDropped << " (fault seed " << faultSeed << ")\n";
+            << keyPacketsDropped << "; key delay " << keyDelay;
+        if (jitter > 0)
+            out << " or " << keyDelay + 1 << " frames (" << framesDelayedMore << " frames at "
+                << keyDelay + 1 << ", " << delayMoves << " moves)";
+        else
+            out << " frames";
+        out << " (fault seed " << faultSeed << ")\n";
+    }
     if (playerPeakKbEnd > 0) {
         out << "  player memory           peak resident ";
         if (playerPeakKbEarly > 0)
@@ -132,6 +141,8 @@ std::string MatchReport::json() const
         { "saucersSeen", stats.saucersSeen },
         { "hyperspaceJumps", stats.hyperspaceJumps },
         { "missingKeyPackets", missingAnswers },
+        { "lateKeyPackets", lateAnswers },
+        { "strayKeyPackets", strayAnswers },
         { "framesLeftOutForSize", framesLeftOut },
         { "ignoredDatagrams", ignoredDatagrams },
         { "restarts", restarts },
@@ -143,6 +154,9 @@ std::string MatchReport::json() const
         { "framesDuplicated", framesDuplicated },
         { "framesReordered", framesReordered },
         { "keyPacketsDropped", keyPacketsDropped },
+        { "keyDelayFrames", keyDelay },
+        { "framesAtHigherDelay", framesDelayedMore },
+        { "delayMoves", delayMoves },
         { "playerPeakKbEarly", qint64(playerPeakKbEarly) },
         { "playerPeakKbEnd", qint64(playerPeakKbEnd) },
         { "playerResidentKbEnd", qint64(playerResidentKbEnd) },

@@ -22,7 +22,13 @@ struct MatchReport
     bool gameOver = false;
     Game::Stats stats;
 
-    int missingAnswers = 0; // lockstep: timeouts; realtime: frames without a fresh key packet
+    // Key packets owed (one for each frame datagram but those of the last frame)
+    // that never came; those that came after their frame's timeout (lockstep) or
+    // after the next frame left (realtime); and those that answered no datagram
+    // waiting for one (see AnswerPairing).
+    int missingAnswers = 0;
+    int lateAnswers = 0;
+    int strayAnswers = 0;
     int ignoredDatagrams = 0; // over the whole run
     int framesLeftOut = 0; // frames in which items were left out for size
     int restarts = 0;
@@ -40,6 +46,10 @@ struct MatchReport
     int framesDuplicated = 0;
     int framesReordered = 0;
     int keyPacketsDropped = 0;
+    int keyDelay = 0; // frames
+    double jitter = 0.0;
+    int framesDelayedMore = 0; // with jitter: frames at keyDelay + 1
+    int delayMoves = 0;
 
     // The player program's resident memory (peak and present), in kB, from
     // /proc; 0 when it was not read.

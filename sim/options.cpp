@@ -70,6 +70,15 @@ struct CommandLine
     const QCommandLineOption dropKeys { "drop-keys",
                                         "Throw away this share of the key packets received.",
                                         "share", "0" };
+    const QCommandLineOption keyDelay {
+        "key-delay",
+        "Let every key packet act this many frames later than it would (default 0, at most 60).",
+        "frames", "0"
+    };
+    const QCommandLineOption jitter { "jitter",
+                                      "At every frame, with this probability (0 to 1), move the "
+                                      "key packets' delay between --key-delay and one frame more.",
+                                      "share", "0" };
     const QCommandLineOption faultSeed { "fault-seed",
                                          "Seed of the faults (default: derived from --seed).",
                                          "n" };
@@ -101,10 +110,11 @@ struct CommandLine
             "one frame datagram per frame, applying the key packets a player answers with."));
         const QCommandLineOption help = parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({ bind,     port,      seed,        frames,    lockstep,     realtime,
-                            timeout,  player,    listPlayers, playerLog, playerScreen, record,
-                            timeline, json,      quiet,       drop,      duplicate,    reorder,
-                            dropKeys, faultSeed, keepDeaths,  replay,    from });
+        parser.addOptions({ bind,         port,      seed,       frames,      lockstep,
+                            realtime,     timeout,   player,     listPlayers, playerLog,
+                            playerScreen, record,    timeline,   json,        quiet,
+                            drop,         duplicate, reorder,    dropKeys,    keyDelay,
+                            jitter,       faultSeed, keepDeaths, replay,      from });
         return help;
     }
 };
@@ -194,10 +204,9 @@ Options parseOptions(const QStringList &arguments)
 
     FaultyLink::Faults &faults = settings.faults;
     const std::pair<const QCommandLineOption *, double *> shares[] = {
-        { &line.drop, &faults.drop },
-        { &line.duplicate, &faults.duplicate },
-        { &line.reorder, &faults.reorder },
-        { &line.dropKeys, &faults.dropKeys },
+        { &line.drop, &faults.drop },       { &line.duplicate, &faults.duplicate },
+        { &line.reorder, &faults.reorder }, { &line.dropKeys, &faults.dropKeys },
+        { &line.jitter, &faults.jitter },
     };
     for (const auto &[option, share] : shares) {
         *share = parser.value(*option).toDouble(&ok);
@@ -205,6 +214,10 @@ Options parseOptions(const QStringList &arguments)
             return usageError(
                 QStringLiteral("--%1 wants a share from 0 to 1").arg(option->names().first()));
     }
+    faults.keyDelay = parser.value(line.keyDelay).toInt(&ok);
+    if (!ok || faults.keyDelay < 0 || faults.keyDelay > FaultyLink::maxKeyDelayFrames)
+        return usageError(QStringLiteral("--key-delay wants a number of frames from 0 to %1")
+                              .arg(FaultyLink::maxKeyDelayFrames));
     if (parser.isSet(line.faultSeed)) {
         faults.seed = parser.value(line.faultSeed).toULongLong(&ok);
         if (!ok)
@@ -229,8 +242,8 @@ Options parseOptions(const QStringList &arguments)
 
     // A replay plays no game: what shapes one has no place in it.
     const QCommandLineOption *gameOnly[]
-        = { &line.seed,      &line.record,  &line.keepDeaths, &line.drop,
-            &line.duplicate, &line.reorder, &line.dropKeys,   &line.faultSeed };
+        = { &line.seed,    &line.record,   &line.keepDeaths, &line.drop,   &line.duplicate,
+            &line.reorder, &line.dropKeys, &line.keyDelay,   &line.jitter, &line.faultSeed };
     for (const QCommandLineOption *option : gameOnly) {
         if (parser.isSet(*option))
             return usageError(QStringLiteral("--%1 shapes a game; it does not go with --replay")

@@ -113,9 +113,9 @@ bool Replay::start()
     return true;
 }
 
-void Replay::beginStream()
+void Replay::beginStream(quint8 startSequence)
 {
-    if (!acceptStart(m_report.restarts))
+    if (!acceptStart(m_report.restarts, startSequence))
         return;
     m_began = true;
     m_phase = Streaming;
@@ -124,30 +124,31 @@ void Replay::beginStream()
     m_report.framesSent = 0;
     m_report.framesAnswered = 0;
     m_report.missingAnswers = 0;
+    m_report.lateAnswers = 0;
+    m_report.strayAnswers = 0;
     m_report.firstFrameSent = m_frames.numbers[std::size_t(m_first)];
     m_streamClock.start();
     m_progress.start();
     sendNext();
 }
 
-// Counts the answer to the frame sent last, then sends the next one, or ends the
-// stream after the last.
+// Sends the next frame, or ends the stream after the last; the frame sent before
+// is over either way.
 void Replay::sendNext()
 {
     if (!isStreaming())
         return;
-    if (m_report.framesSent > 0)
-        ++(m_answeredSinceFrame ? m_report.framesAnswered : m_report.missingAnswers);
     if (m_next >= m_end) {
+        m_pairing.closeFrame();
         endStream();
         return;
     }
     const auto *bytes = reinterpret_cast<const char *>(m_frames.datagram(m_next));
     m_server->sendFrame(QByteArray::fromRawData(bytes, Protocol::datagramSize));
+    m_pairing.frameSent(1);
     m_report.lastFrameSent = m_frames.numbers[std::size_t(m_next)];
     ++m_report.framesSent;
     ++m_next;
-    m_answeredSinceFrame = false;
 
     if (m_progress.due())
         showProgress(false);
@@ -167,12 +168,11 @@ void Replay::scheduleTick()
     m_tickTimer.start(int(qMax<qint64>(0, due - m_streamClock.elapsed())));
 }
 
-void Replay::answerKeys()
+void Replay::answerKeys(quint8, quint8 sequence)
 {
     if (!isStreaming())
         return;
-    m_answeredSinceFrame = true;
-    if (m_phase == AwaitingAnswer) {
+    if (m_pairing.place(sequence) == AnswerPairing::Present && m_phase == AwaitingAnswer) {
         m_phase = Streaming;
         m_answerTimer.stop();
         sendNext();
@@ -192,6 +192,10 @@ void Replay::endStream()
     m_phase = Ended;
     stopPacing();
     m_report.seconds = m_streamClock.elapsed() / 1000.0;
+    m_report.framesAnswered = m_pairing.answeredInTime();
+    m_report.missingAnswers = m_pairing.missing();
+    m_report.lateAnswers = m_pairing.late();
+    m_report.strayAnswers = m_pairing.stray();
     m_server->setStreaming(false);
     m_report.ignoredDatagrams = m_server->ignoredDatagrams();
     m_server->close();

@@ -16,7 +16,8 @@
 
 // arcade-sim --replay: streams the frame datagrams of a recording, byte for byte,
 // to whoever sends the start packet, in real time or lockstep, from a chosen game
-// frame on. The keys that come back pace lockstep and are otherwise ignored. The
+// frame on. The answers that come back pace lockstep (each paired with its frame
+// by its sequence byte, as in a game) and their keys are ignored. The
 // whole file is read and checked before the socket is opened, so a damaged file
 // never starts a stream.
 class Replay : public StreamSession
@@ -66,9 +67,9 @@ public:
     const ReplayReport &report() const { return m_report; }
 
 private:
-    void beginStream();
+    void beginStream(quint8 startSequence);
     void sendNext();
-    void answerKeys();
+    void answerKeys(quint8 keyByte, quint8 sequence);
     void answerTimedOut();
     void scheduleTick();
     void endStream() override;
@@ -82,7 +83,6 @@ private:
     int m_first = 0; // index of the first frame to send
     int m_end = 0; // index after the last
     int m_next = 0;
-    bool m_answeredSinceFrame = false; // the frame sent last is answered
     bool m_began = false;
 };
 

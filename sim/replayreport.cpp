@@ -39,7 +39,9 @@ std::string ReplayReport::text() const
         out << " (frames " << firstFrameSent << " to " << lastFrameSent << ")";
     out << "\n"
         << "  answered                " << framesAnswered << "\n"
+        << "  late key packets        " << lateAnswers << "\n"
         << "  missing key packets     " << missingAnswers << "\n"
+        << "  stray key packets       " << strayAnswers << "\n"
         << "  datagrams ignored       " << ignoredDatagrams << "\n"
         << "  restarts                " << restarts << "\n"
         << "  time                    " << seconds3(seconds) << "\n";
@@ -63,7 +65,9 @@ QByteArray ReplayReport::json() const
         { "firstFrameSent", firstFrameSent },
         { "lastFrameSent", lastFrameSent },
         { "framesAnswered", framesAnswered },
+        { "lateKeyPackets", lateAnswers },
         { "missingKeyPackets", missingAnswers },
+        { "strayKeyPackets", strayAnswers },
         { "ignoredDatagrams", ignoredDatagrams },
         { "restarts", restarts },
         { "seconds", seconds },

@@ -27,8 +27,12 @@ struct ReplayReport
     int framesSent = 0;
     int firstFrameSent = 0;
     int lastFrameSent = 0;
-    int framesAnswered = 0; // by at least one key packet before the next frame left
+    // Answered before the next frame left; answered after; never answered. Key
+    // packets that answered no frame waiting are stray (see AnswerPairing).
+    int framesAnswered = 0;
+    int lateAnswers = 0;
     int missingAnswers = 0;
+    int strayAnswers = 0;
     int ignoredDatagrams = 0;
     int restarts = 0;
     double seconds = 0.0; // wall-clock time of the stream

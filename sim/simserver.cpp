@@ -49,10 +49,11 @@ void SimServer::readDatagrams()
         case StartPacket:
             m_peerAddress = sender;
             m_peerPort = senderPort;
-            emit startReceived();
+            emit startReceived(quint8(data[Protocol::sequenceByteOffset]));
             break;
         case KeyPacket:
-            emit keysReceived(quint8(data[Protocol::keyByteOffset]));
+            emit keysReceived(quint8(data[Protocol::keyByteOffset]),
+                              quint8(data[Protocol::sequenceByteOffset]));
             break;
         }
     }

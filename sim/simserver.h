@@ -40,9 +40,10 @@ public:
     int ignoredDatagrams() const { return m_ignored; }
 
 signals:
-    // A start packet arrived; its sender is the peer from now on.
-    void startReceived();
-    void keysReceived(quint8 keyByte);
+    // A start packet arrived; its sender is the peer from now on. The sequence
+    // byte is the one the answers count on from (see AnswerPairing).
+    void startReceived(quint8 sequence);
+    void keysReceived(quint8 keyByte, quint8 sequence);
 
 private:
     void readDatagrams();

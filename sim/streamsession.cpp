@@ -34,7 +34,7 @@ bool StreamSession::openLink(const QHostAddress &address, quint16 port, const QS
     return true;
 }
 
-bool StreamSession::acceptStart(int &restarts)
+bool StreamSession::acceptStart(int &restarts, quint8 startSequence)
 {
     if (hasEnded())
         return false;
@@ -43,6 +43,7 @@ bool StreamSession::acceptStart(int &restarts)
         ++restarts;
         stopPacing();
     }
+    m_pairing.start(startSequence);
     return true;
 }
 

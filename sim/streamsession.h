@@ -1,6 +1,8 @@
 #ifndef STREAMSESSION_H
 #define STREAMSESSION_H
 
+#include "sim/answerpairing.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -62,8 +64,9 @@ protected:
     bool openLink(const QHostAddress &address, quint16 port, const QString &player,
                   const QString &playerLog);
     // A start packet arrived. False once the stream has ended; one that comes while
-    // streaming starts the stream over for its sender and counts in restarts.
-    bool acceptStart(int &restarts);
+    // streaming starts the stream over for its sender and counts in restarts. The
+    // answers are paired from its sequence byte on.
+    bool acceptStart(int &restarts, quint8 startSequence);
     // The pacing stops: no answer is waited for and no tick is due.
     void stopPacing();
 
@@ -84,6 +87,7 @@ protected:
     QTimer m_startTimer;
     QTimer m_answerTimer; // lockstep: how long an answer is waited for
     QTimer m_tickTimer; // real time: when the next frame is due
+    AnswerPairing m_pairing; // which frame each key packet answers
 
 private:
     bool listen(const QHostAddress &address, quint16 port);

@@ -15,6 +15,17 @@ inline constexpr int right = 499;
 inline constexpr int bottom = -396;
 inline constexpr int top = 371;
 
+// An offset from the ship folded into the ranges above, one wrap at most per axis,
+// so an offset beyond the playfield's size is only partly folded.
+inline constexpr double wrappedX(double dx)
+{
+    return dx > right ? dx - width : dx < left ? dx + width : dx;
+}
+inline constexpr double wrappedY(double dy)
+{
+    return dy > top ? dy - height : dy < bottom ? dy + height : dy;
+}
+
 } // namespace Playfield
 
 #endif // PLAYFIELD_H

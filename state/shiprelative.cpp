@@ -3,20 +3,6 @@
 #include "state/framestate.h"
 #include "state/playfield.h"
 
-namespace {
-
-// One wrap at most, so an offset beyond the playfield's size is only partly folded.
-double wrapped(double offset, int low, int high, int span)
-{
-    if (offset > high)
-        return offset - span;
-    if (offset < low)
-        return offset + span;
-    return offset;
-}
-
-} // namespace
-
 void toShipRelative(FrameState &frame)
 {
     // Read once: the ship's own record is converted on the way.
@@ -24,7 +10,6 @@ void toShipRelative(FrameState &frame)
     for (GameObject *object : std::as_const(frame.objects)) {
         const QPointF offset = object->position - ship;
         object->position
-            = QPointF(wrapped(offset.x(), Playfield::left, Playfield::right, Playfield::width),
-                      wrapped(offset.y(), Playfield::bottom, Playfield::top, Playfield::height));
+            = QPointF(Playfield::wrappedX(offset.x()), Playfield::wrappedY(offset.y()));
     }
 }

@@ -81,6 +81,12 @@ void tst_CommandLine::takesOwnOptions_data()
         << QStringList { program, "-platform", "offscreen", "10.0.0.7" } << true << false << false;
     QTest::newRow("monitor twice") << QStringList { program, "--monitor", "--monitor" }
                                    << QStringList { program } << true << false << false;
+    QTest::newRow("display list shows the monitor")
+        << QStringList { program, "--display-list", "10.0.0.7" }
+        << QStringList { program, "10.0.0.7" } << true << false << false;
+    QTest::newRow("display list with the monitor")
+        << QStringList { program, "--monitor", "--display-list" } << QStringList { program } << true
+        << false << false;
     QTest::newRow("help is not an address")
         << QStringList { program, "--help" } << QStringList { program } << false << true << false;
     QTest::newRow("version is not an address") << QStringList { program, "--version" }
@@ -112,6 +118,7 @@ void tst_CommandLine::takesOwnOptions()
     QCOMPARE(line.monitor, monitor);
     QCOMPARE(line.help, help);
     QCOMPARE(line.version, version);
+    QCOMPARE(line.displayList, arguments.mid(1).contains(QStringLiteral("--display-list")));
     QVERIFY(line.screenshotFile.isEmpty());
     QVERIFY(line.error.isEmpty());
 }
@@ -228,9 +235,8 @@ void tst_CommandLine::programPrintsAndExits_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList usage {
-        "Usage:", "ADDRESS", "--monitor", "--help", "--version", "-platform"
-    };
+    const QStringList usage { "Usage:", "ADDRESS",   "--monitor", "--display-list",
+                              "--help", "--version", "-platform" };
     const QStringList version { QStringLiteral("autoplayer " AUTOPLAYER_VERSION "\n") };
     QTest::newRow("help") << QStringList { "--help" } << usage;
     QTest::newRow("help with an address") << QStringList { "10.0.0.7", "--help" } << usage;
@@ -295,10 +301,11 @@ void tst_CommandLine::usageErrorEndsProgram()
 
     const QStringList lines
         = QString::fromLocal8Bit(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines,
-             (QStringList { message,
-                            QStringLiteral("Usage: " AUTOPLAYER_PROGRAM
-                                           " [--monitor] [Qt options] [ADDRESS]") }));
+    QCOMPARE(
+        lines,
+        (QStringList { message,
+                       QStringLiteral("Usage: " AUTOPLAYER_PROGRAM
+                                      " [--monitor] [--display-list] [Qt options] [ADDRESS]") }));
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)

@@ -43,6 +43,7 @@ private slots:
     void monitorFollowsEveryFrame();
     void monitorDrawsAsteroidOnCollisionCourseRed();
     void monitorTitleNamesTheEmulator();
+    void displayListFollowsTheLink();
     void statusCountsFramesAndFramesLost_data();
     void statusCountsFramesAndFramesLost();
     void statusNamesTheTargetAndItsDistance_data();
@@ -140,10 +141,13 @@ void tst_MainWindow::menusToolBarAndDock()
     }
 
     const QList<QAction *> view = menus.at(1)->menu()->actions();
-    QCOMPARE(view.size(), 1);
+    QCOMPARE(view.size(), 2);
     QCOMPARE(view.at(0)->text(), QStringLiteral("Debug Messages"));
     QVERIFY(view.at(0)->isCheckable());
     QCOMPARE(view.at(0), dock()->toggleViewAction());
+    QCOMPARE(view.at(1)->text(), QStringLiteral("Display List"));
+    QVERIFY(view.at(1)->isCheckable());
+    QVERIFY(!view.at(1)->isChecked());
 
     const QList<QToolBar *> toolBars = m_window->findChildren<QToolBar *>();
     QCOMPARE(toolBars.size(), 1);
@@ -338,6 +342,58 @@ void tst_MainWindow::monitorTitleNamesTheEmulator()
     QCOMPARE(aiCore->serverAddress(), testEmulatorAddressText());
     m_window->startMonitor();
     QCOMPARE(m_window->windowTitle(), QStringLiteral("AI Test GUI — ") + testEmulatorAddressText());
+}
+
+// View → Display List draws each frame's list where the frame's objects stand:
+// around the ship, or from beam (0, 0) without one. A line 31 units above that
+// point lies on viewport row 170, from x 212 to 312.
+void tst_MainWindow::displayListFollowsTheLink()
+{
+    const std::vector<quint16> withoutShip
+        = DisplayListBuilder().position(924, 31).vector(200, 0, 9, 15).halt().words();
+    const std::vector<quint16> withShip = DisplayListBuilder()
+                                              .ship(600, 500)
+                                              .position(500, 531)
+                                              .vector(200, 0, 9, 15)
+                                              .halt()
+                                              .words();
+    const QPoint onTheLine(230, 170);
+    auto lit = [this, onTheLine] {
+        const QRgb pixel = m_window->view()->viewport()->grab().toImage().pixel(onTheLine);
+        return qBlue(pixel) > 150 && qBlue(pixel) > qRed(pixel) + 40;
+    };
+    QAction *toggle = action(1, 1);
+    m_window->startMonitor();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    // Off by default: the window looks as it always did.
+    exchangeFrame(withoutShip);
+    QVERIFY(!lit());
+    QVERIFY(!m_window->scene()->displayListShown());
+
+    // On, it shows the next frame's list.
+    toggle->trigger();
+    QVERIFY(toggle->isChecked());
+    QVERIFY(m_window->scene()->displayListShown());
+    QVERIFY(!lit());
+    exchangeFrame(withoutShip);
+    QVERIFY(lit());
+    exchangeFrame(withShip);
+    QVERIFY(lit());
+
+    // A stale frame changes nothing, its list neither.
+    exchangeFrameNumbered(m_frameNumber, { 0xE001, 0xB000 });
+    QVERIFY(lit());
+    exchangeFrame({ 0xE001, 0xB000 });
+    QVERIFY(!lit());
+    exchangeFrame(withShip);
+    QVERIFY(lit());
+
+    toggle->trigger();
+    QVERIFY(!lit());
+    exchangeFrame(withShip);
+    QVERIFY(!lit());
+    QVERIFY(!m_window->scene()->displayListShown());
 }
 
 // Frames given by their numbers counted on from the last frame sent before (which

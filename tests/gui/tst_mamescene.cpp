@@ -55,6 +55,9 @@ private slots:
     void velocityLineShowsMotionInSceneOrientation();
     void clickMarksAsteroidGreen();
 
+    void displayListDrawsBeneathShotsAndGlyphs();
+    void displayListOffDrawsNothing();
+
 private:
     QImage paint() const { return m_view->viewport()->grab().toImage(); }
     // The lit area's reach from the scene origin's pixel: left, up, right, down.
@@ -77,6 +80,7 @@ void tst_MameScene::initTestCase()
     QCOMPARE(m_scene->view(), m_view.get());
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QVERIFY(!m_scene->displayListShown());
 }
 
 void tst_MameScene::init()
@@ -85,6 +89,7 @@ void tst_MameScene::init()
     m_scene->bindFrame(frame());
     aiCore->resetKeys();
     aiCore->cycle().dumpObjects = false;
+    m_scene->setDisplayListShown(false);
 }
 
 void tst_MameScene::cleanupTestCase()
@@ -506,6 +511,81 @@ void tst_MameScene::clickMarksAsteroidGreen()
     asteroid->setVisible(true);
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, QPoint(312, 156));
     QVERIFY(!asteroid->record());
+}
+
+namespace {
+
+// A frame whose reference point is (512, 400): a line 200 units long, 31 units
+// above the ship, at full brightness, over viewport row 170 from x 212 to 312.
+QByteArray lineAboveTheShip()
+{
+    return DisplayListBuilder().position(412, 431).vector(200, 0, 9, 15).halt().datagram();
+}
+constexpr QPointF lineOrigin(512, 400);
+constexpr int lineRow = 170;
+
+bool isDisplayListColour(QRgb pixel)
+{
+    return qBlue(pixel) > 150 && qBlue(pixel) > qRed(pixel) + 40;
+}
+
+} // namespace
+
+void tst_MameScene::displayListDrawsBeneathShotsAndGlyphs()
+{
+    // The ship pointing up, its motion line up through the display list's line,
+    // and a shot of its own on that line.
+    frame()->addShip(0, 0, 0, 1);
+    ShipObject &ship = frame()->ship;
+    ship.tracked = true;
+    ship.direction = QPointF(0, 1);
+    ship.speed = 2.0;
+    frame()->addShot(-60, 31);
+    frame()->shots.last()->tracked = true;
+    frame()->shots.last()->owner = ShotObject::OwnerShip;
+    m_scene->bindFrame(frame());
+
+    m_scene->setDisplayListShown(true);
+    m_scene->takeDisplayList(lineAboveTheShip(), lineOrigin);
+    const QImage image = paint();
+
+    for (int x : { 215, 250, 280, 309 })
+        QVERIFY2(isDisplayListColour(image.pixel(x, lineRow)), qPrintable(QString::number(x)));
+    // The glyph's motion line and the shot's disc cover it.
+    QVERIFY(isRed(image.pixel(261, lineRow)));
+    QVERIFY(isRed(image.pixel(262, lineRow)));
+    QCOMPARE(QColor(image.pixel(232, lineRow)), QColor(Qt::green));
+    // The line ends where it does, and nothing else is lit in its rows.
+    QVERIFY(isBlack(image.pixel(205, lineRow)));
+    QVERIFY(isBlack(image.pixel(320, lineRow)));
+    QVERIFY(isBlack(image.pixel(250, lineRow - 2)));
+    QVERIFY(isBlack(image.pixel(250, lineRow + 2)));
+}
+
+void tst_MameScene::displayListOffDrawsNothing()
+{
+    // A list taken while off is not kept for later.
+    m_scene->takeDisplayList(lineAboveTheShip(), lineOrigin);
+    QVERIFY(litArea(paint()).isNull());
+    m_scene->setDisplayListShown(true);
+    QVERIFY(litArea(paint()).isNull());
+
+    m_scene->takeDisplayList(lineAboveTheShip(), lineOrigin);
+    QVERIFY(!litArea(paint()).isNull());
+    // Turned off, the list is forgotten: on again, it waits for the next one.
+    m_scene->setDisplayListShown(false);
+    QVERIFY(litArea(paint()).isNull());
+    m_scene->setDisplayListShown(true);
+    QVERIFY(litArea(paint()).isNull());
+
+    // A list the link could not have sent, too short or not starting with a
+    // buffer jump, draws nothing.
+    m_scene->takeDisplayList(lineAboveTheShip().left(1000), lineOrigin);
+    QVERIFY(litArea(paint()).isNull());
+    QByteArray noJump = lineAboveTheShip();
+    noJump[1] = 0;
+    m_scene->takeDisplayList(noJump, lineOrigin);
+    QVERIFY(litArea(paint()).isNull());
 }
 
 AUTOPLAYER_TEST_MAIN(tst_MameScene)

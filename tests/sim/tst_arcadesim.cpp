@@ -93,7 +93,9 @@ void tst_ArcadeSim::realPlayerBeatsIdle()
     const int frames = player.json.value("framesPlayed").toInt();
     QVERIFY(frames > 0);
     QCOMPARE(player.json.value("restarts").toInt(), 0);
-    QVERIFY(player.json.value("missingKeyPackets").toInt() < frames / 10);
+    QVERIFY(player.json.value("missingKeyPackets").toInt()
+                + player.json.value("lateKeyPackets").toInt()
+            < frames / 10);
 
     // The round trip is measured on the answered frames, the player's memory read.
     QVERIFY(player.json.value("roundTrips").toInt() > frames / 2);
@@ -138,7 +140,8 @@ void tst_ArcadeSim::playerStartedBeforeTheStandIn()
     const int frames = run.json.value("framesPlayed").toInt();
     QCOMPARE(frames, shortGameFrames);
     QCOMPARE(run.json.value("restarts").toInt(), 0);
-    QVERIFY(run.json.value("missingKeyPackets").toInt() < frames / 10);
+    QVERIFY(run.json.value("missingKeyPackets").toInt() + run.json.value("lateKeyPackets").toInt()
+            < frames / 10);
     QVERIFY(run.json.value("roundTrips").toInt() > frames / 2);
     QVERIFY(run.json.value("shotsFired").toInt() > 0);
     QCOMPARE(playerLines().count(QStringLiteral("started ")), 1);

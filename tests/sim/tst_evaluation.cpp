@@ -120,8 +120,10 @@ void tst_Evaluation::gamesAtOnceAsOneAfterAnother()
         QJsonObject b = QJsonDocument::fromJson(second).object();
         QCOMPARE(a.value("framesPlayed").toInt(), QByteArray(frames).toInt());
         // No frame went on without its answer, the one thing a busy machine changes.
-        QCOMPARE(a.value("missingKeyPackets").toInt(), 0);
-        QCOMPARE(b.value("missingKeyPackets").toInt(), 0);
+        for (const QJsonObject *game : { &a, &b }) {
+            QCOMPARE(game->value("missingKeyPackets").toInt(), 0);
+            QCOMPARE(game->value("lateKeyPackets").toInt(), 0);
+        }
         for (const char *member : wallClockMembers) {
             QVERIFY2(a.contains(QLatin1String(member)), member);
             a.remove(QLatin1String(member));

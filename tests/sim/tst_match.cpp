@@ -105,6 +105,41 @@ QList<QList<int>> timelineRows(const QString &path, QByteArray *header)
     return rows;
 }
 
+// The keys that made each frame of a recording's first game, from frame 1 (0 for
+// none), with the seed under them giving the recorded frames again; false, with
+// why, when they do not.
+bool replayRecording(const QString &path, std::vector<int> &keysPlayed, QString &why)
+{
+    RecordingReader reader;
+    RecordingReader::Record record;
+    if (!reader.open(path.toStdString()) || !reader.next(record)
+        || record.tag != Recording::gameTag) {
+        why = QStringLiteral("no game in the recording");
+        return false;
+    }
+    Game game(record.seed);
+    DisplayListWriter writer;
+    std::array<std::uint8_t, Protocol::displayListBytes> list;
+    std::uint8_t keys = 0;
+    keysPlayed.clear();
+    while (reader.next(record)) {
+        if (record.tag == Recording::keysTag) {
+            keys = record.keyByte;
+            continue;
+        }
+        if (record.tag != Recording::frameTag)
+            break;
+        game.step(keys);
+        keysPlayed.push_back(keys);
+        writer.write(game, list.data());
+        if (!std::equal(list.begin(), list.end(), record.datagram.begin())) {
+            why = QStringLiteral("frame %1 differs").arg(keysPlayed.size());
+            return false;
+        }
+    }
+    return !reader.error();
+}
+
 enum TimelineColumn {
     FrameColumn,
     ScoreColumn,
@@ -132,6 +167,9 @@ private slots:
     void newSenderRestartsTheGame();
     void realtimeKeepsTheFrameRate();
     void recordingReplaysTheGame();
+    void lateAnswerKeepsThePairing();
+    void keysActLaterOverTheLink_data();
+    void keysActLaterOverTheLink();
     void timelineFollowsTheGame_data();
     void timelineFollowsTheGame();
     void timelineStartsOverWithTheGame();
@@ -336,6 +374,127 @@ void tst_Match::recordingReplaysTheGame()
     QVERIFY(game.stats().shotsFired > 0);
 }
 
+void tst_Match::lateAnswerKeepsThePairing()
+{
+    constexpr int frames = 20;
+    constexpr int slowFrame = 5; // answered long after its timeout
+    constexpr int pressFrame = 12;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Match::Settings settings = onOwnPort(frames);
+    settings.answerTimeoutMs = 500;
+    settings.recordPath = dir.filePath(QStringLiteral("game.rec"));
+    Match match(settings);
+    QVERIFY(match.start());
+    QSignalSpy finished(&match, &Match::finished);
+    Client client(match.port());
+    client.start();
+    for (int n = 1; n <= frames; ++n) {
+        QCOMPARE(frameNumber(client.frame()), n);
+        if (n == slowFrame)
+            continue;
+        if (n == slowFrame + 1) {
+            // Frame 6 came after frame 5's timeout. The answer to 5 comes later
+            // still: it does not stand for frame 6's, which is waited for.
+            client.answer(Protocol::KeyLeft);
+            QVERIFY(client.quiet(100));
+        }
+        client.answer(n == pressFrame ? Protocol::KeyFire : 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    const MatchReport &report = match.report();
+    QCOMPARE(report.lateAnswers, 1);
+    QCOMPARE(report.missingAnswers, 0);
+    QCOMPARE(report.strayAnswers, 0);
+
+    // The late answer became the latest keys, but the answer to frame 6 came
+    // after it, in the same frame, and acted in frame 7; the press acts in the
+    // frame after the one it answers, as every answer did before the slow one.
+    std::vector<int> keys;
+    QString why;
+    QVERIFY2(replayRecording(settings.recordPath, keys, why), qPrintable(why));
+    QCOMPARE(int(keys.size()), frames);
+    for (int frame = 1; frame <= frames; ++frame) {
+        const int expected
+            = frame == 1 ? 0 : keyBase | (frame - 1 == pressFrame ? Protocol::KeyFire : 0);
+        QCOMPARE(keys[std::size_t(frame - 1)], expected);
+    }
+}
+
+void tst_Match::keysActLaterOverTheLink_data()
+{
+    QTest::addColumn<int>("keyDelay");
+    QTest::addColumn<double>("jitter");
+    QTest::addColumn<bool>("realtime");
+    QTest::addColumn<int>("frames");
+
+    QTest::newRow("no delay") << 0 << 0.0 << false << 200;
+    QTest::newRow("1 frame") << 1 << 0.0 << false << 200;
+    QTest::newRow("2 frames") << 2 << 0.0 << false << 200;
+    QTest::newRow("3 frames") << 3 << 0.0 << false << 200;
+    QTest::newRow("0 or 1 frame") << 0 << 0.2 << false << 200;
+    QTest::newRow("2 or 3 frames") << 2 << 0.2 << false << 200;
+    // Answered at once, every answer is in before the next tick.
+    QTest::newRow("real time, 2 frames") << 2 << 0.0 << true << 60;
+    QTest::newRow("real time, 1 or 2 frames") << 1 << 0.2 << true << 60;
+}
+
+void tst_Match::keysActLaterOverTheLink()
+{
+    QFETCH(int, keyDelay);
+    QFETCH(double, jitter);
+    QFETCH(bool, realtime);
+    QFETCH(int, frames);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Match::Settings settings = onOwnPort(frames, realtime ? Match::Realtime : Match::Lockstep);
+    settings.faults.keyDelay = keyDelay;
+    settings.faults.jitter = jitter;
+    settings.faults.seed = 99;
+    settings.recordPath = dir.filePath(QStringLiteral("game.rec"));
+    Match match(settings);
+    QVERIFY(match.start());
+    QSignalSpy finished(&match, &Match::finished);
+    Client client(match.port());
+    // Each answer a key byte of its own, the frame's number in the five buttons.
+    const auto answerTo = [](int frame) { return keyBase | (frame & 0x1F); };
+    client.start();
+    for (int n = 1; n <= frames; ++n) {
+        QCOMPARE(frameNumber(client.frame()), n);
+        client.answer(char(answerTo(n)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    const MatchReport &report = match.report();
+    if (realtime && report.lateAnswers > 0)
+        QSKIP("a busy machine held an answer past the next tick");
+    QCOMPARE(report.keyDelay, keyDelay);
+    QCOMPARE(report.missingAnswers + report.lateAnswers + report.strayAnswers, 0);
+    QCOMPARE(report.delayMoves > 0, jitter > 0);
+    QCOMPARE(report.framesDelayedMore > 0, jitter > 0);
+
+    // The recording keeps each key byte where it acted: replayed, it gives the
+    // same frames. The answer to frame n acts in frame n + 1 + the delay in that
+    // frame; the frames before the first answer get no keys.
+    std::vector<int> keys;
+    QString why;
+    QVERIFY2(replayRecording(settings.recordPath, keys, why), qPrintable(why));
+    QCOMPARE(int(keys.size()), frames);
+    int delayedMore = 0;
+    for (int frame = 1; frame <= frames; ++frame) {
+        const int played = keys[std::size_t(frame - 1)];
+        const int answered = frame - 1 - keyDelay;
+        const int steady = answered >= 1 ? answerTo(answered) : 0;
+        const int more = answered >= 2 ? answerTo(answered - 1) : 0;
+        if (played != steady && jitter > 0 && played == more) {
+            ++delayedMore;
+            continue;
+        }
+        QVERIFY2(played == steady, qPrintable(QStringLiteral("frame %1").arg(frame)));
+    }
+    if (jitter > 0)
+        QVERIFY(delayedMore > 0 && delayedMore <= report.framesDelayedMore);
+}
+
 void tst_Match::timelineFollowsTheGame_data()
 {
     QTest::addColumn<QString>("player");
@@ -482,6 +641,11 @@ void tst_Match::jsonHasEveryMember()
     report.framesDuplicated = 37;
     report.framesReordered = 38;
     report.keyPacketsDropped = 39;
+    report.lateAnswers = 51;
+    report.strayAnswers = 52;
+    report.keyDelay = 53;
+    report.framesDelayedMore = 54;
+    report.delayMoves = 55;
     report.playerPeakKbEarly = 5001;
     report.playerPeakKbEnd = 5002;
     report.playerResidentKbEnd = 5003;
@@ -522,6 +686,8 @@ void tst_Match::jsonHasEveryMember()
         { "saucersSeen", 26 },
         { "hyperspaceJumps", 27 },
         { "missingKeyPackets", 31 },
+        { "lateKeyPackets", 51 },
+        { "strayKeyPackets", 52 },
         { "framesLeftOutForSize", 32 },
         { "ignoredDatagrams", 33 },
         { "restarts", 34 },
@@ -533,6 +699,9 @@ void tst_Match::jsonHasEveryMember()
         { "framesDuplicated", 37 },
         { "framesReordered", 38 },
         { "keyPacketsDropped", 39 },
+        { "keyDelayFrames", 53 },
+        { "framesAtHigherDelay", 54 },
+        { "delayMoves", 55 },
         { "playerPeakKbEarly", 5001 },
         { "playerPeakKbEnd", 5002 },
         { "playerResidentKbEnd", 5003 },

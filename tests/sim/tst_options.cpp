@@ -62,6 +62,8 @@ Fields fieldsOf(const Options &options)
         { "duplicate", QString::number(faults.duplicate) },
         { "reorder", QString::number(faults.reorder) },
         { "dropKeys", QString::number(faults.dropKeys) },
+        { "keyDelay", QString::number(faults.keyDelay) },
+        { "jitter", QString::number(faults.jitter) },
         { "faultSeed", QString::number(faults.seed) },
         { "replay.path", replay.path },
         { "replay.bind", replay.bindAddress.toString() },
@@ -98,7 +100,8 @@ void tst_Options::settings_data()
                { "timeline", "" },    { "deaths", "" },
                { "progress", "yes" }, { "drop", "0" },
                { "duplicate", "0" },  { "reorder", "0" },
-               { "dropKeys", "0" },   { "faultSeed", QString::number(Match::faultSeedFor(1)) }
+               { "dropKeys", "0" },   { "keyDelay", "0" },
+               { "jitter", "0" },     { "faultSeed", QString::number(Match::faultSeedFor(1)) }
            };
     QTest::newRow("a game's own options")
         << "--seed 18446744073709551615 --frames 600 --lockstep --timeout 2000 --record g.rec "
@@ -143,6 +146,11 @@ void tst_Options::settings_data()
                     { "reorder", "0" },
                     { "dropKeys", "0.5" },
                     { "faultSeed", "3" } };
+    QTest::newRow("keys delayed, the delay wandering")
+        << "--player ./play --key-delay 2 --jitter 0.05"
+        << Fields { { "keyDelay", "2" }, { "jitter", "0.05" } };
+    QTest::newRow("the longest key delay")
+        << "--player ./play --key-delay 60" << Fields { { "keyDelay", "60" } };
     QTest::newRow("faults seeded by the game")
         << "--player ./play --drop 0.1 --seed 9"
         << Fields { { "faultSeed", QString::number(Match::faultSeedFor(9)) } };
@@ -243,6 +251,20 @@ void tst_Options::errors_data()
     QTest::newRow("share not a number")
         << "--player ./play --reorder nan"
         << "--reorder wants a share from 0 to 1 (see --help)" << usage;
+    QTest::newRow("jitter above 1") << "--player ./play --jitter 2"
+                                    << "--jitter wants a share from 0 to 1 (see --help)" << usage;
+    QTest::newRow("key delay negative")
+        << "--player ./play --key-delay -1"
+        << "--key-delay wants a number of frames from 0 to 60 (see --help)" << usage;
+    QTest::newRow("key delay past a second")
+        << "--player ./play --key-delay 61"
+        << "--key-delay wants a number of frames from 0 to 60 (see --help)" << usage;
+    QTest::newRow("key delay not whole")
+        << "--player ./play --key-delay 1.5"
+        << "--key-delay wants a number of frames from 0 to 60 (see --help)" << usage;
+    QTest::newRow("key delay for a built-in player")
+        << "--player idle --key-delay 1"
+        << "faults act on the link; idle and spinner play without one (see --help)" << usage;
     QTest::newRow("fault seed not a number")
         << "--player ./play --fault-seed x"
         << "--fault-seed wants a number from 0 to 2^64 - 1 (see --help)" << usage;
@@ -260,6 +282,12 @@ void tst_Options::errors_data()
     QTest::newRow("replay with faults")
         << "--replay r.rec --drop 0"
         << "--drop shapes a game; it does not go with --replay (see --help)" << usage;
+    QTest::newRow("replay with a key delay")
+        << "--replay r.rec --key-delay 1"
+        << "--key-delay shapes a game; it does not go with --replay (see --help)" << usage;
+    QTest::newRow("replay with jitter")
+        << "--replay r.rec --jitter 0.1"
+        << "--jitter shapes a game; it does not go with --replay (see --help)" << usage;
     QTest::newRow("replay to a built-in player")
         << "--replay r.rec --player idle"
         << "--player idle plays a game; --replay wants a program or whoever sends a start "

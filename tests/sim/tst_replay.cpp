@@ -1,4 +1,6 @@
+#include "protocol/protocol.h"
 #include "sim/deathreels.h"
+#include "sim/displaylistwriter.h"
 #include "sim/game.h"
 #include "sim/match.h"
 #include "sim/recordingreader.h"
@@ -20,6 +22,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -194,6 +197,7 @@ private slots:
     void newSenderStartsTheReplayOver();
     void replayedByTheProgram_data();
     void replayedByTheProgram();
+    void delayedGameOfTheProgram();
     void playerProgramThatFails_data();
     void playerProgramThatFails();
     void damagedRecording_data();
@@ -425,7 +429,9 @@ void tst_Replay::replaySendsTheFileByteForByte()
     QCOMPARE(summary.value("framesSent").toInt(), expected.size());
     QCOMPARE(summary.value("firstFrameSent").toInt(), from);
     QCOMPARE(summary.value("lastFrameSent").toInt(), from + int(expected.size()) - 1);
-    QCOMPARE(summary.value("framesAnswered").toInt() + summary.value("missingKeyPackets").toInt(),
+    // Every frame answered in time, late or never.
+    QCOMPARE(summary.value("framesAnswered").toInt() + summary.value("lateKeyPackets").toInt()
+                 + summary.value("missingKeyPackets").toInt(),
              expected.size());
     if (options.contains(QStringLiteral("--lockstep")))
         QCOMPARE(summary.value("missingKeyPackets").toInt(), 0);
@@ -536,9 +542,61 @@ void tst_Replay::replayedByTheProgram()
     // Lockstep waits for the answers; in real time a loaded machine's player misses
     // some (as in a game), so that only shows that it answered.
     const int answered = replay.json.value("framesAnswered").toInt();
-    QCOMPARE(answered + replay.json.value("missingKeyPackets").toInt(), sent);
+    QCOMPARE(answered + replay.json.value("lateKeyPackets").toInt()
+                 + replay.json.value("missingKeyPackets").toInt(),
+             sent);
+    QCOMPARE(replay.json.value("strayKeyPackets").toInt(), 0);
     QVERIFY(answered > (pacing == QLatin1String("--lockstep") ? sent * 9 / 10 : 0));
     QCOMPARE(replay.json.value("restarts").toInt(), 0);
+}
+
+// The program's game, at the test's own address, through a link whose key packets
+// act 3 or 4 frames late: its recording keeps each key byte where it acted, so the
+// seed under its keys gives every frame again, and its death reels hold the
+// game's frames with the keys that made them.
+void tst_Replay::delayedGameOfTheProgram()
+{
+    const QString recording = m_dir.filePath(QStringLiteral("delayed.rec"));
+    const QString reelDir = m_dir.filePath(QStringLiteral("reels/delayed"));
+    const Run game
+        = run({ "--bind", testEmulatorAddressText(), "--player", QStringLiteral(AUTOPLAYER_PROGRAM),
+                "--player-log", m_dir.filePath(QStringLiteral("delayed.log")), "--lockstep",
+                "--timeout", "2000", "--seed", "1", "--key-delay", "3", "--jitter", "0.05",
+                "--record", recording, "--keep-deaths", reelDir });
+    if (game.exitCode == exitFailure && game.errors.contains(QStringLiteral("cannot listen")))
+        QSKIP(qPrintable(game.errors));
+    QVERIFY2(game.exitCode == 0, qPrintable(game.errors));
+    QCOMPARE(game.json.value("keyDelayFrames").toInt(), 3);
+    QVERIFY(game.json.value("delayMoves").toInt() > 0);
+    QVERIFY(game.summary.contains(QStringLiteral("key delay 3 or 4 frames")));
+
+    const Recorded full = readRecording(recording);
+    QVERIFY(!full.error);
+    QCOMPARE(full.frames.size(), game.json.value("framesPlayed").toInt());
+    Game replayed(full.headers.first().seed);
+    DisplayListWriter writer;
+    std::array<std::uint8_t, Protocol::displayListBytes> list;
+    for (int i = 0; i < full.frames.size(); ++i) {
+        replayed.step(full.keys[i]);
+        writer.write(replayed, list.data());
+        QVERIFY2(std::equal(list.begin(), list.end(),
+                            reinterpret_cast<const std::uint8_t *>(full.frames[i].constData())),
+                 qPrintable(QStringLiteral("frame %1").arg(i + 1)));
+    }
+    QCOMPARE(replayed.score(), game.json.value("score").toInt());
+
+    const QJsonArray reels = game.json.value("deathReels").toArray();
+    QCOMPARE(reels.size(), lossesIn(full).size());
+    QVERIFY(!reels.isEmpty()); // a player this late loses lives
+    for (const QJsonValue &path : reels) {
+        const Recorded reel = readRecording(path.toString());
+        QVERIFY(!reel.error);
+        const int first = int(reel.headers.first().firstFrame);
+        for (int k = 0; k < reel.frames.size(); ++k) {
+            QCOMPARE(reel.frames[k], full.frames[first - 1 + k]);
+            QCOMPARE(reel.keys[k], full.keys[first - 1 + k]);
+        }
+    }
 }
 
 void tst_Replay::damagedRecording_data()

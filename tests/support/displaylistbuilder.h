@@ -51,6 +51,14 @@ public:
         return words({ quint16(opcode << 12 | (dy < 0 ? 0x400 : 0) | std::abs(dy)),
                        quint16(brightness << 12 | (dx < 0 ? 0x400 : 0) | std::abs(dx)) });
     }
+    // A short vector, one word: magnitudes 0 to 3 and their signs, the short
+    // vector's scale 0 to 3 (its high bit in bit 3, its low bit in bit 11).
+    DisplayListBuilder &shortVector(int dx, int dy, int scale, int brightness)
+    {
+        return words({ quint16(0xF000 | (scale & 1 ? 0x0800 : 0) | (dy < 0 ? 0x0400 : 0)
+                               | std::abs(dy) << 8 | brightness << 4 | (scale & 2 ? 0x0008 : 0)
+                               | (dx < 0 ? 0x0004 : 0) | std::abs(dx)) });
+    }
     // An asteroid of shape 1 at a position's scale: 0 large, 15 medium, 14 small.
     DisplayListBuilder &asteroid(int x, int y, int scale = 0)
     {
