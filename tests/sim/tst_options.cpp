@@ -264,7 +264,7 @@ void tst_Options::errors_data()
         << "--key-delay wants a number of frames from 0 to 60 (see --help)" << usage;
     QTest::newRow("key delay for a built-in player")
         << "--player idle --key-delay 1"
-        << "faults act on the link; idle and spinner play without one (see --help)" << usage;
+        << "faults act on the link; the built-in players play without one (see --help)" << usage;
     QTest::newRow("fault seed not a number")
         << "--player ./play --fault-seed x"
         << "--fault-seed wants a number from 0 to 2^64 - 1 (see --help)" << usage;
