@@ -4,11 +4,15 @@
 # flattens theirs.
 #   dir       holds score-PLAYER.dat: lines of second, mean score, standard deviation
 #   players   the players, the real one first, in the order of the colours below
+#   baselines those of them drawn again on the right
 #   chart     the SVG to write; games, frames, perSecond: what was played
 set terminal svg size 800,360 font "sans,12" background rgb "white"
 set output chart
-colours = "#3b6ea8 #c0392b #27ae60"
+colours = "#3b6ea8 #8e44ad #c0392b #27ae60"
 file(i) = sprintf("%s/score-%s.dat", dir, word(players, i))
+# A baseline's place among the players, for its colour.
+place(name) = sum [i = 1:words(players)] (word(players, i) eq name ? i : 0)
+baselineFile(i) = sprintf("%s/score-%s.dat", dir, word(baselines, i))
 
 set multiplot title sprintf("Score over the game, mean of %d seeds\n{/*0.85 bands: one standard deviation}", games)
 set xlabel "seconds played"
@@ -34,8 +38,8 @@ set size 0.38, 0.9
 set origin 0.62, 0
 unset ylabel
 set title "{/*0.85 the baselines on a scale of their own}" offset 0, -0.5
-plot for [i = 2:words(players)] file(i) using 1:($2 > $3 ? $2 - $3 : 0):($2 + $3) \
-         with filledcurves lc rgb word(colours, i) notitle, \
-     for [i = 2:words(players)] file(i) using 1:2 with lines lw 2 lc rgb word(colours, i) \
-         title word(players, i)
+plot for [i = 1:words(baselines)] baselineFile(i) using 1:($2 > $3 ? $2 - $3 : 0):($2 + $3) \
+         with filledcurves lc rgb word(colours, place(word(baselines, i))) notitle, \
+     for [i = 1:words(baselines)] baselineFile(i) using 1:2 with lines lw 2 \
+         lc rgb word(colours, place(word(baselines, i))) title word(baselines, i)
 unset multiplot

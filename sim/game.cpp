@@ -20,7 +20,6 @@ constexpr std::uint8_t firstWaveDelayFrames = 127; // the wave is drawn from fra
 
 // Ship.
 constexpr Game::Position shipStart { 0x1060, 0x0C60 }; // units: beam (524, 524)
-constexpr int turnStep = 3; // 256ths of a turn per frame
 constexpr int thrustPerDirectionUnit = 2; // 1/256 units per frame, on each thrust frame
 constexpr int shipSpeedLimit = 64 * 256; // 1/256 units per frame, on either axis
 constexpr int fractionsPerUnit = 256;
@@ -498,16 +497,33 @@ void Game::updateShip(std::uint8_t keys)
         ++m_stats.shotsFired;
 }
 
+Game::Object Game::launchedShot(const Object &from, std::uint8_t heading)
+{
+    const IntVector d = halfDown(along(heading));
+    Object shot;
+    shot.status = shotLifeTicks;
+    shot.velocity = clamped(d + from.velocity, shotSpeedLimit).to<std::int8_t>();
+    shot.position = wrapped(from.position + d + halfDown(d));
+    return shot;
+}
+
+Game::Position Game::moved(const Position &p, const Velocity &v)
+{
+    return wrapped(p + v);
+}
+
+bool Game::isTickFrame(std::uint8_t frameCounter)
+{
+    return frameCounter % tickFrames == 0;
+}
+
 bool Game::launchShot(int firstSlot, int slots, const Object &from, std::uint8_t heading)
 {
     for (int slot = firstSlot + slots - 1; slot >= firstSlot; --slot) {
         Object &shot = m_objects[slot];
         if (shot.status != 0)
             continue;
-        const IntVector d = halfDown(along(heading));
-        shot.status = shotLifeTicks;
-        shot.velocity = clamped(d + from.velocity, shotSpeedLimit).to<std::int8_t>();
-        shot.position = wrapped(from.position + d + halfDown(d));
+        shot = launchedShot(from, heading);
         return true;
     }
     return false;
@@ -722,7 +738,7 @@ void Game::updateObjects()
         if (isShotSlot(slot)) {
             moveObject(o, false);
             // Drawn in the frame its life runs out too, though no longer hit then.
-            if (m_frameCounter % tickFrames == 0)
+            if (isTickFrame(m_frameCounter))
                 --o.status;
         } else if (slot == saucerSlot) {
             if (o.status >= exploding) {
@@ -779,43 +795,51 @@ bool Game::stepExplosion(Object &o)
     return true;
 }
 
+bool Game::canCollide(int slot, const Object &o)
+{
+    if (isAsteroidSlot(slot))
+        return o.status != 0 && o.status < asteroidExploding;
+    if (slot == shipSlot)
+        return o.status == shipAlive;
+    if (slot == saucerSlot)
+        return o.status == smallSaucer || o.status == largeSaucer;
+    return o.status != 0;
+}
+
+int Game::hitSize(int slot, const Object &o)
+{
+    if (isAsteroidSlot(slot))
+        return hitSizeOfAsteroid(asteroidSize(o));
+    if (slot == saucerSlot && o.status == largeSaucer)
+        return mediumHitSize;
+    return smallHitSize;
+}
+
+int Game::hitAddition(int slot, const Object &o)
+{
+    if (slot == shipSlot)
+        return shipHitAddition;
+    if (slot == saucerSlot)
+        return o.status == smallSaucer ? smallSaucerHitAddition : largeSaucerHitAddition;
+    return 0;
+}
+
 void Game::detectHits()
 {
-    auto alive = [this](int slot) {
-        const std::uint8_t status = m_objects[slot].status;
-        if (isAsteroidSlot(slot))
-            return status != 0 && status < asteroidExploding;
-        if (slot == shipSlot)
-            return status == shipAlive;
-        if (slot == saucerSlot)
-            return status == smallSaucer || status == largeSaucer;
-        return status != 0;
-    };
-
     for (int first = slotCount - 1; first >= shipSlot; --first) {
-        if (!alive(first))
+        if (!canCollide(first, m_objects[first]))
             continue;
         // Ship shots can hit the saucer, the ship and the asteroids; saucer shots
         // and the saucer the ship and the asteroids; the ship the asteroids.
         const int highest = isShipShotSlot(first) ? saucerSlot
             : first == shipSlot                   ? shipSlot - 1
                                                   : shipSlot;
-        int addition = 0;
-        if (first == shipSlot)
-            addition = shipHitAddition;
-        else if (first == saucerSlot)
-            addition = m_objects[first].status == smallSaucer ? smallSaucerHitAddition
-                                                              : largeSaucerHitAddition;
+        const int addition = hitAddition(first, m_objects[first]);
         for (int second = highest; second >= 0; --second) {
-            if (!alive(second))
-                continue;
             const Object &o = m_objects[second];
-            int size = smallHitSize;
-            if (isAsteroidSlot(second))
-                size = hitSizeOfAsteroid(asteroidSize(o));
-            else if (second == saucerSlot && o.status == largeSaucer)
-                size = mediumHitSize;
-            if (touches(m_objects[first], o, size + addition)) {
+            if (!canCollide(second, o))
+                continue;
+            if (touches(m_objects[first], o, hitSize(second, o) + addition)) {
                 hit(first, second);
                 break;
             }

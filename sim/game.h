@@ -27,6 +27,8 @@ public:
     static constexpr int fieldHeight = Screen::height * unitsPerBeam; // units
     static constexpr int beamX(int x) { return x / unitsPerBeam; }
     static constexpr int beamY(int y) { return y / unitsPerBeam + Screen::bottom; }
+    // Turning: 256ths of a turn per frame a turn button is held.
+    static constexpr int turnStep = 3;
 
     // The object slots, numbered as the machine numbers them.
     static constexpr int firstAsteroidSlot = 0;
@@ -135,6 +137,10 @@ public:
 
     // Whether fire pressed now, after a frame without it, would launch a shot.
     bool canFire() const;
+    // Whether the last frame's keys held fire: fire acts only on the press.
+    bool fireHeld() const { return m_fireLevels & 1; }
+    // Alive, and neither waiting to come back nor in hyperspace.
+    bool shipInPlay() const;
 
     // The machine's own counters, for tests and tools.
     int asteroidCount() const; // asteroids in their slots, exploding ones included
@@ -163,6 +169,24 @@ public:
     void setFrameCounter(std::uint8_t counter) { m_frameCounter = counter; }
     void setRandomState(std::uint16_t state) { m_random = Random(state); }
     void setLives(int lives) { m_lives = lives; } // ships left, the one in play included
+
+    // Pieces of a frame's work, as step() does them, for whoever predicts the game
+    // one shot or one object at a time instead of a whole frame.
+    // The shot that leaves an object along a heading, before the frame moves it.
+    static Object launchedShot(const Object &from, std::uint8_t heading);
+    // A position moved by one frame's velocity, wrapped onto the field.
+    static Position moved(const Position &p, const Velocity &v);
+    // Whether a frame with this counter (after its increment) ages shots by a tick.
+    static bool isTickFrame(std::uint8_t frameCounter);
+    // Whether the object in a slot takes part in the collisions.
+    static bool canCollide(int slot, const Object &o);
+    // The hit size the object in a slot brings as object 2, and what it adds as
+    // object 1 (half-units).
+    static int hitSize(int slot, const Object &o);
+    static int hitAddition(int slot, const Object &o);
+    // Whether an object 1 at a and an object 2 at b touch for the hit size r
+    // (half-units): the octagon test, without wrap.
+    static bool touches(const Object &a, const Object &b, int r);
 
     // The machine's direction table: T(a) = round(127 sin(2 pi a / 256)); heading a
     // points along (T(a + 64), T(a)).
@@ -202,14 +226,10 @@ private:
     int freeAsteroidSlot() const;
     bool respawnIsSafe() const;
     void addScore(int points);
-    bool shipInPlay() const;
     IntVector shipVelocity() const; // 1/256 units per frame
     // The heading, in 256ths of a turn, that the small saucer aims along for the
     // offset (x, y), found by the octant arctangent.
     static std::uint8_t headingTowards(int x, int y);
-    // Whether an object 1 at a and an object 2 at b touch for the hit size r
-    // (half-units): the octagon test, without wrap.
-    static bool touches(const Object &a, const Object &b, int r);
 
     std::array<Object, slotCount> m_objects {};
     std::array<Object, slotCount> m_drawn {};

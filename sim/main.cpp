@@ -1,3 +1,4 @@
+#include "sim/builtinplayers.h"
 #include "sim/match.h"
 #include "sim/options.h"
 #include "sim/replay.h"
@@ -90,6 +91,10 @@ int dispatch(QCoreApplication &app)
         return run<Replay>(app, options.replay, options.jsonPath);
     case Options::ShowHelp:
         showHelp(app.arguments());
+    case Options::ListPlayers:
+        for (const QString &name : BuiltinPlayers::names())
+            std::printf("%s\n", qPrintable(name));
+        return 0;
     case Options::Fail:
         break;
     }

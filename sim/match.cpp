@@ -1,12 +1,11 @@
 #include "sim/match.h"
 
 #include "protocol/protocol.h"
+#include "sim/builtinplayers.h"
 #include "sim/game.h"
-#include "sim/idleplayer.h"
 #include "sim/playerprocess.h"
 #include "sim/recording.h"
 #include "sim/simserver.h"
-#include "sim/spinnerplayer.h"
 
 #include <QFile>
 
@@ -16,8 +15,6 @@
 
 namespace {
 
-constexpr char idleName[] = "idle";
-constexpr char spinnerName[] = "spinner";
 constexpr int frameNumberMask = 0xFF;
 constexpr std::size_t roundTripsReserved = 1 << 20;
 constexpr double nanosecondsPerMicrosecond = 1000.0;
@@ -72,7 +69,7 @@ Match::~Match() = default;
 
 bool Match::isBuiltinPlayer(const QString &name)
 {
-    return name == QLatin1String(idleName) || name == QLatin1String(spinnerName);
+    return BuiltinPlayers::contains(name);
 }
 
 bool Match::start()
@@ -95,10 +92,7 @@ bool Match::start()
     }
 
     if (isBuiltinPlayer(m_settings.player)) {
-        if (m_settings.player == QLatin1String(idleName))
-            m_builtin = std::make_unique<IdlePlayer>();
-        else
-            m_builtin = std::make_unique<SpinnerPlayer>();
+        m_builtin = BuiltinPlayers::make(m_settings.player);
         QTimer::singleShot(0, this, [this] { beginGame(0); });
         return true;
     }

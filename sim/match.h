@@ -47,7 +47,7 @@ public:
         int frames = defaultFrames;
         Pacing pacing = Realtime;
         int answerTimeoutMs = defaultAnswerTimeoutMs;
-        QString player; // empty: whoever sends a start packet; "idle", "spinner", or a program
+        QString player; // empty: whoever sends a start packet; a built-in player, or a program
         QString playerLog; // the program's output; empty: PlayerProcess::defaultLogPath()
         bool playerScreen = false; // the program's output on the screen instead
         QString recordPath;

@@ -1,6 +1,7 @@
 #include "sim/options.h"
 
 #include "protocol/protocol.h"
+#include "sim/builtinplayers.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -35,10 +36,14 @@ struct CommandLine
                                        QString::number(Match::defaultAnswerTimeoutMs) };
     const QCommandLineOption player {
         "player",
-        "Who plays: idle or spinner (built in), or a program to start with the "
-        "address as its argument. Without it, whoever sends a start packet.",
+        QStringLiteral("Who plays: %1 (built in, see --list-players), or a program to start "
+                       "with the address as its argument. Without it, whoever sends a start "
+                       "packet.")
+            .arg(BuiltinPlayers::names().join(QStringLiteral(", "))),
         "player"
     };
+    const QCommandLineOption listPlayers { "list-players",
+                                           "Print the built-in players' names, one a line." };
     const QCommandLineOption playerLog {
         "player-log",
         "Keep the program's console output in this file (default: "
@@ -109,10 +114,11 @@ struct CommandLine
             "arcade-sim ends by that signal (exit status 130 or 143). A usage error exits 2."));
         const QCommandLineOption help = parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({ bind,     port,   seed,      frames,       lockstep, realtime,
-                            timeout,  player, playerLog, playerScreen, record,   timeline,
-                            json,     quiet,  drop,      duplicate,    reorder,  dropKeys,
-                            keyDelay, jitter, faultSeed, keepDeaths,   replay,   from });
+        parser.addOptions({ bind,         port,      seed,       frames,      lockstep,
+                            realtime,     timeout,   player,     listPlayers, playerLog,
+                            playerScreen, record,    timeline,   json,        quiet,
+                            drop,         duplicate, reorder,    dropKeys,    keyDelay,
+                            jitter,       faultSeed, keepDeaths, replay,      from });
         return help;
     }
 };
@@ -144,6 +150,12 @@ Options parseOptions(const QStringList &arguments)
         || parser.isSet(QStringLiteral("version"))) {
         Options options;
         options.run = Options::ShowHelp;
+        return options;
+    }
+
+    if (parser.isSet(line.listPlayers)) {
+        Options options;
+        options.run = Options::ListPlayers;
         return options;
     }
 
@@ -211,7 +223,7 @@ Options parseOptions(const QStringList &arguments)
     }
     if (faults.any() && Match::isBuiltinPlayer(settings.player))
         return usageError(
-            QStringLiteral("faults act on the link; idle and spinner play without one"));
+            QStringLiteral("faults act on the link; the built-in players play without one"));
 
     settings.deathReelDir = parser.value(line.keepDeaths);
 

@@ -15,6 +15,7 @@ struct Options
         PlayGame,
         PlayReplay,
         ShowHelp, // --help, --help-all or --version: see showHelp()
+        ListPlayers, // --list-players: the built-in players' names, one a line
         Fail
     };
 

@@ -92,7 +92,7 @@ void tst_ArcadeSim::badOptions_data()
         << QStringList { "--fault-seed", "x" } << "--fault-seed wants a number from 0 to 2^64 - 1";
     QTest::newRow("faults without a link")
         << QStringList { "--player", "spinner", "--drop", "0.1" }
-        << "faults act on the link; idle and spinner play without one";
+        << "faults act on the link; the built-in players play without one";
     QTest::newRow("replay with a seed") << QStringList { "--replay", "r.rec", "--seed", "2" }
                                         << "--seed shapes a game; it does not go with --replay";
 }

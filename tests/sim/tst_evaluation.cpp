@@ -104,9 +104,9 @@ void tst_Evaluation::gamesAtOnceAsOneAfterAnother()
     QCOMPARE(two.table, one.table);
     QVERIFY(one.table.contains(QLatin1String("| autoplayer | 2 |")));
 
-    // Three players, two seeds, a summary and a timeline each.
+    // Four players, two seeds, a summary and a timeline each.
     const QStringList files = gameFiles(alone);
-    QCOMPARE(files.size(), 3 * 2 * 2);
+    QCOMPARE(files.size(), 4 * 2 * 2);
     QCOMPARE(gameFiles(atOnce), files);
     for (const QString &name : files) {
         const QByteArray first = contents(QDir(alone).filePath(name));
@@ -139,7 +139,7 @@ void tst_Evaluation::gamesAtOnceAsOneAfterAnother()
     for (const char *chart : { "evaluation.svg", "score-over-game.svg" }) {
         const QByteArray svg = contents(QDir(charts).filePath(QLatin1String(chart)));
         QVERIFY2(svg.contains("<svg") && svg.contains("</svg>"), chart);
-        for (const char *player : { "autoplayer", "idle", "spinner" })
+        for (const char *player : { "autoplayer", "oracle", "idle", "spinner" })
             QVERIFY2(svg.contains(player), chart);
     }
 }

@@ -17,6 +17,7 @@ private slots:
     void errors();
     void helpAndVersionAreLeftToTheParser_data();
     void helpAndVersionAreLeftToTheParser();
+    void listPlayers();
 };
 
 namespace {
@@ -131,6 +132,8 @@ void tst_Options::settings_data()
     QTest::newRow("realtime said") << "--realtime" << Fields { { "pacing", "realtime" } };
     QTest::newRow("built-in player")
         << "--player spinner" << Fields { { "player", "spinner" }, { "playerLog", "" } };
+    QTest::newRow("built-in reference player")
+        << "--player oracle" << Fields { { "player", "oracle" }, { "playerLog", "" } };
     // The default file is named once the port is bound (PlayerProcess).
     QTest::newRow("program logs to the default file")
         << "--player ./play"
@@ -255,13 +258,13 @@ void tst_Options::errors_data()
         << "--key-delay wants a number of frames from 0 to 60" << usage;
     QTest::newRow("key delay for a built-in player")
         << "--player idle --key-delay 1"
-        << "faults act on the link; idle and spinner play without one" << usage;
+        << "faults act on the link; the built-in players play without one" << usage;
     QTest::newRow("fault seed not a number")
         << "--player ./play --fault-seed x"
         << "--fault-seed wants a number from 0 to 2^64 - 1" << usage;
     QTest::newRow("faults on a built-in player")
         << "--player spinner --duplicate 0.1"
-        << "faults act on the link; idle and spinner play without one" << usage;
+        << "faults act on the link; the built-in players play without one" << usage;
     QTest::newRow("from without a replay") << "--from 5"
                                            << "--from goes with --replay" << usage;
     QTest::newRow("replay with a seed")
@@ -315,6 +318,14 @@ void tst_Options::helpAndVersionAreLeftToTheParser()
 {
     QFETCH(QString, arguments);
     QCOMPARE(parseOptions(commandLine(arguments)).run, Options::ShowHelp);
+}
+
+void tst_Options::listPlayers()
+{
+    QCOMPARE(parseOptions(commandLine(QStringLiteral("--list-players"))).run, Options::ListPlayers);
+    // Like the help, it is answered before any check of the values.
+    QCOMPARE(parseOptions(commandLine(QStringLiteral("--frames 0 --list-players"))).run,
+             Options::ListPlayers);
 }
 
 QTEST_GUILESS_MAIN(tst_Options)
