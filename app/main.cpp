@@ -1,9 +1,9 @@
 #include "app/aicore.h"
 #include "app/commandline.h"
 #include "app/socket.h"
-#include "app/stopsignals.h"
 #include "gui/mainwindow.h"
 #include "gui/screenshot.h"
+#include "protocol/stopsignals.h"
 
 #include <cstdio>
 

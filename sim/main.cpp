@@ -1,8 +1,8 @@
+#include "protocol/stopsignals.h"
 #include "sim/builtinplayers.h"
 #include "sim/match.h"
 #include "sim/options.h"
 #include "sim/replay.h"
-#include "sim/stopsignals.h"
 
 #include <QCoreApplication>
 #include <QFile>

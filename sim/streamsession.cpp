@@ -1,8 +1,8 @@
 #include "sim/streamsession.h"
 
+#include "protocol/stopsignals.h"
 #include "sim/playerprocess.h"
 #include "sim/simserver.h"
-#include "sim/stopsignals.h"
 
 #include <csignal>
 

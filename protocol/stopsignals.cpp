@@ -1,4 +1,4 @@
-#include "app/stopsignals.h"
+#include "protocol/stopsignals.h"
 
 #include <csignal>
 
