@@ -36,6 +36,14 @@ AICore::AICore(int &argc, char **argv) : QApplication(argc, argv)
     m_workFrame = new FrameState;
     m_currentFrame = new FrameState;
     m_keyPacket = QByteArray(Protocol::startPacket, Protocol::packetSize);
+
+    // Descending index order decides between equally near candidates when the
+    // engine resynchronises its heading.
+    for (int index = HeadingTable::size - 1; index >= 0; --index) {
+        const int drawn = HeadingTable::entry(quint8(index)).drawnAngle;
+        if (drawn >= 0 && drawn < degreesPerTurn)
+            m_headingsByDrawnAngle[drawn].append(quint8(index));
+    }
 }
 
 void AICore::chooseAddress(int argc, char **argv)
@@ -112,16 +120,12 @@ void AICore::setLeft(bool pressed)
         setKey(KeyRight, false);
 }
 
-QList<quint8> AICore::headingsForDrawnAngle(int drawnAngle) const
+const QList<quint8> &AICore::headingsForDrawnAngle(int drawnAngle) const
 {
-    // Descending index order decides between equally near candidates when the
-    // engine resynchronises its heading.
-    QList<quint8> indices;
-    for (int index = HeadingTable::size - 1; index >= 0; --index) {
-        if (HeadingTable::entry(quint8(index)).drawnAngle == drawnAngle)
-            indices.append(quint8(index));
-    }
-    return indices;
+    static const QList<quint8> none;
+    if (drawnAngle < 0 || drawnAngle >= degreesPerTurn)
+        return none;
+    return m_headingsByDrawnAngle[drawnAngle];
 }
 
 void selectHeadlessPlatform(int argc, char **argv, bool showsWindow)

@@ -73,7 +73,9 @@ public:
     void setLeft(bool pressed);
 
     HeadingEntry headingEntry(quint8 index) const { return HeadingTable::entry(index); }
-    QList<quint8> headingsForDrawnAngle(int drawnAngle) const;
+    // The indices drawn at drawnAngle (whole degrees), in descending order; empty for
+    // an angle no index is drawn at. Made once, so a lookup allocates nothing.
+    const QList<quint8> &headingsForDrawnAngle(int drawnAngle) const;
 
 private:
     void chooseAddress(int argc, char **argv);
@@ -89,6 +91,8 @@ private:
     quint16 m_emulatorPort = Protocol::emulatorPort;
     QString m_unknownOption;
     std::optional<TargetChoice> m_target;
+    static constexpr int degreesPerTurn = 360;
+    std::array<QList<quint8>, degreesPerTurn> m_headingsByDrawnAngle;
 };
 
 extern AICore *aiCore;

@@ -131,6 +131,9 @@ void Socket::processDatagram(const QByteArray &datagram)
     if (!runCycle(datagram))
         return;
     sendKeyPacket();
+    // After the answer has left, so that what watches the game never delays it.
+    if (m_frameOrigin)
+        emit frameDecoded(datagram, *m_frameOrigin);
     emit cycleCompleted();
 }
 
@@ -139,6 +142,7 @@ bool Socket::runCycle(const QByteArray &datagram)
     if (datagram.size() != datagramSize)
         return false;
 
+    m_frameOrigin.reset();
     const int frames = checkFrameNumber(quint8(datagram.at(frameNumberOffset)));
     // A stale frame shows nothing the newest one did not: it is answered with the
     // keys decided for that one and leaves the cycle's state alone.
@@ -151,7 +155,7 @@ bool Socket::runCycle(const QByteArray &datagram)
     decodeFrame(datagram);
     // Where the frame's positions are measured from: the ship's beam position, or
     // the origin in a frame without a ship.
-    const QPointF origin = m_decodedFrame->ship.position;
+    m_frameOrigin = m_decodedFrame->ship.position;
     toShipRelative();
     if (frames != unknownGap)
         trackObjects();
@@ -175,7 +179,6 @@ bool Socket::runCycle(const QByteArray &datagram)
     updateKeyHistory(aiCore->keyByte());
     if (cycle.framesProcessed % statisticsInterval == 0)
         reportTurnsPerShot();
-    emit frameDecoded(datagram, origin);
     return true;
 }
 

@@ -96,8 +96,8 @@ signals:
     // or after the answer to a stale frame. What watches the game follows this.
     void cycleCompleted();
     // The cycle has made datagram's display list the current frame, its positions
-    // relative to origin (beam units). Not for a stale frame, which changes
-    // nothing. The datagram is the caller's: a receiver keeps a copy.
+    // relative to origin (beam units), and its key packet has left. Not for a stale
+    // frame, which changes nothing. The datagram is the caller's: a receiver keeps a copy.
     void frameDecoded(const QByteArray &datagram, QPointF origin);
     // The key statistics, every few thousand cycles: turning frames per firing
     // frame since start.
@@ -132,6 +132,9 @@ private:
     int m_framesLost = 0;
     quint8 m_sentKeyByte;
     std::optional<TargetChoice> m_chosenTarget;
+    // Where the positions of the frame the cycle last ran on are measured from;
+    // none after a datagram that ran no cycle (a stale frame).
+    std::optional<QPointF> m_frameOrigin;
 
     // The link's watch on the emulator, apart from the cycle.
     void noteFrameArrived();

@@ -1,5 +1,6 @@
 #include "protocol/stopsignals.h"
 
+#include <cerrno>
 #include <csignal>
 
 #include <sys/socket.h>
@@ -20,8 +21,11 @@ void handleStopSignal(int signalNumber)
         return;
     }
     receivedSignal = signalNumber;
+    // The code the signal interrupted may be about to read errno.
+    const int savedErrno = errno;
     const char byte = char(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(signalPair[0], &byte, 1);
+    errno = savedErrno;
 }
 
 void setAction(int signalNumber, void (*handler)(int))

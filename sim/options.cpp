@@ -153,15 +153,15 @@ Options parseOptions(const QStringList &arguments)
         return options;
     }
 
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(
+            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+
     if (parser.isSet(line.listPlayers)) {
         Options options;
         options.run = Options::ListPlayers;
         return options;
     }
-
-    if (!parser.positionalArguments().isEmpty())
-        return usageError(
-            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
 
     Options options;
     Match::Settings &settings = options.game;

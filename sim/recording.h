@@ -15,7 +15,10 @@
 //            | 'F' datagram   a frame datagram as sent (Protocol::datagramSize,
 //                             1026 bytes): the display list in bytes 0 to 1023,
 //                             the frame number in byte 1024
-//            | 'K' key        the key byte (1 byte) of a key packet received
+//            | 'K' key        the key byte (1 byte) of a key packet received, where
+//                             it starts to act (later with --key-delay or
+//                             --jitter; a packet passed over by a newer one
+//                             before it acted leaves none)
 //   reel    := seed (8 bytes) first (4 bytes) loss (4 bytes) cause (1 byte), the
 //              numbers little-endian: the game's seed, the game's frame number of
 //              the first 'F' that follows and of the frame in which the life was

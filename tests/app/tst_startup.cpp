@@ -185,14 +185,15 @@ void tst_Startup::addressArgument()
     QFETCH(QStringList, arguments);
     QFETCH(QString, addressLine);
 
-    // Where the default address sends, the start packet lands here; while another
-    // program holds that port it lands there instead, which the lines do not show.
+    // The start packet goes to a port of the test's own, never to 1979, where it
+    // would start a game over for whatever emulator or stand-in listens there; at
+    // the default address it lands here.
     QUdpSocket emulator;
-    if (addressLine.contains(QStringLiteral("127.0.0.1")))
-        emulator.bind(QHostAddress::LocalHost, Socket::emulatorPort);
+    QVERIFY(emulator.bind(QHostAddress::LocalHost, 0));
+    const QString port = QStringLiteral("--port=%1").arg(emulator.localPort());
 
     Program program;
-    QVERIFY(program.start(arguments));
+    QVERIFY(program.start(arguments + QStringList { port }));
     QVERIFY(program.waitForLine(QStringLiteral("started ")));
     QCOMPARE(program.lines(), (QStringList { addressLine, "started " }));
 

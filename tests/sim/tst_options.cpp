@@ -212,6 +212,8 @@ void tst_Options::errors_data()
                                           << "Missing value after '--seed'." << usage;
     QTest::newRow("positional") << "game.rec"
                                 << "unexpected argument game.rec" << usage;
+    QTest::newRow("positional with the listing") << "--list-players extra"
+                                                 << "unexpected argument extra" << usage;
     QTest::newRow("bind not an address") << "--bind here"
                                          << "--bind wants an IP address, not here" << usage;
     QTest::newRow("port too high") << "--port 65536"
