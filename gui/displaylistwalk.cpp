@@ -24,12 +24,6 @@ constexpr std::uint16_t brightnessMask = 0xF;
 constexpr int scaleSignBit = 0x8;
 constexpr int scaleSteps = 16;
 
-int signMagnitude(quint16 word)
-{
-    const int magnitude = word & coordinateMask;
-    return word & signBit ? -magnitude : magnitude;
-}
-
 class Beam
 {
 public:

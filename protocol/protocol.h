@@ -94,6 +94,13 @@ inline constexpr std::uint16_t coordinateMask = 0x03FF;
 inline constexpr std::uint16_t signBit = 0x0400;
 inline constexpr std::uint16_t addressMask = 0x0FFF;
 
+// A long vector's component: ten bits of magnitude and the sign bit.
+inline constexpr int signMagnitude(std::uint16_t word)
+{
+    const int magnitude = word & coordinateMask;
+    return word & signBit ? -magnitude : magnitude;
+}
+
 // The short vector's fields.
 inline constexpr std::uint16_t shortYSignBit = 0x0400;
 inline constexpr int shortYShift = 8;

@@ -44,12 +44,6 @@ private:
     int m_count;
 };
 
-int signMagnitude(quint16 word)
-{
-    const int magnitude = word & coordinateMask;
-    return word & signBit ? -magnitude : magnitude;
-}
-
 // The shape 1 to 4 an asteroid routine draws; 0 for another address.
 int asteroidShape(int address)
 {
