@@ -68,8 +68,9 @@ soak: build
 play: build
 	@BUILD_DIR=$(BUILD_DIR) scripts/play
 
-# Ten seeds for the player, the oracle and both baselines, JOBS games at once (default the
-# number of cores): a table, docs/evaluation.svg and docs/score-over-game.svg.
+# Ten seeds for the player, the oracle and both baselines, JOBS games at once
+# (default the number of cores): a table, docs/evaluation.svg and
+# docs/score-over-game.svg.
 evaluate: build
 	scripts/evaluate $(BUILD_DIR)
 
