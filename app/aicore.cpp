@@ -128,20 +128,33 @@ const QList<quint8> &AICore::headingsForDrawnAngle(int drawnAngle) const
     return m_headingsByDrawnAngle[drawnAngle];
 }
 
-void selectHeadlessPlatform(int argc, char **argv, bool showsWindow)
+bool selectHeadlessPlatform(int argc, char **argv, bool showsWindow)
 {
     if (!showsWindow) {
         // Qt takes -platform on the command line over the variable.
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return;
+        return false;
     }
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return false;
+    bool displayNamed = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return false;
         if (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0)
-            return;
+            displayNamed = true;
     }
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    if (!displayNamed && qEnvironmentVariableIsEmpty("DISPLAY") && !wayland) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        return false;
+    }
+    // Qt's own choice on X11, with a fallback; a Wayland session keeps Qt's choice.
+    if (wayland)
+        return false;
+    qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+    return true;
 }
 
 void provideRuntimeDirectory()

@@ -101,9 +101,11 @@ extern AICore *aiCore;
 // monitor the program needs no display, and a display that is missing or dead
 // changes nothing. For the monitor, offscreen only when there is no display to
 // connect to (a display named by -display on the command line counts), so that a
-// screenshot can still be made. A -platform on the command line wins either way.
-// Call before the application object is constructed.
-void selectHeadlessPlatform(int argc = 0, char **argv = nullptr, bool showsWindow = false);
+// screenshot can still be made; for an X display, offscreen as Qt's fallback
+// when no X server answers there, where Qt would end the process. A -platform on
+// the command line, or QT_QPA_PLATFORM, wins either way. Returns true when it
+// left Qt that fallback. Call before the application object is constructed.
+bool selectHeadlessPlatform(int argc = 0, char **argv = nullptr, bool showsWindow = false);
 
 // Without XDG_RUNTIME_DIR, points it to the directory that Qt would fall back to,
 // made the way Qt makes it (owner only), so that Qt has no cause to warn; a

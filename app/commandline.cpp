@@ -174,8 +174,9 @@ QString usageText(const QString &programName)
               "Any other argument that begins with - is an error.\n"
               "\n"
               "Exit status: 0 after --help, --version, File > Exit or a saved screenshot;\n"
-              "1 when the host is not found or the screenshot cannot be saved; 2 for a usage\n"
-              "error; ended by SIGINT or SIGTERM, the status of that signal (130, 143).\n")
+              "1 when the host is not found, the screenshot cannot be saved or no X server\n"
+              "answers at the monitor's display; 2 for a usage error; ended by SIGINT or\n"
+              "SIGTERM, the status of that signal (130, 143).\n")
               .arg(Protocol::emulatorPort)
               .arg(CommandLine::defaultScreenshotFrame);
 }

@@ -5,12 +5,16 @@
 #include "gui/screenshot.h"
 #include "protocol/stopsignals.h"
 
+#include <QGuiApplication>
+
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 // Exit statuses besides 0.
 constexpr int exitHostNotFound = 1;
+constexpr int exitNoDisplay = 1;
 constexpr int exitUsage = 2;
 
 void print(std::FILE *stream, const QString &text)
@@ -22,6 +26,16 @@ int usageError(const QString &message, const char *programName)
 {
     print(stderr, usageErrorText(message, QString::fromLocal8Bit(programName)));
     return exitUsage;
+}
+
+// The X display the monitor is to open: named by -display, else DISPLAY.
+QString displayName(int argc, char *argv[])
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0)
+            return QString::fromLocal8Bit(argv[i + 1]);
+    }
+    return qEnvironmentVariable("DISPLAY");
 }
 
 int run(int argc, char *argv[])
@@ -39,11 +53,21 @@ int run(int argc, char *argv[])
     if (!line.error.isEmpty())
         return usageError(line.error, argv[0]);
 
-    selectHeadlessPlatform(argc, argv, line.monitor);
+    const bool offscreenFallback = selectHeadlessPlatform(argc, argv, line.monitor);
+    const QString display = displayName(argc, argv); // Qt takes -display out of argv
     provideRuntimeDirectory();
     AICore core(argc, argv);
     if (!core.unknownOption().isEmpty())
         return usageError(QStringLiteral("Unknown option: %1").arg(core.unknownOption()), argv[0]);
+    // Without its display a live window shows nothing; a screenshot is still made.
+    if (offscreenFallback && QGuiApplication::platformName() == QLatin1String("offscreen")
+        && line.screenshotFile.isEmpty()) {
+        print(stderr,
+              QStringLiteral("autoplayer: cannot show the monitor window: no X server answers "
+                             "at the display %1\n")
+                  .arg(display));
+        return exitNoDisplay;
+    }
     core.setEmulatorPort(line.port);
 
     // Ended by a signal, the window and the link go the ordinary way first.

@@ -124,6 +124,8 @@ private slots:
     void lateEmulatorThenSilence();
     void playsWithoutADisplay_data();
     void playsWithoutADisplay();
+    void monitorWithoutItsDisplay_data();
+    void monitorWithoutItsDisplay();
     void emulatorOnAnotherPort();
     void endsOnSignal_data();
     void endsOnSignal();
@@ -318,6 +320,48 @@ void tst_Startup::playsWithoutADisplay()
     QVERIFY(playOneFrame(emulator));
     const QString quoted = QLatin1Char('"') + testEmulatorAddressText() + QLatin1Char('"');
     QCOMPARE(program.lines(), (QStringList { "Using  " + quoted + " ", "started " }));
+}
+
+void tst_Startup::monitorWithoutItsDisplay_data()
+{
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("DISPLAY names it") << QStringList { "DISPLAY=:99" } << QStringList {};
+    QTest::newRow("-display names it")
+        << QStringList { "DISPLAY=:0" } << QStringList { "-display", ":99" };
+}
+
+// The monitor asked for, on an X display nobody serves: a line that says so and
+// exit status 1, not Qt's abort. A screenshot, which needs no screen, is still made.
+void tst_Startup::monitorWithoutItsDisplay()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(QStringList, arguments);
+    if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X99")))
+        QSKIP("an X server serves display :99 on this machine");
+
+    QUdpSocket emulator;
+    QVERIFY(bindEmulator(emulator));
+    const QStringList link { "--port", QString::number(emulator.localPort()),
+                             testEmulatorAddressText() };
+    Program monitor(variables);
+    QVERIFY(monitor.start(arguments + QStringList { "--monitor" } + link));
+    QVERIFY(monitor.waitForExit());
+    QCOMPARE(monitor.exitCode(), 1);
+    QVERIFY2(monitor.lines().contains(QStringLiteral(
+                 "autoplayer: cannot show the monitor window: no X server answers at the "
+                 "display :99")),
+             qPrintable(monitor.lines().join('\n')));
+
+    Program screenshot(variables);
+    const QString picture = screenshot.tempPath() + QStringLiteral("/monitor.png");
+    QVERIFY(screenshot.start(
+        arguments + QStringList { "--screenshot=" + picture, "--screenshot-frame=1" } + link));
+    QVERIFY(playOneFrame(emulator));
+    QVERIFY(screenshot.waitForExit());
+    QCOMPARE(screenshot.exitCode(), 0);
+    QVERIFY(QFile::exists(picture));
 }
 
 // --port: the start packet and the key packets go to that port, and the notice
