@@ -1,3 +1,3 @@
 // Wrong way: state/ is below the engine.
-#include "state/framestate.h"
 #include "ai/aicpu.h"
+#include "state/framestate.h"

@@ -1,3 +1,3 @@
 // Wrong way: state/ is below the link.
-#include "state/framestate.h"
 #include "app/socket.h"
+#include "state/framestate.h"
