@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include "testaddress.h"
+
 struct ArcadeSimRun
 {
     int exitCode = -1; // -1 when it crashed or did not end in time
@@ -40,6 +42,15 @@ inline ArcadeSimRun runArcadeSim(const QStringList &arguments, const QString &js
     if (file.open(QIODevice::ReadOnly))
         run.json = QJsonDocument::fromJson(file.readAll()).object();
     return run;
+}
+
+// The options that make the real player (the suite's AUTOPLAYER_PROGRAM) play,
+// at the test's own address, its console lines kept in logPath.
+inline QStringList realPlayerArguments(const QString &logPath)
+{
+    return { QStringLiteral("--bind"),       testEmulatorAddressText(),
+             QStringLiteral("--player"),     QStringLiteral(AUTOPLAYER_PROGRAM),
+             QStringLiteral("--player-log"), logPath };
 }
 
 #endif // ARCADESIMRUN_H

@@ -163,11 +163,9 @@ void tst_ArcadeSim::realPlayerBeatsIdle()
     QCOMPARE(idle.exitCode, 0);
     QVERIFY(idle.summary.contains(QStringLiteral("player idle")));
 
-    const Run player = play(game
-                                + QStringList { "--bind", testEmulatorAddressText(), "--player",
-                                                QStringLiteral(AUTOPLAYER_PROGRAM), "--player-log",
-                                                m_dir.filePath(QStringLiteral("player.log")) },
-                            QStringLiteral("player"));
+    const Run player
+        = play(game + realPlayerArguments(m_dir.filePath(QStringLiteral("player.log"))),
+               QStringLiteral("player"));
     if (player.exitCode == 1 && player.errors.contains(QStringLiteral("cannot listen")))
         QSKIP(qPrintable(player.errors));
     QVERIFY2(player.exitCode == 0, qPrintable(player.errors));

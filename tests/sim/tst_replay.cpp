@@ -521,15 +521,8 @@ void tst_Replay::replayedByTheProgram()
     QFETCH(int, frames);
 
     const QString reel = m_gameJson.value("deathReels").toArray().first().toString();
-    QStringList arguments { "--replay",
-                            reel,
-                            pacing,
-                            "--bind",
-                            testEmulatorAddressText(),
-                            "--player",
-                            QStringLiteral(AUTOPLAYER_PROGRAM),
-                            "--player-log",
-                            m_dir.filePath(QStringLiteral("player.log")) };
+    QStringList arguments { "--replay", reel, pacing };
+    arguments += realPlayerArguments(m_dir.filePath(QStringLiteral("player.log")));
     if (frames > 0)
         arguments << "--frames" << QString::number(frames);
     const Run replay = run(arguments);
