@@ -53,6 +53,9 @@ public:
     // An argument left after Qt's options that begins with '-' and so cannot be the
     // address; empty when there is none. With one, no address is chosen.
     QString unknownOption() const { return m_unknownOption; }
+    // The decision engine the link is to make (--engine): the default one unless set.
+    QString engineName() const { return m_engineName; }
+    void setEngineName(const QString &name) { m_engineName = name; }
     QByteArray &keyPacket() { return m_keyPacket; }
     quint8 keyByte() const { return quint8(m_keyPacket.at(keyByteOffset)); }
 
@@ -90,6 +93,7 @@ private:
     QString m_serverAddress;
     quint16 m_emulatorPort = Protocol::emulatorPort;
     QString m_unknownOption;
+    QString m_engineName = QStringLiteral("default");
     std::optional<TargetChoice> m_target;
     static constexpr int degreesPerTurn = 360;
     std::array<QList<quint8>, degreesPerTurn> m_headingsByDrawnAngle;

@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "ai/engine.h"
+
 #include <cstring>
 
 namespace {
@@ -12,6 +14,9 @@ constexpr char screenshotPrefix[] = "--screenshot=";
 constexpr char screenshotFramePrefix[] = "--screenshot-frame=";
 constexpr char portOption[] = "--port";
 constexpr char portPrefix[] = "--port=";
+constexpr char engineOption[] = "--engine";
+constexpr char enginePrefix[] = "--engine=";
+constexpr char listEnginesOption[] = "--list-engines";
 
 // Qt's options that only its X11 platform takes out of argv, and whether each is
 // followed by a value. Qt accepts each with one dash or two.
@@ -47,6 +52,20 @@ void takePort(const char *value, CommandLine &line)
             = QStringLiteral("%1 needs a UDP port from 1 to 65535").arg(QLatin1String(portOption));
 }
 
+void takeEngine(const char *value, CommandLine &line)
+{
+    const QStringList names = Engines::names();
+    const QString name = value ? QString::fromLocal8Bit(value) : QString();
+    if (names.contains(name))
+        line.engine = name;
+    else if (name.isEmpty())
+        line.error = QStringLiteral("%1 needs the name of an engine: %2")
+                         .arg(QLatin1String(engineOption), names.join(QLatin1String(", ")));
+    else
+        line.error = QStringLiteral("Unknown engine: %1 (the engines: %2)")
+                         .arg(name, names.join(QLatin1String(", ")));
+}
+
 // Returns false when the argument is not one of ours. An option whose value is
 // the next argument moves next on past it.
 bool takeOption(const char *argument, const char *following, int &next, CommandLine &line)
@@ -57,6 +76,14 @@ bool takeOption(const char *argument, const char *following, int &next, CommandL
             ++next;
     } else if (startsWith(argument, portPrefix)) {
         takePort(valueAfter(argument, portPrefix), line);
+    } else if (std::strcmp(argument, engineOption) == 0) {
+        takeEngine(following, line);
+        if (following)
+            ++next;
+    } else if (startsWith(argument, enginePrefix)) {
+        takeEngine(valueAfter(argument, enginePrefix), line);
+    } else if (std::strcmp(argument, listEnginesOption) == 0) {
+        line.listEngines = true;
     } else if (std::strcmp(argument, monitorOption) == 0) {
         line.monitor = true;
     } else if (std::strcmp(argument, displayListOption) == 0) {
@@ -159,6 +186,9 @@ QString usageText(const QString &programName)
               "  --display-list        the monitor, with every vector of the frame drawn\n"
               "                        beneath as the machine draws it (View > Display List)\n"
               "  --port N              the emulator's UDP port (default %1), also --port=N\n"
+              "  --engine NAME         the decision engine, also --engine=NAME: one of\n"
+              "                        %3 (default %4)\n"
+              "  --list-engines        print the engines' names, one a line, and exit\n"
               "  --screenshot=FILE     show the monitor, save a picture of it after\n"
               "                        --screenshot-frame frames and end\n"
               "  --screenshot-frame=N  the frame for --screenshot (default %2)\n"
@@ -173,12 +203,13 @@ QString usageText(const QString &programName)
               "  -style NAME           the widget style of the monitor window\n"
               "Any other argument that begins with - is an error.\n"
               "\n"
-              "Exit status: 0 after --help, --version, File > Exit or a saved screenshot;\n"
-              "1 when the host is not found, the screenshot cannot be saved or no X server\n"
-              "answers at the monitor's display; 2 for a usage error; ended by SIGINT or\n"
-              "SIGTERM, the status of that signal (130, 143).\n")
+              "Exit status: 0 after --help, --version, --list-engines, File > Exit or a\n"
+              "saved screenshot; 1 when the host is not found, the screenshot cannot be\n"
+              "saved or no X server answers at the monitor's display; 2 for a usage error;\n"
+              "ended by SIGINT or SIGTERM, the status of that signal (130, 143).\n")
               .arg(Protocol::emulatorPort)
-              .arg(CommandLine::defaultScreenshotFrame);
+              .arg(CommandLine::defaultScreenshotFrame)
+              .arg(Engines::names().join(QLatin1String(", ")), Engines::defaultName);
 }
 
 QString usageErrorText(const QString &message, const QString &programName)

@@ -22,6 +22,9 @@ struct CommandLine
     // --port N or --port=N: the emulator's UDP port, for an emulator listening on
     // another one than the protocol's.
     quint16 port = Protocol::emulatorPort;
+    // --engine NAME or --engine=NAME: the decision engine, one of Engines::names().
+    QString engine;
+    bool listEngines = false; // --list-engines
     // An option of ours given a value it cannot take; empty when all is well.
     QString error;
 

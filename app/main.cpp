@@ -1,3 +1,4 @@
+#include "ai/engine.h"
 #include "app/aicore.h"
 #include "app/commandline.h"
 #include "app/socket.h"
@@ -52,6 +53,10 @@ int run(int argc, char *argv[])
     }
     if (!line.error.isEmpty())
         return usageError(line.error, argv[0]);
+    if (line.listEngines) {
+        print(stdout, Engines::names().join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        return 0;
+    }
 
     const bool offscreenFallback = selectHeadlessPlatform(argc, argv, line.monitor);
     const QString display = displayName(argc, argv); // Qt takes -display out of argv
@@ -69,6 +74,8 @@ int run(int argc, char *argv[])
         return exitNoDisplay;
     }
     core.setEmulatorPort(line.port);
+    if (!line.engine.isEmpty())
+        core.setEngineName(line.engine);
 
     // Ended by a signal, the window and the link go the ordinary way first.
     StopSignals stopSignals;

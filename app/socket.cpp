@@ -1,6 +1,6 @@
 #include "app/socket.h"
 
-#include "ai/aicpu.h"
+#include "ai/defaultengine.h"
 #include "app/aicore.h"
 #include "state/debugline.h"
 #include "state/framestate.h"
@@ -34,7 +34,10 @@ constexpr int gapReach = 8;
 Socket::Socket(const QString &host, quint16 port, QObject *parent)
     : QUdpSocket(parent), m_sentKeyByte(AICore::KeyBase), m_host(host), m_port(port)
 {
-    m_cpu = new AICpu(this);
+    m_engine = Engines::make(aiCore->engineName(), this);
+    // The name was checked on the command line; a test may set any.
+    if (!m_engine)
+        m_engine = Engines::make(Engines::defaultName, this);
     m_datagram.resize(datagramSize);
 
     m_startRepeat.setInterval(startRepeatMs);
@@ -53,6 +56,12 @@ Socket::Socket(const QString &host, quint16 port, QObject *parent)
     // For UDP this only fixes the peer. A numeric address reports connected()
     // within this call, so the start packet leaves before the constructor returns.
     connectToHost(host, port, QIODevice::ReadWrite);
+}
+
+AICpu *Socket::cpu() const
+{
+    const auto *engine = dynamic_cast<const DefaultEngine *>(m_engine.get());
+    return engine ? engine->cpu() : nullptr;
 }
 
 void Socket::initialSend()
@@ -162,16 +171,7 @@ bool Socket::runCycle(const QByteArray &datagram)
 
     aiCore->swapFrames();
     aiCore->resetKeys();
-    m_cpu->followLostFrames(cycle.frameGap - 1);
-
-    m_cpu->classifyShots();
-    m_cpu->updateVelocities();
-    m_cpu->computeFiringSolutions();
-    m_cpu->assessThreats();
-    m_cpu->selectTarget();
-    m_chosenTarget = aiCore->pendingTarget();
-    m_cpu->aimAndFire();
-    m_cpu->escapeIfThreatened();
+    m_engine->decide(datagram, cycle.frameGap, frames != unknownGap);
 
     ++cycle.framesProcessed;
     if (cycle.dumpObjects)
@@ -194,8 +194,7 @@ void Socket::resetCycle()
     m_decodedFrame = nullptr;
     aiCore->resetKeys();
     aiCore->takeTarget();
-    m_chosenTarget.reset();
-    m_cpu->reset();
+    m_engine->reset();
     m_framesLost = 0;
 }
 

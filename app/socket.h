@@ -1,6 +1,7 @@
 #ifndef SOCKET_H
 #define SOCKET_H
 
+#include "ai/engine.h"
 #include "ai/targetchoice.h"
 #include "protocol/protocol.h"
 
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <memory>
 #include <optional>
 
 class AICpu;
@@ -46,7 +48,11 @@ public:
     {
     }
 
-    AICpu *cpu() const { return m_cpu; }
+    // The engine the cycle asks for its keys: the one aiCore->engineName() names,
+    // made when the link is.
+    Engine *engine() const { return m_engine.get(); }
+    // The default engine's steps; null under another engine.
+    AICpu *cpu() const;
 
     // What the link has seen, for the monitor's status bar.
     // Frames the emulator numbered that never reached the cycle: the frames between
@@ -58,7 +64,7 @@ public:
     quint8 sentKeyByte() const { return m_sentKeyByte; }
     // The target the newest cycle chose, none when it chose none. Its record is
     // one of the current frame's, valid until the next cycle.
-    const std::optional<TargetChoice> &chosenTarget() const { return m_chosenTarget; }
+    std::optional<TargetChoice> chosenTarget() const { return m_engine->chosenTarget(); }
 
     // The cycle on one accepted datagram of datagramSize bytes, from the frame
     // number check to the key packet; receiveFrame() calls it.
@@ -126,12 +132,11 @@ private:
     void reportTurnsPerShot();
     void sendKeyPacket();
 
-    AICpu *m_cpu = nullptr;
+    std::unique_ptr<Engine> m_engine;
     FrameState *m_decodedFrame = nullptr;
     QByteArray m_datagram;
     int m_framesLost = 0;
     quint8 m_sentKeyByte;
-    std::optional<TargetChoice> m_chosenTarget;
     // Where the positions of the frame the cycle last ran on are measured from;
     // none after a datagram that ran no cycle (a stale frame).
     std::optional<QPointF> m_frameOrigin;

@@ -1,0 +1,61 @@
+#ifndef ENGINE_H
+#define ENGINE_H
+
+#include "ai/targetchoice.h"
+
+#include <QByteArray>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QObject;
+
+// What an engine plans, for the monitor. Positions are the display list's beam
+// positions (x 0 to 1023, y 128 to 895), as the frame draws them.
+struct EnginePlan
+{
+    std::optional<QPointF> target; // the object it aims at, where it is now
+    std::optional<QPointF> meetingPoint; // where its shot is to meet that object
+    std::optional<QPointF> threat; // the object it avoids, where it is now
+    int threatFrames = 0; // frames until the threat would reach the ship
+};
+
+// A decision engine: the per-frame cycle asks the one it holds for the keys of
+// each new frame, and knows no other. Which one runs is chosen once, at start-up,
+// by makeEngine().
+class Engine
+{
+public:
+    virtual ~Engine() = default;
+
+    // As before the first frame.
+    virtual void reset() = 0;
+
+    // Decides the keys for the newest frame. The cycle has decoded datagram into
+    // aiCore->currentFrame() (linked to the frame before when tracked is true) and
+    // released every key; the engine presses what it wants held. frameGap is the
+    // number of frames the game moved on since the frame before: 1 on a clean link.
+    virtual void decide(const QByteArray &datagram, int frameGap, bool tracked) = 0;
+
+    // The target chosen in the newest frame, for the monitor's status bar.
+    virtual std::optional<TargetChoice> chosenTarget() const { return std::nullopt; }
+    // What the engine plans after the newest frame; null for one that shows nothing.
+    virtual const EnginePlan *plan() const { return nullptr; }
+};
+
+namespace Engines {
+
+inline const QString defaultName = QStringLiteral("default");
+
+// The names of the engines there are, the default first.
+QStringList names();
+
+// The engine of that name, its objects parented to parent; null for an unknown name.
+std::unique_ptr<Engine> make(const QString &name, QObject *parent);
+
+} // namespace Engines
+
+#endif // ENGINE_H
