@@ -1,0 +1,263 @@
+#ifndef MACHINE_H
+#define MACHINE_H
+
+#include <array>
+#include <cmath>
+
+// The original arcade machine's figures the planner relies on, in the program's
+// own units: positions in units (8 to a beam unit), velocities in units per
+// frame, durations in frames, headings in 256ths of a turn.
+namespace Machine {
+
+// Positions: x 0 to 8191, y 0 to 6143; both wrap. Beam x = X / 8, beam y = Y / 8 + 128.
+inline constexpr int unitsPerBeam = 8;
+inline constexpr int widthUnits = 8192;
+inline constexpr int heightUnits = 6144;
+inline constexpr int beamBottom = 128;
+
+// The lowest position a beam coordinate stands for; the highest is 7 units more.
+constexpr int unitsOfBeamX(int beamX)
+{
+    return beamX * unitsPerBeam;
+}
+constexpr int unitsOfBeamY(int beamY)
+{
+    return (beamY - beamBottom) * unitsPerBeam;
+}
+constexpr double beamXOfUnits(double x)
+{
+    return x / unitsPerBeam;
+}
+constexpr double beamYOfUnits(double y)
+{
+    return y / unitsPerBeam + beamBottom;
+}
+
+constexpr int wrapped(int position, int size)
+{
+    const int r = position % size;
+    return r < 0 ? r + size : r;
+}
+constexpr int wrappedX(int x)
+{
+    return wrapped(x, widthUnits);
+}
+constexpr int wrappedY(int y)
+{
+    return wrapped(y, heightUnits);
+}
+// b - a the short way round the wrap, from -size/2 to size/2 - 1.
+constexpr int across(int a, int b, int size)
+{
+    return wrapped(b - a + size / 2, size) - size / 2;
+}
+constexpr int acrossX(int a, int b)
+{
+    return across(a, b, widthUnits);
+}
+constexpr int acrossY(int a, int b)
+{
+    return across(a, b, heightUnits);
+}
+
+// Headings: 0 = +x, 64 = +y, counter-clockwise positive; 256 steps a turn.
+inline constexpr int headingSteps = 256;
+inline constexpr int turnStepsPerFrame = 3; // left +3, right -3; left wins if both
+
+constexpr int heading(int steps)
+{
+    return wrapped(steps, headingSteps);
+}
+
+// The direction table: T(a) = round(127 sin(2 pi a / 256)). x of heading a is
+// T(a + 64), y is T(a).
+inline constexpr int directionScale = 127;
+inline const std::array<int, headingSteps> &directionTable()
+{
+    static const std::array<int, headingSteps> table = [] {
+        std::array<int, headingSteps> t {};
+        for (int a = 0; a < headingSteps; ++a)
+            t[a] = int(std::lround(directionScale * std::sin(2 * M_PI * a / headingSteps)));
+        return t;
+    }();
+    return table;
+}
+inline int directionY(int a)
+{
+    return directionTable()[heading(a)];
+}
+inline int directionX(int a)
+{
+    return directionTable()[heading(a + headingSteps / 4)];
+}
+
+// Ship shots. Fired in frame N (a press after a frame without one), a shot takes
+// the heading before frame N's turn and starts from the ship's position before
+// frame N's move, offset by d + d/2 per axis (d = T/2, arithmetic shift); it moves
+// once in frame N and is drawn there. Its velocity per axis is T/2 plus the whole
+// part of the ship's velocity, clamped.
+inline constexpr int shipShotSlots = 4;
+inline constexpr int saucerShotSlots = 2;
+inline constexpr int shotSpeedLimit = 111; // units per frame, either sign
+inline constexpr int shotLifeMinFrames = 69; // frames drawn, by the phase of the
+inline constexpr int shotLifeMaxFrames = 72; // 4-frame tick at the launch
+inline constexpr int fireIntervalFrames = 2; // a press needs a frame without one
+
+constexpr int halfDirection(int t)
+{
+    return t >> 1; // arithmetic shift: +63 to -64
+}
+constexpr int shotStartOffset(int t)
+{
+    const int d = halfDirection(t);
+    return d + (d >> 1);
+}
+constexpr int shotVelocity(int t, int shipVelocityWhole)
+{
+    const int v = halfDirection(t) + shipVelocityWhole;
+    return v > shotSpeedLimit ? shotSpeedLimit : v < -shotSpeedLimit ? -shotSpeedLimit : v;
+}
+
+// The collision test: an octagon on the differences in units, never across the
+// wrap. dx and dy are |delta| / 2, taken the program's way (a negative delta comes
+// out one smaller before the halving); a hit iff dx <= R, dy <= R and
+// dx + dy < R + R / 2, and never when a delta reaches 512.
+inline constexpr int collisionReach = 512;
+constexpr int halvedDistance(int delta)
+{
+    return (delta >= 0 ? delta : -delta - 1) >> 1;
+}
+constexpr bool collides(int deltaX, int deltaY, int reach)
+{
+    if (deltaX >= collisionReach || deltaX <= -collisionReach || deltaY >= collisionReach
+        || deltaY <= -collisionReach)
+        return false;
+    const int dx = halvedDistance(deltaX);
+    const int dy = halvedDistance(deltaY);
+    return dx <= reach && dy <= reach && dx + dy < reach + reach / 2;
+}
+
+// R = the value of the object hit plus the addition of the object that hits.
+enum class Body {
+    SmallAsteroid,
+    MediumAsteroid,
+    LargeAsteroid,
+    Ship,
+    SmallSaucer,
+    LargeSaucer
+};
+enum class Mover {
+    Shot,
+    Ship,
+    SmallSaucer,
+    LargeSaucer
+};
+constexpr int bodyValue(Body body)
+{
+    switch (body) {
+    case Body::SmallAsteroid:
+    case Body::Ship:
+    case Body::SmallSaucer:
+        return 42;
+    case Body::MediumAsteroid:
+    case Body::LargeSaucer:
+        return 72;
+    case Body::LargeAsteroid:
+        return 132;
+    }
+    return 0;
+}
+constexpr int moverAddition(Mover mover)
+{
+    switch (mover) {
+    case Mover::Shot:
+        return 0;
+    case Mover::Ship:
+        return 28;
+    case Mover::SmallSaucer:
+        return 19;
+    case Mover::LargeSaucer:
+        return 37;
+    }
+    return 0;
+}
+constexpr int reach(Mover mover, Body body)
+{
+    return bodyValue(body) + moverAddition(mover);
+}
+
+// Asteroids: sizes as the status byte has them, speeds whole units per frame.
+inline constexpr int smallAsteroid = 1;
+inline constexpr int mediumAsteroid = 2;
+inline constexpr int largeAsteroid = 4;
+inline constexpr int asteroidSlots = 27;
+inline constexpr int asteroidSpeedMin = 6; // per axis, either sign
+inline constexpr int asteroidSpeedMax = 31;
+inline constexpr int explosionFrames = 38; // 37 of them drawn
+constexpr Body asteroidBody(int size)
+{
+    return size == smallAsteroid ? Body::SmallAsteroid
+        : size == mediumAsteroid ? Body::MediumAsteroid
+                                 : Body::LargeAsteroid;
+}
+constexpr int asteroidPoints(int size)
+{
+    return size == smallAsteroid ? 100 : size == mediumAsteroid ? 50 : 20;
+}
+
+// The saucer: across the screen at 16 units a frame, vertically 0 or 16.
+inline constexpr int saucerSpeed = 16;
+inline constexpr int saucerFireIntervalFrames = 40;
+inline constexpr int smallSaucerPoints = 1000;
+inline constexpr int largeSaucerPoints = 200;
+inline constexpr int smallSaucerFromScore = 30000; // every saucer small from here
+
+// The ship.
+inline constexpr int shipStartX = 4192;
+inline constexpr int shipStartY = 3168;
+// Velocity in 256ths of a unit per frame (the program's 8.8 fixed point); the
+// ship moves by its whole part, the floor.
+inline constexpr int velocityFraction = 256;
+inline constexpr int shipSpeedWholeMax = 63; // per axis; a box, not a circle
+inline constexpr int shipSpeedWholeMin = -64;
+// Thrust on even frames only: per axis velocity += 2 T / 256.
+constexpr int thrusted(int velocity256, int t)
+{
+    const int v = velocity256 + 2 * t;
+    constexpr int top = (shipSpeedWholeMax + 1) * velocityFraction - 1;
+    constexpr int lowest = shipSpeedWholeMin * velocityFraction + 1;
+    return v > top ? top : v < lowest ? lowest : v;
+}
+// Friction on even frames without thrust, each axis on its own.
+constexpr int slowed(int velocity256)
+{
+    if (velocity256 == 0)
+        return 0;
+    const int whole = velocity256 >= 0
+        ? velocity256 / velocityFraction
+        : -((-velocity256 + velocityFraction - 1) / velocityFraction);
+    return velocity256 >= 0 ? velocity256 - (2 * whole + 1) : velocity256 + 2 * -whole;
+}
+constexpr int wholeOf(int velocity256)
+{
+    return velocity256 >= 0 ? velocity256 / velocityFraction
+                            : -((-velocity256 + velocityFraction - 1) / velocityFraction);
+}
+
+// Hyperspace: away for 47 frames; with few asteroids a jump can fail, and never
+// with this many or more (exploding ones count).
+inline constexpr int hyperspaceAwayFrames = 47;
+inline constexpr int hyperspaceSafeAsteroidCount = 19;
+// The share of jumps that fail with count asteroids.
+constexpr double hyperspaceFailure(int count)
+{
+    int bad = 8 - (count - 4 + 1) / 2;
+    if (count <= 4)
+        bad = 8;
+    bad = bad < 0 ? 0 : bad > 8 ? 8 : bad;
+    return bad / 32.0;
+}
+
+} // namespace Machine
+
+#endif // MACHINE_H
