@@ -1,0 +1,8 @@
+#include "ai/planner/pilot.h"
+
+void Pilot::reset() {}
+
+PilotDecision Pilot::decide(const World &)
+{
+    return {};
+}
