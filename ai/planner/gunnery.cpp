@@ -1,8 +1,370 @@
 #include "ai/planner/gunnery.h"
 
-void Gunnery::reset() {}
+#include "ai/planner/machine.h"
+#include "protocol/protocol.h"
 
-GunneryDecision Gunnery::decide(const World &, const PilotDecision &)
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using ShotModel::Meeting;
+using ShotModel::Track;
+
+// A shot's speed at rest, units per frame: T / 2 is 63 along the axes, 63.6 at 45
+// degrees.
+constexpr double shotSpeed = 63.5;
+// The shot's start offset and first move put it 2.5 shot moves ahead of the ship
+// in its launch frame, with the ship's velocity added 1.5 times less.
+constexpr double shotLead = 2.5;
+constexpr double shipLead = 1.5;
+
+int floorOf(double v)
 {
-    return {};
+    return int(std::floor(v));
+}
+
+int turnOfKeys(quint8 keys)
+{
+    if (keys & Protocol::KeyLeft)
+        return Machine::turnStepsPerFrame;
+    if (keys & Protocol::KeyRight)
+        return -Machine::turnStepsPerFrame;
+    return 0;
+}
+
+// The heading difference b - a the short way round, -128 .. 127.
+int headingAcross(int a, int b)
+{
+    return Machine::across(a, b, Machine::headingSteps);
+}
+
+int headingOf(double x, double y)
+{
+    const double steps = std::atan2(y, x) * Machine::headingSteps / (2 * M_PI);
+    return Machine::heading(int(std::lround(steps)));
+}
+
+} // namespace
+
+void Gunnery::reset()
+{
+    m_launches = {};
+    m_firedLast = false;
+    m_targetCount = 0;
+}
+
+void Gunnery::buildTargets(const World &world)
+{
+    m_targetCount = 0;
+    for (int i = 0; i < world.objectCount; ++i) {
+        const WorldObject &o = world.objects[i];
+        if (o.exploding || (o.kind != WorldObject::Asteroid && o.kind != WorldObject::Saucer))
+            continue;
+        Target &t = m_targets[m_targetCount++];
+        t = Target();
+        t.id = o.id;
+        t.track = {o.x, o.y, o.xSpan, o.ySpan, o.vx, o.vy};
+        t.firable = o.velocityKnown;
+        if (o.kind == WorldObject::Saucer) {
+            t.saucer = true;
+            t.small = o.size == 1;
+            t.reach = Machine::reach(Machine::Mover::Shot,
+                                     t.small ? Machine::Body::SmallSaucer : Machine::Body::LargeSaucer);
+        } else {
+            t.breaks = o.size != Machine::smallAsteroid;
+            t.reach = Machine::reach(Machine::Mover::Shot, Machine::asteroidBody(o.size));
+        }
+    }
+}
+
+void Gunnery::claim(int index, qint64 frame)
+{
+    Target &t = m_targets[index];
+    if (!t.claimed || frame < t.claimFrame)
+        t.claimFrame = frame;
+    t.claimed = true;
+}
+
+Track Gunnery::shotAt(qint64 fireFrame, int heading) const
+{
+    // The ship before fireFrame's move, moving on from where it is before m_actFrame's.
+    const int frames = int(fireFrame - m_actFrame);
+    return ShotModel::launched(m_shipX + frames * m_shipVx, m_shipY + frames * m_shipVy,
+                               m_shipXSpan, m_shipYSpan, m_shipVx, m_shipVy, heading);
+}
+
+int Gunnery::firstMet(qint64 fireFrame, int heading, Meeting &meeting) const
+{
+    const Track shot = shotAt(fireFrame, heading);
+    int best = -1;
+    for (int i = 0; i < m_targetCount; ++i) {
+        const Target &t = m_targets[i];
+        const Track body = ShotModel::advanced(t.track, int(fireFrame - m_frame));
+        const Meeting m = ShotModel::meet(shot, body, t.reach, Machine::shotTestedFrames);
+        if (!m.hits())
+            continue;
+        // Gone before this shot gets there: the shot flies on through its place.
+        if (t.claimed && t.claimFrame < fireFrame + m.frame)
+            continue;
+        if (best < 0 || m.frame < meeting.frame) {
+            best = i;
+            meeting = m;
+        }
+    }
+    return best;
+}
+
+bool Gunnery::hitsShip(const Track &shot) const
+{
+    // The ship as it moves on at its velocity, with a margin for what the pilot
+    // may do to it meanwhile.
+    Track ship;
+    ship.x = m_shipX + m_shipVx - selfHitMarginUnits;
+    ship.y = m_shipY + m_shipVy - selfHitMarginUnits;
+    ship.xSpan = m_shipXSpan + 2 * selfHitMarginUnits;
+    ship.ySpan = m_shipYSpan + 2 * selfHitMarginUnits;
+    ship.vx = m_shipVx;
+    ship.vy = m_shipVy;
+    return ShotModel::meet(shot, ship, Machine::reach(Machine::Mover::Shot, Machine::Body::Ship),
+                           Machine::shotTestedFrames)
+        .hits();
+}
+
+Gunnery::Estimate Gunnery::estimate(const Target &target, qint64 fireFrame) const
+{
+    // Where the shot fired in fireFrame meets the target's centre, in closed form:
+    // relative to the ship's place before the launch, the shot covers shotSpeed a
+    // frame from shotLead moves ahead, the target moves at its velocity less the
+    // ship's.
+    const double before = double(fireFrame - 1 - (m_actFrame - 1));
+    const double px = m_shipX + m_shipXSpan / 2.0 + before * m_shipVx;
+    const double py = m_shipY + m_shipYSpan / 2.0 + before * m_shipVy;
+    const double lead = double(fireFrame - m_frame) - shotLead;
+    const double tx = target.track.x + target.track.xSpan / 2.0 + lead * target.track.vx;
+    const double ty = target.track.y + target.track.ySpan / 2.0 + lead * target.track.vy;
+    const double rx = Machine::acrossX(0, int(std::lround(tx - px + shipLead * m_shipVx)));
+    const double ry = Machine::acrossY(0, int(std::lround(ty - py + shipLead * m_shipVy)));
+    const double wx = target.track.vx - m_shipVx;
+    const double wy = target.track.vy - m_shipVy;
+    const double a = wx * wx + wy * wy - shotSpeed * shotSpeed;
+    const double b = 2 * (rx * wx + ry * wy);
+    const double c = rx * rx + ry * ry;
+    Estimate e;
+    if (a >= 0)
+        return e; // a target that outruns the shot
+    const double disc = b * b - 4 * a * c;
+    const double tau = (-b - std::sqrt(std::max(0.0, disc))) / (2 * a);
+    if (tau < 0)
+        return e;
+    e.flightFrames = tau - shotLead;
+    if (e.flightFrames >= Machine::shotTestedFrames)
+        return e;
+    e.valid = true;
+    e.heading = headingOf(rx + tau * wx, ry + tau * wy);
+    return e;
+}
+
+int Gunnery::aimFrames(const Target &target, int earliest, Estimate &e) const
+{
+    int j = earliest;
+    for (int pass = 0; pass < 3; ++pass) {
+        e = estimate(target, m_actFrame + j);
+        if (!e.valid)
+            return -1;
+        const int turn = std::abs(headingAcross(m_heading, e.heading));
+        const int frames = std::max(earliest, (turn + Machine::turnStepsPerFrame - 2)
+                                                  / Machine::turnStepsPerFrame);
+        if (frames == j)
+            break;
+        j = frames;
+    }
+    return j;
+}
+
+GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
+{
+    GunneryDecision decision;
+    m_frame = world.frame;
+    const int delay = std::clamp(world.keyDelay, 0, World::maxPendingKeys - 1);
+    m_actFrame = world.frame + 1 + delay;
+
+    for (Launch &l : m_launches) {
+        if (l.active && (m_frame > l.hitFrame + 1 || m_frame > l.frame + Machine::shotLifeMaxFrames))
+            l.active = false;
+    }
+
+    if (!world.ship.present) {
+        m_firedLast = false;
+        m_targetCount = 0;
+        return decision;
+    }
+
+    // The ship as the keys answered now find it.
+    int heading = world.ship.heading;
+    for (int i = 0; i < world.pendingKeyCount && i < delay; ++i)
+        heading += turnOfKeys(world.pendingKeys[i]);
+    m_heading = Machine::heading(heading);
+    m_shipVx = floorOf(world.ship.vx);
+    m_shipVy = floorOf(world.ship.vy);
+    m_shipX = Machine::wrappedX(world.ship.x + delay * m_shipVx);
+    m_shipY = Machine::wrappedY(world.ship.y + delay * m_shipVy);
+    m_shipXSpan = world.ship.xSpan;
+    m_shipYSpan = world.ship.ySpan;
+
+    buildTargets(world);
+
+    // Claims: what each shot in flight, and each launched that the frames do not
+    // show yet, hits first.
+    int busySlots = 0;
+    for (int i = 0; i < world.objectCount; ++i) {
+        const WorldObject &o = world.objects[i];
+        if (o.kind != WorldObject::ShipShot)
+            continue;
+        // Its slot is still taken when the keys answered now act.
+        bool busy = o.lifeLeftMax >= delay;
+        if (o.velocityKnown) {
+            const Track shot {o.x, o.y, o.xSpan, o.ySpan, o.vx, o.vy};
+            int best = -1;
+            Meeting bestMeeting;
+            for (int t = 0; t < m_targetCount; ++t) {
+                const Meeting m = ShotModel::meet(shot, m_targets[t].track, m_targets[t].reach,
+                                                  o.lifeLeftMin);
+                if (m.hits() && (best < 0 || m.frame < bestMeeting.frame)) {
+                    best = t;
+                    bestMeeting = m;
+                }
+            }
+            if (best >= 0) {
+                claim(best, m_frame + bestMeeting.frame);
+                if (m_frame + bestMeeting.frame < m_actFrame)
+                    busy = false;
+            }
+        }
+        if (busy)
+            ++busySlots;
+    }
+    for (const Launch &l : m_launches) {
+        if (!l.active)
+            continue;
+        if (l.frame > m_frame && l.frame < m_actFrame)
+            ++busySlots;
+        for (int t = 0; t < m_targetCount; ++t) {
+            if (m_targets[t].id == l.targetId)
+                claim(t, l.hitFrame);
+        }
+    }
+
+    // Fire whenever the heading then hits something no shot in flight gets first.
+    const bool canFire = !m_firedLast && busySlots < Machine::shipShotSlots;
+    if (canFire) {
+        Meeting meeting;
+        const int first = firstMet(m_actFrame, m_heading, meeting);
+        if (first >= 0) {
+            const Target &t = m_targets[first];
+            const Track shot = shotAt(m_actFrame, m_heading);
+            if (!t.claimed && t.firable && meeting.sure() && !hitsShip(shot)) {
+                decision.fire = true;
+                decision.shotTargetId = t.id;
+                const qint64 hitFrame = m_actFrame + meeting.sureFrame;
+                claim(first, hitFrame);
+                Launch *slot = &m_launches[0];
+                for (Launch &l : m_launches) {
+                    if (!l.active) {
+                        slot = &l;
+                        break;
+                    }
+                    if (l.frame < slot->frame)
+                        slot = &l;
+                }
+                *slot = {true, m_actFrame, shot, t.id, hitFrame};
+            }
+        }
+    }
+    m_firedLast = decision.fire;
+
+    // The turn: towards the target that can be hit soonest, a saucer first.
+    const int earliestFire = decision.fire || !canFire ? 1 : 0;
+    int chosen = -1;
+    int chosenAim = 0;
+    double chosenCost = 0;
+    Estimate chosenEstimate;
+    for (int i = 0; i < m_targetCount; ++i) {
+        const Target &t = m_targets[i];
+        int earliest = earliestFire;
+        double cost = 0;
+        if (t.claimed) {
+            // Aim where its pieces will be: they start at its place.
+            if (!t.breaks)
+                continue;
+            earliest = std::max(earliest, int(t.claimFrame + 1 + fragmentSettleFrames - m_actFrame));
+            cost += fragmentPenalty;
+        }
+        Estimate e;
+        const int aim = aimFrames(t, earliest, e);
+        if (aim < 0 || aim > maxAimFrames)
+            continue;
+        cost += aim + flightWeight * e.flightFrames;
+        if (t.saucer)
+            cost -= t.small ? smallSaucerBonus : largeSaucerBonus;
+        if (pilot.priorityTarget != 0 && t.id == pilot.priorityTarget)
+            cost -= priorityBonus;
+        if (chosen < 0 || cost < chosenCost) {
+            chosen = i;
+            chosenAim = aim;
+            chosenCost = cost;
+            chosenEstimate = e;
+        }
+    }
+    if (chosen < 0)
+        return decision;
+
+    const Target &target = m_targets[chosen];
+    decision.targetId = target.id;
+    int needed = headingAcross(m_heading, chosenEstimate.heading);
+    // The exact meeting near the estimate: the fewest frames to a sure hit.
+    bool planned = false;
+    if (target.firable && !target.claimed) {
+        for (int j = std::max(earliestFire, chosenAim - 2); j <= chosenAim + 3 && !planned; ++j) {
+            const Estimate e = estimate(target, m_actFrame + j);
+            if (!e.valid)
+                continue;
+            const int m0 = int(std::lround(headingAcross(m_heading, e.heading)
+                                           / double(Machine::turnStepsPerFrame)));
+            for (const int dm : {0, -1, 1, -2, 2}) {
+                const int m = m0 + dm;
+                if (std::abs(m) > j)
+                    continue;
+                const int h = Machine::heading(m_heading + m * Machine::turnStepsPerFrame);
+                const Track shot = shotAt(m_actFrame + j, h);
+                const Track body = ShotModel::advanced(target.track, int(m_actFrame + j - m_frame));
+                const Meeting meeting = ShotModel::meet(shot, body, target.reach,
+                                                        Machine::shotTestedFrames);
+                if (!meeting.sure())
+                    continue;
+                needed = m * Machine::turnStepsPerFrame;
+                planned = true;
+                const Track at = ShotModel::advanced(body, meeting.sureFrame);
+                decision.meetingX = at.x + at.xSpan / 2.0;
+                decision.meetingY = at.y + at.ySpan / 2.0;
+                decision.meetingFrame = int(m_actFrame + j + meeting.sureFrame - m_frame);
+                break;
+            }
+        }
+    }
+    if (!planned) {
+        const Track at = ShotModel::advanced(target.track,
+                                             int(m_actFrame + chosenAim - m_frame
+                                                 + std::lround(chosenEstimate.flightFrames)));
+        decision.meetingX = at.x + at.xSpan / 2.0;
+        decision.meetingY = at.y + at.ySpan / 2.0;
+        decision.meetingFrame = int(m_actFrame + chosenAim - m_frame
+                                    + std::lround(chosenEstimate.flightFrames));
+    }
+    // Turning overshoots a difference of one step; two is nearer after the turn.
+    if (needed >= 2)
+        decision.turn = 1;
+    else if (needed <= -2)
+        decision.turn = -1;
+    return decision;
 }

@@ -2,7 +2,10 @@
 #define GUNNERY_H
 
 #include "ai/planner/pilot.h"
+#include "ai/planner/shotmodel.h"
 #include "ai/planner/world.h"
+
+#include <array>
 
 // What the gunnery wants of the keys after a frame.
 struct GunneryDecision
@@ -16,13 +19,86 @@ struct GunneryDecision
     double meetingX = 0;
     double meetingY = 0;
     int meetingFrame = 0; // frames from the world's frame
+    // The target the shot fired now is to hit (its World id), 0 when not firing.
+    int shotTargetId = 0;
 };
 
+// Aims and fires: every frame a press can act it fires if the heading then hits
+// something no shot in flight will hit first, and it turns towards the target it
+// can hit soonest.
 class Gunnery
 {
 public:
+    // The knobs, for comparing settings over many seeds.
+    static constexpr double flightWeight = 0.25; // cost of a frame of flight, in frames of aim
+    static constexpr double smallSaucerBonus = 40; // frames of aim a saucer is worth
+    static constexpr double largeSaucerBonus = 20;
+    static constexpr double priorityBonus = 1000;
+    static constexpr double fragmentPenalty = 4; // aiming at where a claimed one breaks
+    static constexpr int fragmentSettleFrames = 2; // frames till fragments can be aimed at
+    static constexpr int selfHitMarginUnits = 64; // around the ship's predicted path
+    static constexpr int maxAimFrames = 60; // frames ahead a turn is planned for
+
     void reset();
     GunneryDecision decide(const World &world, const PilotDecision &pilot);
+
+    // A shot fired (or to be fired) by the keys answered so far.
+    struct Launch
+    {
+        bool active = false;
+        qint64 frame = 0; // game frame of the launch
+        ShotModel::Track track; // frame 0 = the launch frame
+        int targetId = 0;
+        qint64 hitFrame = 0; // game frame the target is to be hit in
+    };
+    static constexpr int maxLaunches = 8;
+
+    struct Target
+    {
+        int id = 0;
+        ShotModel::Track track; // at the world's frame
+        int reach = 0; // R against a ship shot
+        bool saucer = false;
+        bool small = false; // small saucer
+        bool breaks = false; // a large or medium asteroid
+        bool firable = false; // its velocity is known: shots can be spent on it
+        bool claimed = false;
+        qint64 claimFrame = 0; // game frame a shot in flight hits it in
+    };
+
+private:
+    struct Estimate
+    {
+        bool valid = false;
+        int heading = 0;
+        double flightFrames = 0;
+    };
+
+    Estimate estimate(const Target &target, qint64 fireFrame) const;
+    int aimFrames(const Target &target, int earliest, Estimate &estimate) const;
+    ShotModel::Track shotAt(qint64 fireFrame, int heading) const;
+    // The target shot first by a shot fired in fireFrame at heading, skipping those
+    // shots in flight destroy before it arrives; -1 if none. meeting is its meeting.
+    int firstMet(qint64 fireFrame, int heading, ShotModel::Meeting &meeting) const;
+    bool hitsShip(const ShotModel::Track &shot) const;
+    void buildTargets(const World &world);
+    void claim(int index, qint64 frame);
+
+    // The planning state of the frame decided now.
+    qint64 m_frame = 0; // the world's frame
+    qint64 m_actFrame = 0; // the frame the keys answered now act in
+    int m_heading = 0; // in m_actFrame, before its turn
+    int m_shipX = 0; // the ship in m_actFrame - 1, and its whole velocity
+    int m_shipY = 0;
+    int m_shipXSpan = 0;
+    int m_shipYSpan = 0;
+    int m_shipVx = 0;
+    int m_shipVy = 0;
+
+    std::array<Target, World::maxObjects> m_targets;
+    int m_targetCount = 0;
+    std::array<Launch, maxLaunches> m_launches;
+    bool m_firedLast = false; // the keys answered last pressed fire
 };
 
 #endif // GUNNERY_H

@@ -102,6 +102,9 @@ inline constexpr int shotSpeedLimit = 111; // units per frame, either sign
 inline constexpr int shotLifeMinFrames = 69; // frames drawn, by the phase of the
 inline constexpr int shotLifeMaxFrames = 72; // 4-frame tick at the launch
 inline constexpr int fireIntervalFrames = 2; // a press needs a frame without one
+// Frames in which a shot is tested for hits, the launch frame first: it is not
+// tested in its last drawn frame, and is drawn for at least 69.
+inline constexpr int shotTestedFrames = shotLifeMinFrames - 1;
 
 constexpr int halfDirection(int t)
 {
