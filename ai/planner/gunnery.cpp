@@ -64,13 +64,14 @@ void Gunnery::buildTargets(const World &world)
         Target &t = m_targets[m_targetCount++];
         t = Target();
         t.id = o.id;
-        t.track = {o.x, o.y, o.xSpan, o.ySpan, o.vx, o.vy};
+        t.track = { o.x, o.y, o.xSpan, o.ySpan, o.vx, o.vy };
         t.firable = o.velocityKnown;
         if (o.kind == WorldObject::Saucer) {
             t.saucer = true;
             t.small = o.size == 1;
-            t.reach = Machine::reach(Machine::Mover::Shot,
-                                     t.small ? Machine::Body::SmallSaucer : Machine::Body::LargeSaucer);
+            t.reach
+                = Machine::reach(Machine::Mover::Shot,
+                                 t.small ? Machine::Body::SmallSaucer : Machine::Body::LargeSaucer);
         } else {
             t.breaks = o.size != Machine::smallAsteroid;
             t.reach = Machine::reach(Machine::Mover::Shot, Machine::asteroidBody(o.size));
@@ -115,22 +116,6 @@ int Gunnery::firstMet(qint64 fireFrame, int heading, Meeting &meeting) const
     return best;
 }
 
-bool Gunnery::hitsShip(const Track &shot) const
-{
-    // The ship as it moves on at its velocity, with a margin for what the pilot
-    // may do to it meanwhile.
-    Track ship;
-    ship.x = m_shipX + m_shipVx - selfHitMarginUnits;
-    ship.y = m_shipY + m_shipVy - selfHitMarginUnits;
-    ship.xSpan = m_shipXSpan + 2 * selfHitMarginUnits;
-    ship.ySpan = m_shipYSpan + 2 * selfHitMarginUnits;
-    ship.vx = m_shipVx;
-    ship.vy = m_shipVy;
-    return ShotModel::meet(shot, ship, Machine::reach(Machine::Mover::Shot, Machine::Body::Ship),
-                           Machine::shotTestedFrames)
-        .hits();
-}
-
 Gunnery::Estimate Gunnery::estimate(const Target &target, qint64 fireFrame) const
 {
     // Where the shot fired in fireFrame meets the target's centre, in closed form:
@@ -173,8 +158,8 @@ int Gunnery::aimFrames(const Target &target, int earliest, Estimate &e) const
         if (!e.valid)
             return -1;
         const int turn = std::abs(headingAcross(m_heading, e.heading));
-        const int frames = std::max(earliest, (turn + Machine::turnStepsPerFrame - 2)
-                                                  / Machine::turnStepsPerFrame);
+        const int frames = std::max(
+            earliest, (turn + Machine::turnStepsPerFrame - 2) / Machine::turnStepsPerFrame);
         if (frames == j)
             break;
         j = frames;
@@ -190,7 +175,8 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     m_actFrame = world.frame + 1 + delay;
 
     for (Launch &l : m_launches) {
-        if (l.active && (m_frame > l.hitFrame + 1 || m_frame > l.frame + Machine::shotLifeMaxFrames))
+        if (l.active
+            && (m_frame > l.hitFrame + 1 || m_frame > l.frame + Machine::shotLifeMaxFrames))
             l.active = false;
     }
 
@@ -224,12 +210,12 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
         // Its slot is still taken when the keys answered now act.
         bool busy = o.lifeLeftMax >= delay;
         if (o.velocityKnown) {
-            const Track shot {o.x, o.y, o.xSpan, o.ySpan, o.vx, o.vy};
+            const Track shot { o.x, o.y, o.xSpan, o.ySpan, o.vx, o.vy };
             int best = -1;
             Meeting bestMeeting;
             for (int t = 0; t < m_targetCount; ++t) {
-                const Meeting m = ShotModel::meet(shot, m_targets[t].track, m_targets[t].reach,
-                                                  o.lifeLeftMin);
+                const Meeting m
+                    = ShotModel::meet(shot, m_targets[t].track, m_targets[t].reach, o.lifeLeftMin);
                 if (m.hits() && (best < 0 || m.frame < bestMeeting.frame)) {
                     best = t;
                     bestMeeting = m;
@@ -263,7 +249,7 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
         if (first >= 0) {
             const Target &t = m_targets[first];
             const Track shot = shotAt(m_actFrame, m_heading);
-            if (!t.claimed && t.firable && meeting.sure() && !hitsShip(shot)) {
+            if (!t.claimed && t.firable && meeting.sure()) {
                 decision.fire = true;
                 decision.shotTargetId = t.id;
                 const qint64 hitFrame = m_actFrame + meeting.sureFrame;
@@ -277,7 +263,7 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
                     if (l.frame < slot->frame)
                         slot = &l;
                 }
-                *slot = {true, m_actFrame, shot, t.id, hitFrame};
+                *slot = { true, m_actFrame, shot, t.id, hitFrame };
             }
         }
     }
@@ -297,7 +283,8 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
             // Aim where its pieces will be: they start at its place.
             if (!t.breaks)
                 continue;
-            earliest = std::max(earliest, int(t.claimFrame + 1 + fragmentSettleFrames - m_actFrame));
+            earliest
+                = std::max(earliest, int(t.claimFrame + 1 + fragmentSettleFrames - m_actFrame));
             cost += fragmentPenalty;
         }
         Estimate e;
@@ -331,15 +318,15 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
                 continue;
             const int m0 = int(std::lround(headingAcross(m_heading, e.heading)
                                            / double(Machine::turnStepsPerFrame)));
-            for (const int dm : {0, -1, 1, -2, 2}) {
+            for (const int dm : { 0, -1, 1, -2, 2 }) {
                 const int m = m0 + dm;
                 if (std::abs(m) > j)
                     continue;
                 const int h = Machine::heading(m_heading + m * Machine::turnStepsPerFrame);
                 const Track shot = shotAt(m_actFrame + j, h);
                 const Track body = ShotModel::advanced(target.track, int(m_actFrame + j - m_frame));
-                const Meeting meeting = ShotModel::meet(shot, body, target.reach,
-                                                        Machine::shotTestedFrames);
+                const Meeting meeting
+                    = ShotModel::meet(shot, body, target.reach, Machine::shotTestedFrames);
                 if (!meeting.sure())
                     continue;
                 needed = m * Machine::turnStepsPerFrame;
@@ -353,13 +340,13 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
         }
     }
     if (!planned) {
-        const Track at = ShotModel::advanced(target.track,
-                                             int(m_actFrame + chosenAim - m_frame
-                                                 + std::lround(chosenEstimate.flightFrames)));
+        const Track at = ShotModel::advanced(
+            target.track,
+            int(m_actFrame + chosenAim - m_frame + std::lround(chosenEstimate.flightFrames)));
         decision.meetingX = at.x + at.xSpan / 2.0;
         decision.meetingY = at.y + at.ySpan / 2.0;
-        decision.meetingFrame = int(m_actFrame + chosenAim - m_frame
-                                    + std::lround(chosenEstimate.flightFrames));
+        decision.meetingFrame
+            = int(m_actFrame + chosenAim - m_frame + std::lround(chosenEstimate.flightFrames));
     }
     // Turning overshoots a difference of one step; two is nearer after the turn.
     if (needed >= 2)

@@ -36,7 +36,6 @@ public:
     static constexpr double priorityBonus = 1000;
     static constexpr double fragmentPenalty = 4; // aiming at where a claimed one breaks
     static constexpr int fragmentSettleFrames = 2; // frames till fragments can be aimed at
-    static constexpr int selfHitMarginUnits = 64; // around the ship's predicted path
     static constexpr int maxAimFrames = 60; // frames ahead a turn is planned for
 
     void reset();
@@ -80,7 +79,6 @@ private:
     // The target shot first by a shot fired in fireFrame at heading, skipping those
     // shots in flight destroy before it arrives; -1 if none. meeting is its meeting.
     int firstMet(qint64 fireFrame, int heading, ShotModel::Meeting &meeting) const;
-    bool hitsShip(const ShotModel::Track &shot) const;
     void buildTargets(const World &world);
     void claim(int index, qint64 frame);
 

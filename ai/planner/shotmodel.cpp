@@ -35,7 +35,7 @@ int axisWindows(int d0, int w, int size, int low, int high, int kMax,
         const int m = ceilDiv(low - d0, size);
         if (d0 + m * size > high)
             return 0;
-        windows[0] = {0, kMax};
+        windows[0] = { 0, kMax };
         return 1;
     }
     if (w < 0) {
@@ -53,7 +53,7 @@ int axisWindows(int d0, int w, int size, int low, int high, int kMax,
         const int first = std::max(0, ceilDiv(low - m * size - d0, w));
         const int last = std::min(kMax, floorDiv(high - m * size - d0, w));
         if (first <= last)
-            windows[count++] = {first, last};
+            windows[count++] = { first, last };
     }
     return count;
 }
@@ -74,8 +74,8 @@ bool sureAt(const Track &shot, const Track &body, int k, int reach)
 {
     for (int cx = 0; cx < 2; ++cx) {
         for (int cy = 0; cy < 2; ++cy) {
-            if (!hitAt(shot, cx ? shot.xSpan : 0, cy ? shot.ySpan : 0, body,
-                       cx ? 0 : body.xSpan, cy ? 0 : body.ySpan, k, reach))
+            if (!hitAt(shot, cx ? shot.xSpan : 0, cy ? shot.ySpan : 0, body, cx ? 0 : body.xSpan,
+                       cy ? 0 : body.ySpan, k, reach))
                 return false;
         }
     }
@@ -92,8 +92,8 @@ Track advanced(const Track &track, int frames)
     return t;
 }
 
-Track launched(int shipX, int shipY, int shipXSpan, int shipYSpan, int shipVxWhole,
-               int shipVyWhole, int heading)
+Track launched(int shipX, int shipY, int shipXSpan, int shipYSpan, int shipVxWhole, int shipVyWhole,
+               int heading)
 {
     const int tx = Machine::directionX(heading);
     const int ty = Machine::directionY(heading);
@@ -135,7 +135,8 @@ Meeting meet(const Track &shot, const Track &body, int reach, int frames)
                 }
                 if (meeting.sureFrame < 0 || k < meeting.sureFrame) {
                     if (sureAt(shot, body, k, reach))
-                        meeting.sureFrame = meeting.sureFrame < 0 ? k : std::min(meeting.sureFrame, k);
+                        meeting.sureFrame
+                            = meeting.sureFrame < 0 ? k : std::min(meeting.sureFrame, k);
                 }
             }
         }

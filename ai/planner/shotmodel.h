@@ -25,8 +25,8 @@ Track advanced(const Track &track, int frames);
 // A ship shot fired in a frame, from the ship's place before that frame's move and
 // the whole part of its velocity, at heading: its track has frame 0 = the launch
 // frame, after the shot's first move.
-Track launched(int shipX, int shipY, int shipXSpan, int shipYSpan, int shipVxWhole,
-               int shipVyWhole, int heading);
+Track launched(int shipX, int shipY, int shipXSpan, int shipYSpan, int shipVxWhole, int shipVyWhole,
+               int heading);
 
 struct Meeting
 {

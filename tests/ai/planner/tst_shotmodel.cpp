@@ -35,8 +35,8 @@ void tst_ShotModel::launch_data()
     QTest::newRow("left: -127 shifts to -64, offset -96")
         << 128 << 0 << 0 << 1000 - 96 - 64 << 1000 << -64 << 0;
     QTest::newRow("up") << 64 << 0 << 0 << 1000 << 1000 + 94 + 63 << 0 << 63;
-    QTest::newRow("45 degrees: T = 90") << 32 << 0 << 0 << 1000 + 67 + 45 << 1000 + 67 + 45 << 45
-                                        << 45;
+    QTest::newRow("45 degrees: T = 90")
+        << 32 << 0 << 0 << 1000 + 67 + 45 << 1000 + 67 + 45 << 45 << 45;
     QTest::newRow("the ship's velocity adds, not to the offset")
         << 0 << 20 << -5 << 1000 + 94 + 83 << 1000 - 5 << 83 << -5;
     QTest::newRow("clamped at 111") << 0 << 60 << 0 << 1000 + 94 + 111 << 1000 << 111 << 0;
@@ -83,24 +83,24 @@ void tst_ShotModel::meeting_data()
         << 1000 << 1000 << 0 << 32 << l << 1562 << 1562 << 0 << 0 << 0 << 6 << 6;
     QTest::newRow("across the wrap: 8157, then 28 is 272 short, 91 hits")
         << 8000 << 3000 << 0 << 0 << l << 300 << 3000 << 0 << 0 << 0 << 2 << 2;
-    QTest::newRow("no hit across the edge") << 8180 << 1000 << 0 << 64 << s << 20 << 1500 << 0 << 0
-                                            << 0 << -1 << -1;
-    QTest::newRow("passes at dy = R above") << 1000 << 3000 << 0 << 0 << s << 1787 << 2915 << 0 << 0
-                                            << 0 << 10 << 10;
+    QTest::newRow("no hit across the edge")
+        << 8180 << 1000 << 0 << 64 << s << 20 << 1500 << 0 << 0 << 0 << -1 << -1;
+    QTest::newRow("passes at dy = R above")
+        << 1000 << 3000 << 0 << 0 << s << 1787 << 2915 << 0 << 0 << 0 << 10 << 10;
     QTest::newRow("passes at dy = R + 1 above: a miss")
         << 1000 << 3000 << 0 << 0 << s << 1787 << 2913 << 0 << 0 << 0 << -1 << -1;
-    QTest::newRow("passes at dy = R below") << 1000 << 3000 << 0 << 0 << s << 1787 << 3086 << 0 << 0
-                                            << 0 << 10 << 10;
+    QTest::newRow("passes at dy = R below")
+        << 1000 << 3000 << 0 << 0 << s << 1787 << 3086 << 0 << 0 << 0 << 10 << 10;
     QTest::newRow("passes at dy = R + 1 below: a miss")
         << 1000 << 3000 << 0 << 0 << s << 1787 << 3087 << 0 << 0 << 0 << -1 << -1;
     QTest::newRow("a span reaching R + 1: the centre hits, not surely")
         << 1000 << 3000 << 0 << 0 << s << 1787 << 2913 << 4 << 0 << 0 << 10 << -1;
-    QTest::newRow("a span within R: sure") << 1000 << 3000 << 0 << 0 << s << 1787 << 2915 << 2 << 0
-                                           << 0 << 10 << 10;
-    QTest::newRow("the ship moving: 1177 + 83 k") << 1000 << 3000 << 20 << 0 << s << 2000 << 3000
-                                                  << 0 << 0 << 0 << 9 << 9;
-    QTest::newRow("the ship fast: clamped to 111") << 1000 << 3000 << 60 << 0 << s << 3000 << 3000
-                                                   << 0 << 0 << 0 << 16 << 16;
+    QTest::newRow("a span within R: sure")
+        << 1000 << 3000 << 0 << 0 << s << 1787 << 2915 << 2 << 0 << 0 << 10 << 10;
+    QTest::newRow("the ship moving: 1177 + 83 k")
+        << 1000 << 3000 << 20 << 0 << s << 2000 << 3000 << 0 << 0 << 0 << 9 << 9;
+    QTest::newRow("the ship fast: clamped to 111")
+        << 1000 << 3000 << 60 << 0 << s << 3000 << 3000 << 0 << 0 << 0 << 16 << 16;
     // 60 units short of the body at k: delta -123 a frame before, a miss.
     QTest::newRow("meets in the last tested frame")
         << 1000 << 3000 << 0 << 0 << s << 1157 + 63 * 67 + 60 << 3000 << 0 << 0 << 0 << 67 << 67;
@@ -126,9 +126,10 @@ void tst_ShotModel::meeting()
     QFETCH(int, bodyVy);
 
     const Track shot = ShotModel::launched(shipX, shipY, 0, 0, shipVx, 0, heading);
-    const Track body {bodyX, bodyY, 0, bodyYSpan, bodyVx, bodyVy};
+    const Track body { bodyX, bodyY, 0, bodyYSpan, bodyVx, bodyVy };
     const int reach = Machine::reach(Machine::Mover::Shot, Machine::asteroidBody(size));
-    const ShotModel::Meeting meeting = ShotModel::meet(shot, body, reach, Machine::shotTestedFrames);
+    const ShotModel::Meeting meeting
+        = ShotModel::meet(shot, body, reach, Machine::shotTestedFrames);
     QTEST(meeting.frame, "frame");
     QTEST(meeting.sureFrame, "sureFrame");
 }

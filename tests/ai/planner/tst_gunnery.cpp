@@ -1,0 +1,255 @@
+#include "ai/planner/gunnery.h"
+#include "ai/planner/machine.h"
+#include "protocol/protocol.h"
+
+#include <QTest>
+
+// Small scenes in the program's units: a ship at rest in the middle of the screen,
+// what lies around it, and what the gunnery presses.
+namespace {
+
+constexpr int shipX = 4096;
+constexpr int shipY = 3072;
+
+World scene(int heading = 0)
+{
+    World w;
+    w.frame = 1000;
+    w.ship.present = true;
+    w.ship.x = shipX;
+    w.ship.y = shipY;
+    w.ship.xSpan = 0;
+    w.ship.ySpan = 0;
+    w.ship.heading = heading;
+    return w;
+}
+
+WorldObject &add(World &w, WorldObject::Kind kind, int id, int size, int x, int y, int vx = 0,
+                 int vy = 0)
+{
+    WorldObject &o = w.objects[w.objectCount++];
+    o = WorldObject();
+    o.kind = kind;
+    o.id = id;
+    o.size = size;
+    o.x = Machine::wrappedX(x);
+    o.y = Machine::wrappedY(y);
+    o.xSpan = 0;
+    o.ySpan = 0;
+    o.vx = vx;
+    o.vy = vy;
+    o.velocityKnown = true;
+    o.framesSeen = 10;
+    if (kind == WorldObject::ShipShot || kind == WorldObject::SaucerShot) {
+        o.lifeLeftMin = 50;
+        o.lifeLeftMax = 53;
+    }
+    return o;
+}
+
+// A position at heading steps from the ship, distance units away.
+int atX(int heading, int distance)
+{
+    return shipX + int(distance * Machine::directionX(heading) / 127.0);
+}
+int atY(int heading, int distance)
+{
+    return shipY + int(distance * Machine::directionY(heading) / 127.0);
+}
+
+} // namespace
+
+class tst_Gunnery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void claims_data();
+    void claims();
+    void choice_data();
+    void choice();
+    void fireRule_data();
+    void fireRule();
+    void pendingTurns_data();
+    void pendingTurns();
+    void nothingWithoutAShip();
+};
+
+void tst_Gunnery::claims_data()
+{
+    QTest::addColumn<bool>("shotInFlight");
+    QTest::addColumn<bool>("oneBehind");
+    QTest::addColumn<bool>("fire");
+    QTest::addColumn<int>("shotTarget");
+
+    QTest::newRow("in line, unclaimed: fires") << false << false << true << 1;
+    QTest::newRow("in line, a shot in flight hits it first: holds") << true << false << false << 0;
+    QTest::newRow("claimed, another behind it: fires at that one") << true << true << true << 2;
+}
+
+void tst_Gunnery::claims()
+{
+    QFETCH(bool, shotInFlight);
+    QFETCH(bool, oneBehind);
+
+    World w = scene();
+    add(w, WorldObject::Asteroid, 1, Machine::smallAsteroid, shipX + 900, shipY);
+    if (oneBehind)
+        add(w, WorldObject::Asteroid, 2, Machine::mediumAsteroid, shipX + 1800, shipY);
+    if (shotInFlight)
+        add(w, WorldObject::ShipShot, 3, 0, shipX + 400, shipY, 63, 0);
+
+    Gunnery gunnery;
+    const GunneryDecision d = gunnery.decide(w, PilotDecision());
+    QTEST(d.fire, "fire");
+    QTEST(d.shotTargetId, "shotTarget");
+}
+
+void tst_Gunnery::choice_data()
+{
+    QTest::addColumn<bool>("withSaucer");
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("turn");
+
+    // The asteroid 27 steps to the left, the saucer 36 to the right.
+    QTest::newRow("the asteroid alone: left") << false << 0 << 1 << 1;
+    QTest::newRow("the saucer first though farther round: right") << true << 0 << 2 << -1;
+    QTest::newRow("the pilot's priority first") << true << 1 << 1 << 1;
+}
+
+void tst_Gunnery::choice()
+{
+    QFETCH(bool, withSaucer);
+    QFETCH(int, priority);
+
+    World w = scene();
+    add(w, WorldObject::Asteroid, 1, Machine::largeAsteroid, atX(27, 1500), atY(27, 1500));
+    if (withSaucer)
+        add(w, WorldObject::Saucer, 2, 1, atX(-36, 1500), atY(-36, 1500));
+
+    PilotDecision pilot;
+    pilot.priorityTarget = priority;
+    Gunnery gunnery;
+    const GunneryDecision d = gunnery.decide(w, pilot);
+    QVERIFY(!d.fire);
+    QTEST(d.targetId, "target");
+    QTEST(d.turn, "turn");
+}
+
+void tst_Gunnery::fireRule_data()
+{
+    QTest::addColumn<int>("keyDelay");
+    QTest::addColumn<int>("shotsInFlight");
+    QTest::addColumn<int>("lifeLeftMax");
+    QTest::addColumn<QList<bool>>("fires");
+
+    // A row of large asteroids in line, each frame the same scene: presses can act
+    // only after a frame without one, and only with a slot free when they act.
+    QTest::newRow("no delay: every other frame")
+        << 0 << 0 << 50 << QList<bool> { true, false, true, false, true };
+    QTest::newRow("three frames late: still every other frame")
+        << 3 << 0 << 50 << QList<bool> { true, false, true, false, true };
+    QTest::newRow("four shots in flight: none") << 0 << 4 << 50 << QList<bool> { false, false };
+    QTest::newRow("three in flight: one, then the slots are full")
+        << 0 << 3 << 50 << QList<bool> { true, false, false, false };
+    QTest::newRow("four in flight, gone before the press acts")
+        << 2 << 4 << 1 << QList<bool> { true, false, true };
+    QTest::newRow("four in flight, the last frame drawn when the press acts: taken")
+        << 2 << 4 << 2 << QList<bool> { false, false };
+}
+
+void tst_Gunnery::fireRule()
+{
+    QFETCH(int, keyDelay);
+    QFETCH(int, shotsInFlight);
+    QFETCH(int, lifeLeftMax);
+    QFETCH(QList<bool>, fires);
+
+    World w = scene(64);
+    for (int i = 0; i < 6; ++i)
+        add(w, WorldObject::Asteroid, 10 + i, Machine::largeAsteroid, shipX + 2000 * (i % 2),
+            shipY + 700 + 300 * i);
+    // Shots flying away to the right, hitting nothing.
+    for (int i = 0; i < shotsInFlight; ++i) {
+        WorldObject &s = add(w, WorldObject::ShipShot, 20 + i, 0, shipX - 3000,
+                             shipY - 2000 + 200 * i, 0, -63);
+        s.lifeLeftMax = lifeLeftMax;
+        s.lifeLeftMin = lifeLeftMax - 3 > 0 ? lifeLeftMax - 3 : 0;
+    }
+    w.keyDelay = keyDelay;
+    w.keyDelayKnown = true;
+    w.pendingKeyCount = keyDelay;
+
+    Gunnery gunnery;
+    QList<bool> pressed;
+    QList<qint64> launches;
+    for (int i = 0; i < fires.size(); ++i) {
+        const GunneryDecision d = gunnery.decide(w, PilotDecision());
+        pressed << d.fire;
+        if (d.fire)
+            launches << w.frame + 1 + keyDelay;
+        // The next frame: the same scene, the keys answered now pending, the shots
+        // launched by then drawn.
+        ++w.frame;
+        for (int k = 0; k + 1 < w.pendingKeyCount; ++k)
+            w.pendingKeys[k] = w.pendingKeys[k + 1];
+        if (w.pendingKeyCount > 0)
+            w.pendingKeys[w.pendingKeyCount - 1]
+                = quint8(Protocol::KeyBase | (d.fire ? Protocol::KeyFire : 0));
+        if (launches.contains(w.frame))
+            add(w, WorldObject::ShipShot, 30 + i, 0, shipX - 3000, shipY - 2000, 0, -63);
+    }
+    QCOMPARE(pressed, fires);
+}
+
+void tst_Gunnery::pendingTurns_data()
+{
+    QTest::addColumn<int>("keyDelay");
+    QTest::addColumn<int>("pendingTurn"); // +1 left, -1 right, for every pending key
+    QTest::addColumn<int>("asteroidHeading");
+    QTest::addColumn<bool>("fire");
+
+    // A small asteroid far off: a heading a few steps off misses it.
+    QTest::newRow("no delay, in line") << 0 << 0 << 0 << true;
+    QTest::newRow("no delay, 6 steps off") << 0 << 0 << 6 << false;
+    QTest::newRow("two left turns pending: in line with 6") << 2 << 1 << 6 << true;
+    QTest::newRow("two left turns pending: 0 is missed") << 2 << 1 << 0 << false;
+    QTest::newRow("three right turns pending: in line with -9") << 3 << -1 << -9 << true;
+}
+
+void tst_Gunnery::pendingTurns()
+{
+    QFETCH(int, keyDelay);
+    QFETCH(int, pendingTurn);
+    QFETCH(int, asteroidHeading);
+
+    World w = scene(0);
+    add(w, WorldObject::Asteroid, 1, Machine::smallAsteroid, atX(asteroidHeading, 2500),
+        atY(asteroidHeading, 2500));
+    w.keyDelay = keyDelay;
+    w.keyDelayKnown = true;
+    w.pendingKeyCount = keyDelay;
+    const quint8 turn = pendingTurn > 0 ? Protocol::KeyLeft
+        : pendingTurn < 0               ? Protocol::KeyRight
+                                        : 0;
+    for (int i = 0; i < keyDelay; ++i)
+        w.pendingKeys[i] = quint8(Protocol::KeyBase | turn);
+
+    Gunnery gunnery;
+    QTEST(gunnery.decide(w, PilotDecision()).fire, "fire");
+}
+
+void tst_Gunnery::nothingWithoutAShip()
+{
+    World w = scene();
+    w.ship.present = false;
+    add(w, WorldObject::Asteroid, 1, Machine::largeAsteroid, shipX + 900, shipY);
+    Gunnery gunnery;
+    const GunneryDecision d = gunnery.decide(w, PilotDecision());
+    QVERIFY(!d.fire);
+    QCOMPARE(d.turn, 0);
+}
+
+QTEST_APPLESS_MAIN(tst_Gunnery)
+#include "tst_gunnery.moc"
