@@ -1,14 +1,821 @@
 #include "ai/planner/perception.h"
 
+#include "ai/planner/machine.h"
+#include "protocol/protocol.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using Headings = Perception::Headings;
+
+constexpr long long historyMask = Perception::keyHistory - 1;
+
+// Contradictions fade with this factor every frame, so the delay estimate follows a
+// link whose delay changes: about 350 frames to halve.
+constexpr double contradictionFade = 0.998;
+// A delay replaces the one in use only when contradicted this much less.
+constexpr double delaySwitchMargin = 0.5;
+// Known once every other delay is contradicted this much more than the one in use.
+constexpr double delayKnownMargin = 1.0;
+
+// How far a frame's beam unit may miss the interval a track foresees before the
+// object is taken for another, units per axis. Whole-unit motion makes the foresight
+// exact; the slack keeps a track through an odd frame.
+constexpr int trackSlack = 8;
+// An explosion cloud stays where its object was last drawn.
+constexpr int debrisSlack = 8;
+// A new shot near the ship: the launch point foreseen for a heading misses the beam
+// unit by at most the ship's and the shot's beam units and the ship's velocity's
+// doubt, per axis.
+constexpr int launchSlack = 24;
+// The distance from the launcher to a shot in its first frame, 2.5 times half the
+// direction table's length, and how far a drawn one may differ, units.
+constexpr double launchDistance = 2.5 * Machine::directionScale / 2.0;
+constexpr double launchDistanceSlack = 32;
+// Headings fewer than this are tried one by one for a launch.
+constexpr int launchHeadingsTried = 24;
+// A shot's position scale while its remaining life is odd.
+constexpr int oddLifeScale = 14;
+
+constexpr AxisTrack::Speeds asteroidSpeeds { Machine::asteroidSpeedMin, Machine::asteroidSpeedMax,
+                                             1 };
+constexpr AxisTrack::Speeds shotSpeeds { 0, Machine::shotSpeedLimit, 1 };
+constexpr AxisTrack::Speeds saucerXSpeeds { Machine::saucerSpeed, Machine::saucerSpeed,
+                                            Machine::saucerSpeed };
+constexpr AxisTrack::Speeds saucerYSpeeds { 0, Machine::saucerSpeed, Machine::saucerSpeed };
+constexpr AxisTrack::Speeds still { 0, 0, 1 };
+
+Headings rotated(const Headings &h, int steps)
+{
+    const int s = Machine::heading(steps);
+    if (s == 0)
+        return h;
+    return (h << s) | (h >> (Machine::headingSteps - s));
+}
+
+int unitsOfX(int beamX)
+{
+    return Machine::wrappedX(Machine::unitsOfBeamX(beamX));
+}
+int unitsOfY(int beamY)
+{
+    return Machine::wrappedY(Machine::unitsOfBeamY(beamY));
+}
+
+// The heading at the middle of the smallest arc holding every heading in h, and
+// how far the arc reaches either way.
+void arcOf(const Headings &h, int &middle, int &spread)
+{
+    if (h.none() || h.all()) {
+        middle = 0;
+        spread = Machine::headingSteps / 2;
+        return;
+    }
+    // The longest run of headings not in h; the arc is the rest.
+    int bestStart = 0;
+    int bestLength = 0;
+    int start = -1;
+    for (int i = 0; i < 2 * Machine::headingSteps; ++i) {
+        const bool in = h[i % Machine::headingSteps];
+        if (!in && start < 0)
+            start = i;
+        if ((in || i == 2 * Machine::headingSteps - 1) && start >= 0) {
+            const int length = i - start;
+            if (length > bestLength) {
+                bestLength = length;
+                bestStart = start;
+            }
+            start = -1;
+        }
+    }
+    bestLength = std::min(bestLength, Machine::headingSteps - 1);
+    const int arcStart = bestStart + bestLength;
+    const int arcLength = Machine::headingSteps - bestLength; // headings in the arc
+    middle = Machine::heading(arcStart + (arcLength - 1) / 2);
+    spread = arcLength / 2;
+}
+
+} // namespace
+
+const Headings &Perception::outlineHeadings(int outline)
+{
+    static const std::array<Headings, 64> sets = [] {
+        std::array<Headings, 64> s {};
+        // Fold a heading as the outline is chosen: mirrored in y past 128, in x in
+        // the second quadrant, the index the folded heading / 4; the drawn heading
+        // is the outline's, unfolded the same way.
+        for (int h = 0; h < Machine::headingSteps; ++h) {
+            int a = h;
+            bool mirrorY = false;
+            bool mirrorX = false;
+            if (a > 128) {
+                a = 256 - a;
+                mirrorY = true;
+            }
+            if (a == 128) {
+                a = 0;
+                mirrorX = true;
+            } else if (a >= 64) {
+                a = 128 - a;
+                mirrorX = true;
+            }
+            int drawn = a / 4 * 4;
+            if (mirrorX)
+                drawn = 128 - drawn;
+            if (mirrorY)
+                drawn = 256 - drawn;
+            s[Machine::heading(drawn) / 4].set(h);
+        }
+        return s;
+    }();
+    return sets[Machine::wrapped(outline, 64)];
+}
+
+Headings Perception::headingsOfShotVelocity(int dx, int dy)
+{
+    Headings h;
+    for (int a = 0; a < Machine::headingSteps; ++a) {
+        if (Machine::halfDirection(Machine::directionX(a)) == dx
+            && Machine::halfDirection(Machine::directionY(a)) == dy)
+            h.set(a);
+    }
+    return h;
+}
+
 void Perception::reset()
 {
     m_world = World();
+    m_decoded = DecodedFrame();
+    clearTracks();
+    m_nextId = 1;
+    m_keys.fill(0);
+    m_keyFrames.fill(-1);
+    m_shipAlive.fill(false);
+    m_aliveFrames.fill(-1);
+    for (DelayHypothesis &d : m_delays) {
+        d = DelayHypothesis();
+        d.headings.set();
+    }
+    m_delay = 0;
+    m_shipSampleCount = 0;
+    m_shipWasAlive = false;
+    m_previousShipShots = 0;
+    m_previousShipAlive = false;
 }
 
-void Perception::observe(const QByteArray &, int frameGap, bool)
+void Perception::clearTracks()
 {
+    for (Track &t : m_tracks)
+        t.active = false;
+}
+
+quint8 Perception::actingKeys(long long frame, int delay) const
+{
+    for (long long k = frame - 1 - delay; k > frame - 1 - delay - 64 && k >= 0; --k) {
+        if (m_keyFrames[k & historyMask] == k)
+            return m_keys[k & historyMask];
+    }
+    return 0;
+}
+
+int Perception::turnSteps(long long frame, int delay) const
+{
+    const quint8 keys = actingKeys(frame, delay);
+    if (keys & Protocol::KeyLeft)
+        return Machine::turnStepsPerFrame;
+    if (keys & Protocol::KeyRight)
+        return -Machine::turnStepsPerFrame;
+    return 0;
+}
+
+void Perception::observe(const QByteArray &datagram, int frameGap, bool tracked)
+{
+    frameGap = std::max(frameGap, 1);
     m_world.frame += frameGap;
     m_world.frameGap = frameGap;
+    decodePlannerFrame(datagram, m_decoded);
+    if (!tracked || !m_decoded.valid)
+        clearTracks();
+    for (Track &t : m_tracks)
+        t.matched = false;
+
+    updateShip(frameGap);
+    updateHeadings(frameGap);
+    matchSaucer();
+    matchBodies();
+    matchDots();
+    readShotHeadings();
+    chooseKeyDelay();
+    fillWorld();
 }
 
-void Perception::keysSent(quint8) {}
+void Perception::keysSent(quint8 keyByte)
+{
+    const long long f = m_world.frame;
+    m_keys[f & historyMask] = keyByte;
+    m_keyFrames[f & historyMask] = f;
+}
+
+void Perception::updateShip(int frameGap)
+{
+    const long long f = m_world.frame;
+    m_previousShipAlive = m_shipWasAlive;
+    // Frames lost in between: alive if it was at both ends.
+    for (long long m = f - frameGap + 1; m <= f; ++m) {
+        m_shipAlive[m & historyMask] = m == f ? m_decoded.ship : m_shipWasAlive && m_decoded.ship;
+        m_aliveFrames[m & historyMask] = m;
+    }
+
+    ShipState &ship = m_world.ship;
+    ship.present = m_decoded.ship;
+    ship.exploding = m_decoded.shipExploding;
+    if (m_decoded.ship) {
+        const int ux = unitsOfX(m_decoded.shipBeamX);
+        const int uy = unitsOfY(m_decoded.shipBeamY);
+        if (!m_shipWasAlive || m_shipSampleCount == 0) {
+            m_shipSampleCount = 0;
+            m_shipX[0] = ux;
+            m_shipY[0] = uy;
+        } else {
+            // Unwrap towards the last sample.
+            const int lastX = m_shipX[m_shipSampleCount - 1];
+            const int lastY = m_shipY[m_shipSampleCount - 1];
+            const int nx = lastX + Machine::acrossX(Machine::wrappedX(lastX), ux);
+            const int ny = lastY + Machine::acrossY(Machine::wrappedY(lastY), uy);
+            if (m_shipSampleCount == shipSamples) {
+                for (int i = 1; i < shipSamples; ++i) {
+                    m_shipX[i - 1] = m_shipX[i];
+                    m_shipY[i - 1] = m_shipY[i];
+                    m_shipFrames[i - 1] = m_shipFrames[i];
+                }
+                --m_shipSampleCount;
+            }
+            m_shipX[m_shipSampleCount] = nx;
+            m_shipY[m_shipSampleCount] = ny;
+        }
+        m_shipFrames[m_shipSampleCount] = f;
+        ++m_shipSampleCount;
+        if (m_shipSampleCount >= 2) {
+            const int last = m_shipSampleCount - 1;
+            const double dt = double(m_shipFrames[last] - m_shipFrames[0]);
+            ship.vx = (m_shipX[last] - m_shipX[0]) / dt;
+            ship.vy = (m_shipY[last] - m_shipY[0]) / dt;
+        } else {
+            ship.vx = 0;
+            ship.vy = 0;
+        }
+        ship.x = ux;
+        ship.y = uy;
+        ship.xSpan = AxisTrack::beamUnits - 1;
+        ship.ySpan = AxisTrack::beamUnits - 1;
+        m_shipUnitsX = ux;
+        m_shipUnitsY = uy;
+    } else {
+        m_shipSampleCount = 0;
+        ship.vx = 0;
+        ship.vy = 0;
+        if (m_decoded.shipExploding) {
+            ship.x = unitsOfX(m_decoded.explosionBeamX);
+            ship.y = unitsOfY(m_decoded.explosionBeamY);
+        }
+    }
+    m_shipWasAlive = m_decoded.ship;
+}
+
+void Perception::updateHeadings(int frameGap)
+{
+    const long long f = m_world.frame;
+    const bool aliveBefore = m_previousShipAlive;
+    for (int d = 0; d <= maxKeyDelay; ++d) {
+        DelayHypothesis &hypothesis = m_delays[d];
+        for (int i = 0; i < frameGap; ++i)
+            hypothesis.contradictions *= contradictionFade;
+        for (long long m = f - frameGap + 1; m <= f; ++m) {
+            const bool alive = m_shipAlive[m & historyMask];
+            if (!alive)
+                continue;
+            const int steps = turnSteps(m, d);
+            if (steps == 0)
+                continue;
+            const bool wasAlive = m == f - frameGap + 1 ? aliveBefore : true;
+            if (wasAlive)
+                hypothesis.headings = rotated(hypothesis.headings, steps);
+            else // back from hyperspace or a respawn: it may or may not turn this frame
+                hypothesis.headings |= rotated(hypothesis.headings, steps);
+        }
+        if (m_decoded.ship && m_decoded.shipOutline >= 0) {
+            const Headings &drawn = outlineHeadings(m_decoded.shipOutline);
+            const Headings kept = hypothesis.headings & drawn;
+            if (kept.none()) {
+                hypothesis.contradictions += 1;
+                hypothesis.headings = drawn;
+            } else {
+                hypothesis.headings = kept;
+            }
+            ++hypothesis.seen;
+        }
+    }
+}
+
+Perception::Track *Perception::newTrack(WorldObject::Kind kind, int size)
+{
+    for (Track &t : m_tracks) {
+        if (!t.active) {
+            t = Track();
+            t.active = true;
+            t.matched = true;
+            t.kind = kind;
+            t.size = size;
+            t.id = m_nextId++;
+            t.lastSeen = m_world.frame;
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+void Perception::startAxes(Track &track, int unitsX, int unitsY)
+{
+    const long long f = m_world.frame;
+    switch (track.kind) {
+    case WorldObject::Asteroid:
+        track.x.start(unitsX, f, Machine::widthUnits, track.exploding ? still : asteroidSpeeds);
+        track.y.start(unitsY, f, Machine::heightUnits, track.exploding ? still : asteroidSpeeds);
+        break;
+    case WorldObject::Saucer:
+        // The saucer leaves at the x edge instead of wrapping.
+        track.x.start(unitsX, f, 0, track.exploding ? still : saucerXSpeeds);
+        track.y.start(unitsY, f, Machine::heightUnits, track.exploding ? still : saucerYSpeeds);
+        break;
+    case WorldObject::ShipShot:
+    case WorldObject::SaucerShot:
+        track.x.start(unitsX, f, Machine::widthUnits, shotSpeeds);
+        track.y.start(unitsY, f, Machine::heightUnits, shotSpeeds);
+        break;
+    }
+    track.lastBeamX = unitsX;
+    track.lastBeamY = unitsY;
+    track.framesSeen = 1;
+    track.lastSeen = f;
+    track.matched = true;
+}
+
+bool Perception::fits(const Track &track, int unitsX, int unitsY, int slack,
+                      long long &distance) const
+{
+    const long long f = m_world.frame;
+    int lx = 0, hx = 0, ly = 0, hy = 0;
+    track.x.interval(f, lx, hx);
+    track.y.interval(f, ly, hy);
+    const int ux = track.x.unwrapped(unitsX, f);
+    const int uy = track.y.unwrapped(unitsY, f);
+    const int top = AxisTrack::beamUnits - 1;
+    if (ux + top < lx - slack || ux > hx + slack || uy + top < ly - slack || uy > hy + slack)
+        return false;
+    distance = std::llabs(2LL * ux + top - lx - hx) + std::llabs(2LL * uy + top - ly - hy);
+    return true;
+}
+
+void Perception::follow(Track &track, int unitsX, int unitsY)
+{
+    const long long f = m_world.frame;
+    track.x.observe(unitsX, f);
+    track.y.observe(unitsY, f);
+    track.lastBeamX = unitsX;
+    track.lastBeamY = unitsY;
+    ++track.framesSeen;
+    track.lastSeen = f;
+    track.matched = true;
+}
+
+void Perception::matchSaucer()
+{
+    Track *saucer = nullptr;
+    for (Track &t : m_tracks) {
+        if (t.active && t.kind == WorldObject::Saucer && !t.exploding) {
+            if (saucer) // one saucer at a time
+                t.active = false;
+            else
+                saucer = &t;
+        }
+    }
+    if (!m_decoded.saucer)
+        return; // its debris, if any, is matched with the bodies
+    const int ux = unitsOfX(m_decoded.saucerBody.beamX);
+    const int uy = unitsOfY(m_decoded.saucerBody.beamY);
+    const int size = m_decoded.saucerBody.size;
+    long long distance = 0;
+    if (saucer && saucer->size == size && fits(*saucer, ux, uy, trackSlack, distance)) {
+        follow(*saucer, ux, uy);
+        return;
+    }
+    if (saucer)
+        saucer->active = false;
+    if (Track *t = newTrack(WorldObject::Saucer, size))
+        startAxes(*t, ux, uy);
+}
+
+void Perception::matchBodies()
+{
+    const long long f = m_world.frame;
+    std::array<bool, DecodedFrame::maxAsteroids> used {};
+
+    // Followed asteroids, those whose velocity the frames narrowed first: their
+    // foresight is the sharpest.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (Track &t : m_tracks) {
+            if (!t.active || t.matched || t.exploding || t.kind != WorldObject::Asteroid)
+                continue;
+            if ((t.x.candidateCount() > 0) != (pass == 0))
+                continue;
+            int best = -1;
+            long long bestDistance = 0;
+            for (int i = 0; i < m_decoded.bodyCount; ++i) {
+                const DecodedFrame::Body &b = m_decoded.bodies[i];
+                if (used[i] || b.debris || b.size != t.size)
+                    continue;
+                long long distance = 0;
+                if (fits(t, unitsOfX(b.beamX), unitsOfY(b.beamY), trackSlack, distance)
+                    && (best < 0 || distance < bestDistance)) {
+                    best = i;
+                    bestDistance = distance;
+                }
+            }
+            if (best >= 0) {
+                used[best] = true;
+                const DecodedFrame::Body &b = m_decoded.bodies[best];
+                follow(t, unitsOfX(b.beamX), unitsOfY(b.beamY));
+            }
+        }
+    }
+
+    // Debris: a cloud stays where its asteroid or saucer was last drawn, or where it
+    // moved to in a frame the link lost.
+    for (Track &t : m_tracks) {
+        if (!t.active || t.matched)
+            continue;
+        if (t.kind != WorldObject::Asteroid && t.kind != WorldObject::Saucer)
+            continue;
+        const int lostFrames = int(f - t.lastSeen) - 1;
+        const int reachX = debrisSlack + (t.exploding ? 0 : lostFrames * std::abs(t.x.velocity()));
+        const int reachY = debrisSlack + (t.exploding ? 0 : lostFrames * std::abs(t.y.velocity()));
+        int best = -1;
+        for (int i = 0; i < m_decoded.bodyCount; ++i) {
+            const DecodedFrame::Body &b = m_decoded.bodies[i];
+            if (used[i] || !b.debris)
+                continue;
+            if (t.kind == WorldObject::Saucer && b.afterShip)
+                continue;
+            const int dx = Machine::acrossX(t.lastBeamX, unitsOfX(b.beamX));
+            const int dy = Machine::acrossY(t.lastBeamY, unitsOfY(b.beamY));
+            const int along = t.exploding ? 0 : 1;
+            if (std::abs(dx - along * lostFrames * t.x.velocity() / 2) <= reachX
+                && std::abs(dy - along * lostFrames * t.y.velocity() / 2) <= reachY) {
+                best = i;
+                break;
+            }
+        }
+        if (best < 0) {
+            t.active = false; // gone: shot, left the screen, or its explosion ended
+            continue;
+        }
+        used[best] = true;
+        const DecodedFrame::Body &b = m_decoded.bodies[best];
+        if (!t.exploding) {
+            t.exploding = true;
+            const int seen = t.framesSeen;
+            startAxes(t, unitsOfX(b.beamX), unitsOfY(b.beamY));
+            t.framesSeen = seen + 1;
+        } else {
+            follow(t, unitsOfX(b.beamX), unitsOfY(b.beamY));
+        }
+    }
+
+    // What is left is new: fragments, a wave, or clouds of objects not followed.
+    for (int i = 0; i < m_decoded.bodyCount; ++i) {
+        if (used[i])
+            continue;
+        const DecodedFrame::Body &b = m_decoded.bodies[i];
+        Track *t = newTrack(WorldObject::Asteroid, b.debris ? 0 : b.size);
+        if (!t)
+            break;
+        t->exploding = b.debris;
+        startAxes(*t, unitsOfX(b.beamX), unitsOfY(b.beamY));
+    }
+}
+
+bool Perception::launchedByShip(int unitsX, int unitsY, int *velocitiesX, int &countX,
+                                int *velocitiesY, int &countY) const
+{
+    countX = 0;
+    countY = 0;
+    if (!m_decoded.ship || !m_previousShipAlive)
+        return false;
+    const ShipState &ship = m_world.ship;
+    // Where the ship was before this frame's move, and the whole velocity it moved by.
+    const int wholeXLow = int(std::floor(ship.vx - 0.75));
+    const int wholeXHigh = int(std::floor(ship.vx + 0.75));
+    const int wholeYLow = int(std::floor(ship.vy - 0.75));
+    const int wholeYHigh = int(std::floor(ship.vy + 0.75));
+    const int fromX = ship.x - int(std::lround(ship.vx));
+    const int fromY = ship.y - int(std::lround(ship.vy));
+
+    // The headings before this frame's turn.
+    const Headings &now = m_delays[m_delay].headings;
+    const Headings before = rotated(now, -turnSteps(m_world.frame, m_delay));
+    const int top = AxisTrack::beamUnits - 1;
+    if (int(before.count()) <= launchHeadingsTried) {
+        bool found = false;
+        for (int h = 0; h < Machine::headingSteps; ++h) {
+            if (!before[h])
+                continue;
+            const int tx = Machine::directionX(h);
+            const int ty = Machine::directionY(h);
+            const int vx = Machine::shotVelocity(tx, int(std::floor(ship.vx + 0.5)));
+            const int vy = Machine::shotVelocity(ty, int(std::floor(ship.vy + 0.5)));
+            const int ex = fromX + Machine::shotStartOffset(tx) + vx;
+            const int ey = fromY + Machine::shotStartOffset(ty) + vy;
+            if (std::abs(Machine::acrossX(ex, unitsX)) > launchSlack
+                || std::abs(Machine::acrossY(ey, unitsY)) > launchSlack)
+                continue;
+            found = true;
+            const auto add = [](int *list, int &count, int v) {
+                for (int i = 0; i < count; ++i) {
+                    if (list[i] == v)
+                        return;
+                }
+                if (count < AxisTrack::maxCandidates)
+                    list[count++] = v;
+            };
+            for (int s = wholeXLow; s <= wholeXHigh; ++s)
+                add(velocitiesX, countX, Machine::shotVelocity(tx, s));
+            for (int s = wholeYLow; s <= wholeYHigh; ++s)
+                add(velocitiesY, countY, Machine::shotVelocity(ty, s));
+        }
+        if (found)
+            return true;
+        countX = 0;
+        countY = 0;
+    }
+    // The heading not known well enough: the distance alone.
+    const double dx = Machine::acrossX(fromX + int(std::lround(ship.vx)), unitsX) + top / 2.0;
+    const double dy = Machine::acrossY(fromY + int(std::lround(ship.vy)), unitsY) + top / 2.0;
+    return std::abs(std::hypot(dx, dy) - launchDistance) <= launchDistanceSlack
+        && int(before.count()) > launchHeadingsTried;
+}
+
+bool Perception::launchedBySaucer(int unitsX, int unitsY) const
+{
+    for (const Track &t : m_tracks) {
+        if (!t.active || t.kind != WorldObject::Saucer || t.exploding)
+            continue;
+        // From the saucer's place before this frame's move, plus its velocity once.
+        const int top = AxisTrack::beamUnits - 1;
+        const double dx = Machine::acrossX(t.lastBeamX, unitsX);
+        const double dy = Machine::acrossY(t.lastBeamY, unitsY);
+        return std::abs(std::hypot(dx, dy) - launchDistance) <= launchDistanceSlack + top;
+    }
+    return false;
+}
+
+void Perception::matchDots()
+{
+    const long long f = m_world.frame;
+    std::array<bool, DecodedFrame::maxDots> used {};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (Track &t : m_tracks) {
+            if (!t.active || t.matched
+                || (t.kind != WorldObject::ShipShot && t.kind != WorldObject::SaucerShot))
+                continue;
+            if ((t.x.candidateCount() > 0) != (pass == 0))
+                continue;
+            int best = -1;
+            long long bestDistance = 0;
+            for (int i = 0; i < m_decoded.dotCount; ++i) {
+                if (used[i])
+                    continue;
+                const DecodedFrame::Dot &d = m_decoded.dots[i];
+                long long distance = 0;
+                if (fits(t, unitsOfX(d.beamX), unitsOfY(d.beamY), trackSlack, distance)
+                    && (best < 0 || distance < bestDistance)) {
+                    best = i;
+                    bestDistance = distance;
+                }
+            }
+            if (best < 0) {
+                t.active = false;
+                continue;
+            }
+            used[best] = true;
+            const DecodedFrame::Dot &d = m_decoded.dots[best];
+            follow(t, unitsOfX(d.beamX), unitsOfY(d.beamY));
+            if (t.lastScale >= 0 && t.lastScale != d.scale && m_world.frameGap == 1)
+                t.tickFrame = f;
+            t.lastScale = d.scale;
+        }
+    }
+
+    bool fired = false;
+    bool saucerExists = false;
+    for (const Track &t : m_tracks)
+        saucerExists |= t.active && t.kind == WorldObject::Saucer && !t.exploding;
+    for (int i = 0; i < m_decoded.dotCount; ++i) {
+        if (used[i])
+            continue;
+        const DecodedFrame::Dot &d = m_decoded.dots[i];
+        const int ux = unitsOfX(d.beamX);
+        const int uy = unitsOfY(d.beamY);
+        std::array<int, AxisTrack::maxCandidates> vx {};
+        std::array<int, AxisTrack::maxCandidates> vy {};
+        int countX = 0;
+        int countY = 0;
+        const bool byShip = launchedByShip(ux, uy, vx.data(), countX, vy.data(), countY);
+        const bool bySaucer = launchedBySaucer(ux, uy);
+        WorldObject::Kind kind = WorldObject::ShipShot;
+        bool launch = true;
+        if (byShip && (countX > 0 || !bySaucer))
+            kind = WorldObject::ShipShot;
+        else if (bySaucer)
+            kind = WorldObject::SaucerShot;
+        else {
+            // Seen first in flight: the saucer's only if no ship could have fired it.
+            launch = false;
+            kind
+                = saucerExists && !m_decoded.ship ? WorldObject::SaucerShot : WorldObject::ShipShot;
+        }
+        Track *t = newTrack(kind, 0);
+        if (!t)
+            break;
+        startAxes(*t, ux, uy);
+        if (kind == WorldObject::ShipShot && countX > 0 && countY > 0) {
+            t->x.startWith(ux, f, Machine::widthUnits, shotSpeeds, vx.data(), countX);
+            t->y.startWith(uy, f, Machine::heightUnits, shotSpeeds, vy.data(), countY);
+        }
+        t->lastScale = d.scale;
+        if (launch) {
+            t->launchFrame = f;
+            // A first frame drawn at the odd phase was counted down at once.
+            if (d.scale == oddLifeScale)
+                t->tickFrame = f;
+        }
+        if (kind == WorldObject::ShipShot && launch) {
+            fired = true;
+            const ShipState &ship = m_world.ship;
+            t->shipWholeXLow = int(std::floor(ship.vx - 0.75));
+            t->shipWholeXHigh = int(std::floor(ship.vx + 0.75));
+            t->shipWholeYLow = int(std::floor(ship.vy - 0.75));
+            t->shipWholeYHigh = int(std::floor(ship.vy + 0.75));
+        }
+    }
+    shotFired(f, fired);
+
+    int shipShots = 0;
+    for (const Track &t : m_tracks)
+        shipShots += t.active && t.kind == WorldObject::ShipShot;
+    m_previousShipShots = shipShots;
+}
+
+void Perception::shotFired(long long frame, bool fired)
+{
+    // A press shows only when the ship was alive in both frames, a slot was free
+    // whatever the frame before's collisions did, and no frame was lost.
+    const bool telling = m_world.frameGap == 1 && m_previousShipAlive && m_decoded.ship
+        && m_previousShipShots < Machine::shipShotSlots;
+    for (int d = 0; d <= maxKeyDelay; ++d) {
+        const bool edge = (actingKeys(frame, d) & Protocol::KeyFire)
+            && !(actingKeys(frame - 1, d) & Protocol::KeyFire);
+        if (fired && !edge) {
+            m_delays[d].contradictions += 1;
+        } else if (!fired && edge && telling) {
+            m_delays[d].contradictions += 1;
+        }
+        if (fired || (edge && telling))
+            ++m_delays[d].seen;
+    }
+}
+
+void Perception::readShotHeadings()
+{
+    const long long f = m_world.frame;
+    for (Track &t : m_tracks) {
+        if (!t.active || t.kind != WorldObject::ShipShot || t.launchFrame < 0 || t.headingRead
+            || !t.x.velocityKnown() || !t.y.velocityKnown())
+            continue;
+        t.headingRead = true;
+        const int vx = t.x.velocity();
+        const int vy = t.y.velocity();
+        if (std::abs(vx) >= Machine::shotSpeedLimit || std::abs(vy) >= Machine::shotSpeedLimit)
+            continue; // clamped: the direction is not all there
+        Headings launched;
+        for (int sx = t.shipWholeXLow; sx <= t.shipWholeXHigh; ++sx) {
+            for (int sy = t.shipWholeYLow; sy <= t.shipWholeYHigh; ++sy)
+                launched |= headingsOfShotVelocity(vx - sx, vy - sy);
+        }
+        if (launched.none())
+            continue;
+        for (int d = 0; d <= maxKeyDelay; ++d) {
+            // The heading at the launch, turned as the keys say since: the launch
+            // frame's own turn came after the shot.
+            Headings h = launched;
+            for (long long m = t.launchFrame; m <= f; ++m) {
+                if (m_aliveFrames[m & historyMask] == m && m_shipAlive[m & historyMask])
+                    h = rotated(h, turnSteps(m, d));
+            }
+            DelayHypothesis &hypothesis = m_delays[d];
+            const Headings kept = hypothesis.headings & h;
+            ++hypothesis.seen;
+            if (kept.none()) {
+                hypothesis.contradictions += 1;
+                hypothesis.headings = h;
+            } else {
+                hypothesis.headings = kept;
+            }
+        }
+    }
+}
+
+void Perception::chooseKeyDelay()
+{
+    int best = m_delay;
+    for (int d = 0; d <= maxKeyDelay; ++d) {
+        if (m_delays[d].contradictions + delaySwitchMargin < m_delays[best].contradictions)
+            best = d;
+    }
+    m_delay = best;
+    bool known = true;
+    for (int d = 0; d <= maxKeyDelay; ++d) {
+        if (d != m_delay
+            && m_delays[d].contradictions < m_delays[m_delay].contradictions + delayKnownMargin)
+            known = false;
+    }
+    m_world.keyDelay = m_delay;
+    m_world.keyDelayKnown = known;
+}
+
+void Perception::fillWorld()
+{
+    const long long f = m_world.frame;
+    World &w = m_world;
+    w.objectCount = 0;
+    w.asteroidCount = 0;
+    for (const Track &t : m_tracks) {
+        if (!t.active || !t.matched)
+            continue;
+        if (t.kind == WorldObject::Asteroid)
+            ++w.asteroidCount;
+        if (w.objectCount == World::maxObjects)
+            continue;
+        WorldObject &o = w.objects[w.objectCount++];
+        o = WorldObject();
+        o.kind = t.kind;
+        o.size = t.size;
+        o.id = t.id;
+        int lx = 0, hx = 0, ly = 0, hy = 0;
+        t.x.interval(f, lx, hx);
+        t.y.interval(f, ly, hy);
+        o.x = t.kind == WorldObject::Saucer ? lx : Machine::wrappedX(lx);
+        o.y = Machine::wrappedY(ly);
+        o.xSpan = hx - lx;
+        o.ySpan = hy - ly;
+        o.vx = t.x.velocity();
+        o.vy = t.y.velocity();
+        o.velocityKnown = t.x.velocityKnown() && t.y.velocityKnown();
+        o.framesSeen = t.framesSeen;
+        o.exploding = t.exploding;
+        if (t.kind == WorldObject::ShipShot || t.kind == WorldObject::SaucerShot) {
+            constexpr int lastTick = 68; // frames from the first count-down to the last
+            if (t.launchFrame >= 0) {
+                if (t.tickFrame >= 0) {
+                    const int phase
+                        = int(Machine::wrapped(int((t.tickFrame - t.launchFrame) % 4), 4));
+                    o.lifeLeftMin = o.lifeLeftMax = int(t.launchFrame + phase + lastTick - f);
+                } else {
+                    o.lifeLeftMin = int(t.launchFrame + lastTick - f);
+                    o.lifeLeftMax = int(t.launchFrame + lastTick + 3 - f);
+                }
+            } else {
+                o.lifeLeftMin = 0;
+                o.lifeLeftMax = Machine::shotLifeMaxFrames - t.framesSeen;
+            }
+            o.lifeLeftMin = std::max(o.lifeLeftMin, 0);
+            o.lifeLeftMax = std::max(o.lifeLeftMax, o.lifeLeftMin);
+        }
+    }
+
+    if (m_decoded.score >= 0)
+        w.score = m_decoded.score;
+    if (m_decoded.valid)
+        w.lives = m_decoded.lives;
+
+    int middle = 0;
+    int spread = 0;
+    arcOf(m_delays[m_delay].headings, middle, spread);
+    w.ship.heading = middle;
+    w.ship.headingSpread = spread;
+
+    w.pendingKeyCount = std::min(m_delay, World::maxPendingKeys);
+    for (int i = 0; i < w.pendingKeyCount; ++i)
+        w.pendingKeys[i] = actingKeys(f + 1 + i, m_delay);
+}

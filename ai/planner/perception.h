@@ -1,16 +1,32 @@
 #ifndef PERCEPTION_H
 #define PERCEPTION_H
 
+#include "ai/planner/axistrack.h"
+#include "ai/planner/framedecoder.h"
 #include "ai/planner/world.h"
 
 #include <QByteArray>
 
+#include <array>
+#include <bitset>
+
 // Reads frames into the planner's World: decodes the display list itself, follows
 // every object in the program's units, and keeps the keys sent to tell the ship's
 // heading and the link's delay.
+//
+// The link's delay is a set of hypotheses, 0 to maxKeyDelay frames, each with its
+// own belief of the heading; the frames contradict the wrong ones (a turn that does
+// not show in the drawn outline, a shot that comes without its press) and the one
+// contradicted least is the World's.
 class Perception
 {
 public:
+    static constexpr int maxKeyDelay = 6; // frames the estimate considers
+    static constexpr int keyHistory = 256; // frames of key bytes kept, a power of 2
+
+    using Headings = std::bitset<256>;
+
+    Perception() { reset(); }
     void reset();
     // The frame datagram, frameGap frames after the one before; tracked false when
     // nothing of the frame before continues in it.
@@ -19,9 +35,96 @@ public:
     void keysSent(quint8 keyByte);
 
     const World &world() const { return m_world; }
+    const DecodedFrame &decoded() const { return m_decoded; }
+
+    // The headings outline (0 to 63) may be drawn for: the true heading lies at most
+    // 3 steps from the drawn one, rounded towards the x axis.
+    static const Headings &outlineHeadings(int outline);
+    // The headings a shot leaving with the given whole velocity per axis, less the
+    // ship's whole velocity, may have been fired at.
+    static Headings headingsOfShotVelocity(int dx, int dy);
+    // The key byte acting in frame (the perception's count) if the link holds keys
+    // delay frames: the latest answered to a frame at most frame - 1 - delay.
+    quint8 actingKeys(long long frame, int delay) const;
 
 private:
+    struct Track
+    {
+        bool active = false;
+        bool matched = false;
+        WorldObject::Kind kind = WorldObject::Asteroid;
+        int size = 0;
+        int id = 0;
+        AxisTrack x;
+        AxisTrack y;
+        int framesSeen = 0;
+        bool exploding = false;
+        int lastBeamX = 0; // units, the lowest of the beam unit last seen
+        int lastBeamY = 0;
+        long long lastSeen = 0;
+        // Shots.
+        long long launchFrame = -1; // -1 when it was first seen in flight
+        int lastScale = -1;
+        long long tickFrame = -1; // a frame its life was counted down in
+        int shipWholeXLow = 0; // the ship's whole velocity at the launch, bounds
+        int shipWholeXHigh = 0;
+        int shipWholeYLow = 0;
+        int shipWholeYHigh = 0;
+        bool headingRead = false; // its path has told the heading
+    };
+
+    struct DelayHypothesis
+    {
+        Headings headings;
+        double contradictions = 0; // decaying count
+        int seen = 0; // events that could have contradicted it
+    };
+
+    void clearTracks();
+    void updateShip(int frameGap);
+    void updateHeadings(int frameGap);
+    void matchBodies();
+    void matchSaucer();
+    void matchDots();
+    void readShotHeadings();
+    void chooseKeyDelay();
+    void fillWorld();
+
+    Track *newTrack(WorldObject::Kind kind, int size);
+    void startAxes(Track &track, int unitsX, int unitsY);
+    bool fits(const Track &track, int unitsX, int unitsY, int slack, long long &distance) const;
+    void follow(Track &track, int unitsX, int unitsY);
+    bool launchedByShip(int unitsX, int unitsY, int *velocitiesX, int &countX, int *velocitiesY,
+                        int &countY) const;
+    bool launchedBySaucer(int unitsX, int unitsY) const;
+    int turnSteps(long long frame, int delay) const;
+    void shotFired(long long frame, bool fired);
+
     World m_world;
+    DecodedFrame m_decoded;
+    std::array<Track, World::maxObjects> m_tracks;
+    int m_nextId = 1;
+
+    // The key bytes answered to each frame, and the frame they were answered to.
+    std::array<quint8, keyHistory> m_keys {};
+    std::array<long long, keyHistory> m_keyFrames {};
+    std::array<bool, keyHistory> m_shipAlive {}; // drawn whole in the frame
+    std::array<long long, keyHistory> m_aliveFrames {};
+
+    std::array<DelayHypothesis, maxKeyDelay + 1> m_delays;
+    int m_delay = 0;
+
+    // The ship: unwrapped positions of the frames it was drawn in since it appeared.
+    static constexpr int shipSamples = 8;
+    std::array<int, shipSamples> m_shipX {};
+    std::array<int, shipSamples> m_shipY {};
+    std::array<long long, shipSamples> m_shipFrames {};
+    int m_shipSampleCount = 0;
+    bool m_shipWasAlive = false;
+    int m_shipUnitsX = 0; // last drawn, wrapped, lowest of the beam unit
+    int m_shipUnitsY = 0;
+    int m_previousShipShots = 0; // ship shots drawn in the frame before
+    bool m_previousShipAlive = false;
 };
 
 #endif // PERCEPTION_H
