@@ -12,10 +12,6 @@ namespace {
 // pair's reach (half units), from where both are most likely: a claim that is
 // wrong leaves a threat unseen.
 constexpr int claimInsideHalfUnits = 8;
-// Positions within a frame of the fastest pair change by at most this much per
-// axis (units): a shot at the limit against the ship at its limit.
-constexpr int fastestShipWhole = 64;
-
 // The difference nearest to zero in lo .. hi, as the negative the test halves to
 // the smaller distance: the rules leave open which object's place it subtracts.
 int nearestDelta(int lo, int hi)
@@ -180,6 +176,7 @@ void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse 
     int heading = world.ship.heading;
     const int pending = std::clamp(world.keyDelay, 0, World::maxPendingKeys);
     course.jumps = false;
+    course.fastestWhole = 0;
     course.frames = std::min(horizonFrames, ShipCourse::maxFrames);
     for (int k = 1; k <= course.frames; ++k) {
         int turn = 0;
@@ -207,8 +204,11 @@ void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse 
                 vy = Machine::slowed(vy);
             }
         }
-        x = Machine::wrappedX(x + Machine::wholeOf(vx));
-        y = Machine::wrappedY(y + Machine::wholeOf(vy));
+        const int wx = Machine::wholeOf(vx);
+        const int wy = Machine::wholeOf(vy);
+        course.fastestWhole = std::max({ course.fastestWhole, std::abs(wx), std::abs(wy) });
+        x = Machine::wrappedX(x + wx);
+        y = Machine::wrappedY(y + wy);
         course.x[k] = x;
         course.y[k] = y;
     }
@@ -225,7 +225,8 @@ ForeseenHit Foresight::firstHit(const ShipCourse &course, int marginHalfUnits, i
     for (int c = 0; c < m_courseCount; ++c) {
         const Course &o = m_courses[c];
         const int reach = o.reach + marginHalfUnits;
-        const int relative = std::abs(o.vx) + std::abs(o.vy) + 2 * fastestShipWhole;
+        // The most the distance on either axis shrinks in a frame.
+        const int relative = std::max(std::abs(o.vx), std::abs(o.vy)) + course.fastestWhole + 1;
         const int last = std::min({ o.lastFrame, course.frames, before - 1 });
         for (int k = std::max(fromFrame, 1); k <= last;) {
             const int ox = Machine::wrappedX(o.x + k * o.vx);

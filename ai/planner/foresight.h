@@ -28,6 +28,8 @@ struct ShipCourse
     // The velocity after the last frame, 256ths of a unit per frame.
     int vx256 = 0;
     int vy256 = 0;
+    // The most the ship moves in a frame of the course on either axis, units.
+    int fastestWhole = 0;
     // True when a key not yet acted sends the ship into hyperspace: it is away.
     bool jumps = false;
 };

@@ -2,7 +2,11 @@
 
 #include "ai/planner/machine.h"
 
+#include "protocol/protocol.h"
+
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -21,6 +25,15 @@ constexpr int hyperspaceLeadFrames = 1;
 constexpr int turnStepFrames = 3;
 constexpr int turnStepsEachWay = 14;
 constexpr std::array<int, 9> thrustLengths = { 2, 4, 6, 8, 12, 16, 20, 28, 36 };
+// With nothing near, thrust a little towards the nearest asteroid while it is
+// farther than cruiseStandOffUnits, the heading points within cruiseAlignSteps of
+// it, and the ship moves slower than cruiseSpeedMax units a frame: shorter flights
+// for the shots. Braking costs a half turn, so the speed stays low.
+constexpr bool cruiseEnabled = true;
+constexpr int cruiseStandOffUnits = 1600;
+constexpr int cruiseAlignSteps = 16;
+constexpr double cruiseSpeedMax = 4.0;
+constexpr int cruiseThrustFrames = 2;
 
 int cost(const Manoeuvre &m)
 {
@@ -67,6 +80,49 @@ Pilot::Pilot()
 
 void Pilot::reset() {}
 
+void Pilot::cruise(const World &world, PilotDecision &decision)
+{
+    const ShipState &ship = world.ship;
+    if (std::hypot(ship.vx, ship.vy) >= cruiseSpeedMax)
+        return;
+    int bestDistance = 0;
+    int bestDx = 0;
+    int bestDy = 0;
+    for (int i = 0; i < world.objectCount; ++i) {
+        const WorldObject &o = world.objects[i];
+        if (o.kind != WorldObject::Asteroid || o.exploding)
+            continue;
+        const int dx = Machine::acrossX(ship.x, o.x + o.xSpan / 2);
+        const int dy = Machine::acrossY(ship.y, o.y + o.ySpan / 2);
+        const int distance = std::max(std::abs(dx), std::abs(dy));
+        if (bestDistance == 0 || distance < bestDistance) {
+            bestDistance = distance;
+            bestDx = dx;
+            bestDy = dy;
+        }
+    }
+    if (bestDistance <= cruiseStandOffUnits)
+        return;
+    // The heading when these keys act: the pending turns first.
+    int heading = ship.heading;
+    for (int k = 0; k < std::min(world.keyDelay, world.pendingKeyCount); ++k) {
+        const quint8 keys = world.pendingKeys[k];
+        heading += (keys & Protocol::KeyLeft) ? Machine::turnStepsPerFrame
+            : (keys & Protocol::KeyRight)     ? -Machine::turnStepsPerFrame
+                                              : 0;
+    }
+    const int towards
+        = int(std::lround(std::atan2(bestDy, bestDx) * Machine::headingSteps / (2 * M_PI)));
+    const int off = Machine::heading(towards - heading + Machine::headingSteps / 2)
+        - Machine::headingSteps / 2;
+    if (std::abs(off) > cruiseAlignSteps)
+        return;
+    m_foresight.plot(world, Manoeuvre { 0, 0, cruiseThrustFrames }, m_course);
+    if (m_foresight.firstHit(m_course, safetyMarginHalfUnits))
+        return;
+    decision.thrust = true;
+}
+
 PilotDecision Pilot::decide(const World &world)
 {
     PilotDecision decision;
@@ -79,8 +135,11 @@ PilotDecision Pilot::decide(const World &world)
     if (m_course.jumps)
         return decision;
     const ForeseenHit hit = m_foresight.firstHit(m_course, safetyMarginHalfUnits);
-    if (!hit)
+    if (!hit) {
+        if (cruiseEnabled)
+            cruise(world, decision);
         return decision;
+    }
 
     const WorldObject &threat = world.objects[hit.index];
     decision.threatened = true;
@@ -95,28 +154,36 @@ PilotDecision Pilot::decide(const World &world)
             return decision;
     }
 
-    // The cheapest manoeuvre clear with the margin, else without it, else the one
-    // that puts the hit latest.
+    // The cheapest manoeuvre clear with the margin, else the cheapest clear by the
+    // test's own reach, else the one that puts the hit latest. Until its thrust
+    // begins a manoeuvre's course is the coasting one, and so are its hits.
     const ForeseenHit coastHit = m_foresight.firstHit(m_course, 0);
     const Manoeuvre *clear = nullptr;
+    const Manoeuvre *clearNarrowly = nullptr;
     const Manoeuvre *latest = nullptr;
     int latestFrames = coastHit ? coastHit.frames : m_course.frames + 1;
-    for (int margin : { safetyMarginHalfUnits, 0 }) {
-        for (const Manoeuvre &m : m_manoeuvres) {
-            m_foresight.plot(world, m, m_course);
-            const ForeseenHit h = m_foresight.firstHit(m_course, margin);
-            if (!h) {
-                clear = &m;
-                break;
-            }
-            if (margin == 0 && h.frames > latestFrames) {
+    for (const Manoeuvre &m : m_manoeuvres) {
+        const int thrustFrom = firstActing + m.turnFrames;
+        if (coastHit && coastHit.frames < thrustFrom)
+            continue;
+        m_foresight.plot(world, m, m_course);
+        const ForeseenHit h = m_foresight.firstHit(m_course, 0);
+        if (h) {
+            if (h.frames > latestFrames) {
                 latestFrames = h.frames;
                 latest = &m;
             }
+            continue;
         }
-        if (clear)
+        if (!clearNarrowly)
+            clearNarrowly = &m;
+        if (hit.frames >= thrustFrom && !m_foresight.firstHit(m_course, safetyMarginHalfUnits)) {
+            clear = &m;
             break;
+        }
     }
+    if (!clear)
+        clear = clearNarrowly;
     if (clear) {
         takeFirstStep(*clear, decision);
         return decision;

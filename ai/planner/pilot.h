@@ -47,6 +47,9 @@ public:
     const Foresight &foresight() const { return m_foresight; }
 
 private:
+    // With nothing near: a little thrust towards the targets.
+    void cruise(const World &world, PilotDecision &decision);
+
     // Turns of 0 to 14 steps of 3 frames each way, thrust of 9 lengths.
     static constexpr int manoeuvreCount = 29 * 9;
 
