@@ -34,6 +34,10 @@ constexpr int cruiseStandOffUnits = 1600;
 constexpr int cruiseAlignSteps = 16;
 constexpr double cruiseSpeedMax = 4.0;
 constexpr int cruiseThrustFrames = 2;
+// With no target at all (between waves), the ship turns and moves towards the
+// middle while farther than waitingStandOffUnits from it.
+constexpr bool waitingTurnsToCentre = true;
+constexpr int waitingStandOffUnits = 1200;
 
 int cost(const Manoeuvre &m)
 {
@@ -88,9 +92,13 @@ void Pilot::cruise(const World &world, PilotDecision &decision)
     int bestDistance = 0;
     int bestDx = 0;
     int bestDy = 0;
+    bool targets = false;
     for (int i = 0; i < world.objectCount; ++i) {
         const WorldObject &o = world.objects[i];
-        if (o.kind != WorldObject::Asteroid || o.exploding)
+        if (o.exploding || o.kind == WorldObject::ShipShot || o.kind == WorldObject::SaucerShot)
+            continue;
+        targets = true;
+        if (o.kind != WorldObject::Asteroid)
             continue;
         const int dx = Machine::acrossX(ship.x, o.x + o.xSpan / 2);
         const int dy = Machine::acrossY(ship.y, o.y + o.ySpan / 2);
@@ -101,7 +109,17 @@ void Pilot::cruise(const World &world, PilotDecision &decision)
             bestDy = dy;
         }
     }
-    if (bestDistance <= cruiseStandOffUnits)
+    bool mayTurn = false;
+    int standOff = cruiseStandOffUnits;
+    if (!targets) {
+        // Between waves: away from the edges the next wave comes in on.
+        bestDx = Machine::acrossX(ship.x, Machine::widthUnits / 2);
+        bestDy = Machine::acrossY(ship.y, Machine::heightUnits / 2);
+        bestDistance = std::max(std::abs(bestDx), std::abs(bestDy));
+        standOff = waitingStandOffUnits;
+        mayTurn = waitingTurnsToCentre;
+    }
+    if (bestDistance <= standOff)
         return;
     // The heading when these keys act: the pending turns first.
     int heading = ship.heading;
@@ -115,12 +133,21 @@ void Pilot::cruise(const World &world, PilotDecision &decision)
         = int(std::lround(std::atan2(bestDy, bestDx) * Machine::headingSteps / (2 * M_PI)));
     const int off = Machine::heading(towards - heading + Machine::headingSteps / 2)
         - Machine::headingSteps / 2;
-    if (std::abs(off) > cruiseAlignSteps)
+    if (std::abs(off) > cruiseAlignSteps) {
+        if (mayTurn) {
+            decision.overridesTurn = true;
+            decision.turn = off > 0 ? 1 : -1;
+        }
         return;
+    }
     m_foresight.plot(world, Manoeuvre { 0, 0, cruiseThrustFrames }, m_course);
     if (m_foresight.firstHit(m_course, safetyMarginHalfUnits))
         return;
     decision.thrust = true;
+    if (mayTurn) {
+        decision.overridesTurn = true;
+        decision.turn = 0;
+    }
 }
 
 PilotDecision Pilot::decide(const World &world)
