@@ -1,8 +1,225 @@
 #include "ai/planner/pilot.h"
 
+#include "ai/planner/machine.h"
+
+#include "protocol/protocol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// The pilot's knobs.
+// Each pair's reach is widened by this much (half units) when a course is judged
+// clear: estimates of place and velocity are a little off.
+constexpr int safetyMarginHalfUnits = 10;
+// A threat a shot can destroy is left to the gunnery while the hit is more than
+// this many frames after the keys act.
+constexpr int shootFirstFrames = 40;
+// Hyperspace when no manoeuvre clears the hit and it comes within this many frames
+// of the first frame the keys act in: the last decision that can still jump.
+constexpr int hyperspaceLeadFrames = 1;
+// The lengths of the manoeuvres tried: turns in steps of turnStepFrames up to a
+// half turn, thrust of these many frames.
+constexpr int turnStepFrames = 3;
+constexpr int turnStepsEachWay = 14;
+constexpr std::array<int, 9> thrustLengths = { 2, 4, 6, 8, 12, 16, 20, 28, 36 };
+// With nothing near, thrust a little towards the nearest asteroid while it is
+// farther than cruiseStandOffUnits, the heading points within cruiseAlignSteps of
+// it, and the ship moves slower than cruiseSpeedMax units a frame: shorter flights
+// for the shots. Braking costs a half turn, so the speed stays low.
+constexpr bool cruiseEnabled = true;
+constexpr int cruiseStandOffUnits = 1600;
+constexpr int cruiseAlignSteps = 16;
+constexpr double cruiseSpeedMax = 4.0;
+constexpr int cruiseThrustFrames = 2;
+// With no target at all (between waves), the ship turns and moves towards the
+// middle while farther than waitingStandOffUnits from it.
+constexpr bool waitingTurnsToCentre = true;
+constexpr int waitingStandOffUnits = 1200;
+
+int cost(const Manoeuvre &m)
+{
+    return m.turnFrames + m.thrustFrames;
+}
+
+bool shootable(const WorldObject &o)
+{
+    // Shots never hit shots.
+    return o.kind == WorldObject::Asteroid || o.kind == WorldObject::Saucer;
+}
+
+void takeFirstStep(const Manoeuvre &m, PilotDecision &decision)
+{
+    decision.escape = m;
+    decision.escaping = true;
+    decision.overridesTurn = true;
+    if (m.turnFrames > 0) {
+        decision.turn = m.turn;
+    } else {
+        // Thrust goes along the heading: hold it still.
+        decision.turn = 0;
+        decision.thrust = m.thrustFrames > 0;
+    }
+}
+
+} // namespace
+
+Pilot::Pilot()
+{
+    int n = 0;
+    for (int turns = 0; turns <= turnStepsEachWay; ++turns) {
+        for (int turn : { 1, -1 }) {
+            if (turns == 0 && turn < 0)
+                continue;
+            for (int thrust : thrustLengths)
+                m_manoeuvres[n++]
+                    = Manoeuvre { turns == 0 ? 0 : turn, turns * turnStepFrames, thrust };
+        }
+    }
+    std::stable_sort(m_manoeuvres.begin(), m_manoeuvres.begin() + n,
+                     [](const Manoeuvre &a, const Manoeuvre &b) { return cost(a) < cost(b); });
+}
+
 void Pilot::reset() {}
 
-PilotDecision Pilot::decide(const World &)
+void Pilot::cruise(const World &world, PilotDecision &decision)
 {
-    return {};
+    const ShipState &ship = world.ship;
+    if (std::hypot(ship.vx, ship.vy) >= cruiseSpeedMax)
+        return;
+    int bestDistance = 0;
+    int bestDx = 0;
+    int bestDy = 0;
+    bool targets = false;
+    for (int i = 0; i < world.objectCount; ++i) {
+        const WorldObject &o = world.objects[i];
+        if (o.exploding || o.kind == WorldObject::ShipShot || o.kind == WorldObject::SaucerShot)
+            continue;
+        targets = true;
+        if (o.kind != WorldObject::Asteroid)
+            continue;
+        const int dx = Machine::acrossX(ship.x, o.x + o.xSpan / 2);
+        const int dy = Machine::acrossY(ship.y, o.y + o.ySpan / 2);
+        const int distance = std::max(std::abs(dx), std::abs(dy));
+        if (bestDistance == 0 || distance < bestDistance) {
+            bestDistance = distance;
+            bestDx = dx;
+            bestDy = dy;
+        }
+    }
+    bool mayTurn = false;
+    int standOff = cruiseStandOffUnits;
+    if (!targets) {
+        // Between waves: away from the edges the next wave comes in on.
+        bestDx = Machine::acrossX(ship.x, Machine::widthUnits / 2);
+        bestDy = Machine::acrossY(ship.y, Machine::heightUnits / 2);
+        bestDistance = std::max(std::abs(bestDx), std::abs(bestDy));
+        standOff = waitingStandOffUnits;
+        mayTurn = waitingTurnsToCentre;
+    }
+    if (bestDistance <= standOff)
+        return;
+    // The heading when these keys act: the pending turns first.
+    int heading = ship.heading;
+    for (int k = 0; k < std::min(world.keyDelay, world.pendingKeyCount); ++k) {
+        const quint8 keys = world.pendingKeys[k];
+        heading += (keys & Protocol::KeyLeft) ? Machine::turnStepsPerFrame
+            : (keys & Protocol::KeyRight)     ? -Machine::turnStepsPerFrame
+                                              : 0;
+    }
+    const int towards
+        = int(std::lround(std::atan2(bestDy, bestDx) * Machine::headingSteps / (2 * M_PI)));
+    const int off = Machine::heading(towards - heading + Machine::headingSteps / 2)
+        - Machine::headingSteps / 2;
+    if (std::abs(off) > cruiseAlignSteps) {
+        if (mayTurn) {
+            decision.overridesTurn = true;
+            decision.turn = off > 0 ? 1 : -1;
+        }
+        return;
+    }
+    m_foresight.plot(world, Manoeuvre { 0, 0, cruiseThrustFrames }, m_course);
+    if (m_foresight.firstHit(m_course, safetyMarginHalfUnits))
+        return;
+    decision.thrust = true;
+    if (mayTurn) {
+        decision.overridesTurn = true;
+        decision.turn = 0;
+    }
+}
+
+PilotDecision Pilot::decide(const World &world)
+{
+    PilotDecision decision;
+    // Absent (hyperspace, waiting) or exploding: no key acts.
+    if (!world.ship.present)
+        return decision;
+
+    m_foresight.prepare(world);
+    m_foresight.plot(world, Manoeuvre(), m_course);
+    if (m_course.jumps)
+        return decision;
+    const ForeseenHit hit = m_foresight.firstHit(m_course, safetyMarginHalfUnits);
+    if (!hit) {
+        if (cruiseEnabled)
+            cruise(world, decision);
+        return decision;
+    }
+
+    const WorldObject &threat = world.objects[hit.index];
+    decision.threatened = true;
+    decision.threatId = threat.id;
+    decision.threatFrames = hit.frames;
+    decision.threatX = threat.x + threat.xSpan / 2.0;
+    decision.threatY = threat.y + threat.ySpan / 2.0;
+    const int firstActing = std::max(world.keyDelay, 0) + 1;
+    if (shootable(threat)) {
+        decision.priorityTarget = threat.id;
+        if (hit.frames > firstActing + shootFirstFrames)
+            return decision;
+    }
+
+    // The cheapest manoeuvre clear with the margin, else the cheapest clear by the
+    // test's own reach, else the one that puts the hit latest. Until its thrust
+    // begins a manoeuvre's course is the coasting one, and so are its hits.
+    const ForeseenHit coastHit = m_foresight.firstHit(m_course, 0);
+    const Manoeuvre *clear = nullptr;
+    const Manoeuvre *clearNarrowly = nullptr;
+    const Manoeuvre *latest = nullptr;
+    int latestFrames = coastHit ? coastHit.frames : m_course.frames + 1;
+    for (const Manoeuvre &m : m_manoeuvres) {
+        const int thrustFrom = firstActing + m.turnFrames;
+        if (coastHit && coastHit.frames < thrustFrom)
+            continue;
+        m_foresight.plot(world, m, m_course);
+        const ForeseenHit h = m_foresight.firstHit(m_course, 0);
+        if (h) {
+            if (h.frames > latestFrames) {
+                latestFrames = h.frames;
+                latest = &m;
+            }
+            continue;
+        }
+        if (!clearNarrowly)
+            clearNarrowly = &m;
+        if (hit.frames >= thrustFrom && !m_foresight.firstHit(m_course, safetyMarginHalfUnits)) {
+            clear = &m;
+            break;
+        }
+    }
+    if (!clear)
+        clear = clearNarrowly;
+    if (clear) {
+        takeFirstStep(*clear, decision);
+        return decision;
+    }
+    if (latestFrames <= firstActing + hyperspaceLeadFrames) {
+        decision.hyperspace = true;
+        return decision;
+    }
+    if (latest)
+        takeFirstStep(*latest, decision);
+    return decision;
 }

@@ -1,7 +1,10 @@
 #ifndef PILOT_H
 #define PILOT_H
 
+#include "ai/planner/foresight.h"
 #include "ai/planner/world.h"
+
+#include <array>
 
 // What the pilot wants of the keys after a frame: it foresees what would hit the
 // ship, and escapes it or asks the gunnery to shoot it first.
@@ -22,13 +25,37 @@ struct PilotDecision
     int threatFrames = 0; // frames from the world's frame until the hit
     double threatX = 0; // where it is now, units
     double threatY = 0;
+
+    // The manoeuvre the escape follows from the first frame these keys act in
+    // (empty when it only coasts): for the monitor and the tests.
+    Manoeuvre escape;
+    bool escaping = false;
 };
 
+// Foresees the first hit on the ship with nothing pressed; if there is one, asks
+// the gunnery to shoot it when a shot has the time, or else takes the cheapest
+// manoeuvre (a turn, then thrust) whose course stays clear, and jumps into
+// hyperspace only when no manoeuvre clears it and the hit comes next.
 class Pilot
 {
 public:
+    Pilot();
+
     void reset();
     PilotDecision decide(const World &world);
+
+    const Foresight &foresight() const { return m_foresight; }
+
+private:
+    // With nothing near: a little thrust towards the targets.
+    void cruise(const World &world, PilotDecision &decision);
+
+    // Turns of 0 to 14 steps of 3 frames each way, thrust of 9 lengths.
+    static constexpr int manoeuvreCount = 29 * 9;
+
+    Foresight m_foresight;
+    ShipCourse m_course;
+    std::array<Manoeuvre, manoeuvreCount> m_manoeuvres;
 };
 
 #endif // PILOT_H

@@ -1,0 +1,266 @@
+#include "ai/planner/foresight.h"
+
+#include "ai/planner/machine.h"
+#include "protocol/protocol.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// A shot in flight counts as destroying what it passes this much inside the
+// pair's reach (half units), from where both are most likely: a claim that is
+// wrong leaves a threat unseen.
+constexpr int claimInsideHalfUnits = 8;
+// The difference nearest to zero in lo .. hi, as the negative the test halves to
+// the smaller distance: the rules leave open which object's place it subtracts.
+int nearestDelta(int lo, int hi)
+{
+    return lo > 0 ? -lo : hi < 0 ? hi : 0;
+}
+
+int bodyReach(const WorldObject &o)
+{
+    switch (o.kind) {
+    case WorldObject::Asteroid:
+        return Machine::reach(Machine::Mover::Ship, Machine::asteroidBody(o.size));
+    case WorldObject::Saucer:
+        return Machine::reach(o.size == 1 ? Machine::Mover::SmallSaucer
+                                          : Machine::Mover::LargeSaucer,
+                              Machine::Body::Ship);
+    case WorldObject::ShipShot:
+    case WorldObject::SaucerShot:
+        break;
+    }
+    return Machine::reach(Machine::Mover::Shot, Machine::Body::Ship);
+}
+
+// What a shot hits (half units), against an asteroid or the saucer.
+int shotReach(const WorldObject &o)
+{
+    if (o.kind == WorldObject::Saucer)
+        return Machine::reach(Machine::Mover::Shot,
+                              o.size == 1 ? Machine::Body::SmallSaucer
+                                          : Machine::Body::LargeSaucer);
+    return Machine::reach(Machine::Mover::Shot, Machine::asteroidBody(o.size));
+}
+
+int turnOfKeys(quint8 keys)
+{
+    return (keys & Protocol::KeyLeft) ? 1 : (keys & Protocol::KeyRight) ? -1 : 0;
+}
+
+bool evenFrame(qint64 frame)
+{
+    return (frame & 1) == 0;
+}
+
+} // namespace
+
+void Foresight::prepare(const World &world)
+{
+    m_courseCount = 0;
+    m_lastFrame.fill(0);
+    m_claimedIn.fill(0);
+    m_shipXSpan = world.ship.xSpan;
+    m_shipYSpan = world.ship.ySpan;
+    const int count = std::min(world.objectCount, World::maxObjects);
+    for (int i = 0; i < count; ++i) {
+        const WorldObject &o = world.objects[i];
+        if (o.exploding)
+            continue;
+        int last = horizonFrames;
+        switch (o.kind) {
+        case WorldObject::Asteroid:
+            break;
+        case WorldObject::Saucer:
+            // It leaves instead of wrapping in x.
+            if (o.vx > 0)
+                last = (Machine::widthUnits - 1 - o.x) / o.vx;
+            else if (o.vx < 0)
+                last = o.x / -o.vx;
+            break;
+        case WorldObject::ShipShot:
+        case WorldObject::SaucerShot: {
+            // Not tested in its last drawn frame.
+            const int lifeLeft = o.lifeLeftMax > 0
+                ? o.lifeLeftMax
+                : Machine::shotLifeMaxFrames - std::max(o.framesSeen, 1);
+            last = lifeLeft - 1;
+            break;
+        }
+        }
+        last = std::min(last, horizonFrames);
+        if (last <= 0)
+            continue;
+        m_lastFrame[i] = last;
+        Course &c = m_courses[m_courseCount++];
+        c.index = i;
+        c.x = o.x;
+        c.y = o.y;
+        c.vx = o.vx;
+        c.vy = o.vy;
+        c.xSpan = o.xSpan;
+        c.ySpan = o.ySpan;
+        c.reach = bodyReach(o);
+        c.lastFrame = last;
+    }
+    claimByShots(world);
+}
+
+void Foresight::claimByShots(const World &world)
+{
+    for (int s = 0; s < m_courseCount; ++s) {
+        Course &shot = m_courses[s];
+        const WorldObject &so = world.objects[shot.index];
+        if (so.kind != WorldObject::ShipShot && so.kind != WorldObject::SaucerShot)
+            continue;
+        int hitFrame = 0;
+        int hitCourse = -1;
+        for (int t = 0; t < m_courseCount; ++t) {
+            const Course &target = m_courses[t];
+            const WorldObject &to = world.objects[target.index];
+            // Shots never hit shots; saucer shots never hit the saucer.
+            if (to.kind == WorldObject::ShipShot || to.kind == WorldObject::SaucerShot
+                || (to.kind == WorldObject::Saucer && so.kind == WorldObject::SaucerShot))
+                continue;
+            const int reach = shotReach(to) - claimInsideHalfUnits;
+            const int relative = std::abs(target.vx - shot.vx) + std::abs(target.vy - shot.vy) + 1;
+            const int last = std::min(
+                { shot.lastFrame, target.lastFrame, hitFrame > 0 ? hitFrame - 1 : horizonFrames });
+            for (int k = 1; k <= last;) {
+                const int sx = Machine::wrappedX(shot.x + k * shot.vx);
+                const int sy = Machine::wrappedY(shot.y + k * shot.vy);
+                const int tx = Machine::wrappedX(target.x + target.xSpan / 2 + k * target.vx);
+                const int ty = Machine::wrappedY(target.y + target.ySpan / 2 + k * target.vy);
+                const int far = std::max(std::abs(Machine::acrossX(sx, tx)),
+                                         std::abs(Machine::acrossY(sy, ty)))
+                    - Machine::collisionReach;
+                if (far > 0) {
+                    k += far / relative + 1;
+                    continue;
+                }
+                if (Machine::collides(std::abs(tx - sx), std::abs(ty - sy), reach)) {
+                    hitFrame = k;
+                    hitCourse = t;
+                    break;
+                }
+                ++k;
+            }
+        }
+        if (hitCourse < 0)
+            continue;
+        // The shot goes in that frame; it can still meet the ship there, which the
+        // machine tests first.
+        shot.lastFrame = hitFrame;
+        m_lastFrame[shot.index] = hitFrame;
+        Course &target = m_courses[hitCourse];
+        const WorldObject &to = world.objects[target.index];
+        int &claimed = m_claimedIn[target.index];
+        claimed = claimed > 0 ? std::min(claimed, hitFrame) : hitFrame;
+        // A small asteroid or the saucer is gone; a larger asteroid's pieces start
+        // where it was, so it stays a danger as if it flew on.
+        if (to.kind == WorldObject::Saucer || to.size == Machine::smallAsteroid) {
+            target.lastFrame = std::min(target.lastFrame, hitFrame - 1);
+            m_lastFrame[target.index] = target.lastFrame;
+        }
+    }
+}
+
+void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse &course) const
+{
+    int x = world.ship.x;
+    int y = world.ship.y;
+    int vx = int(std::lround(world.ship.vx * Machine::velocityFraction));
+    int vy = int(std::lround(world.ship.vy * Machine::velocityFraction));
+    int heading = world.ship.heading;
+    const int pending = std::clamp(world.keyDelay, 0, World::maxPendingKeys);
+    course.jumps = false;
+    course.fastestWhole = 0;
+    course.frames = std::min(horizonFrames, ShipCourse::maxFrames);
+    for (int k = 1; k <= course.frames; ++k) {
+        int turn = 0;
+        bool thrust = false;
+        if (k <= pending) {
+            const quint8 keys = k <= world.pendingKeyCount ? world.pendingKeys[k - 1] : 0;
+            if (keys & Protocol::KeyHyperspace)
+                course.jumps = true;
+            turn = turnOfKeys(keys);
+            thrust = keys & Protocol::KeyThrust;
+        } else {
+            const int j = k - pending - 1;
+            if (j < manoeuvre.turnFrames)
+                turn = manoeuvre.turn;
+            else
+                thrust = j < manoeuvre.turnFrames + manoeuvre.thrustFrames;
+        }
+        heading = Machine::heading(heading + turn * Machine::turnStepsPerFrame);
+        if (evenFrame(world.frame + k)) {
+            if (thrust) {
+                vx = Machine::thrusted(vx, Machine::directionX(heading));
+                vy = Machine::thrusted(vy, Machine::directionY(heading));
+            } else {
+                vx = Machine::slowed(vx);
+                vy = Machine::slowed(vy);
+            }
+        }
+        const int wx = Machine::wholeOf(vx);
+        const int wy = Machine::wholeOf(vy);
+        course.fastestWhole = std::max({ course.fastestWhole, std::abs(wx), std::abs(wy) });
+        x = Machine::wrappedX(x + wx);
+        y = Machine::wrappedY(y + wy);
+        course.x[k] = x;
+        course.y[k] = y;
+    }
+    course.vx256 = vx;
+    course.vy256 = vy;
+}
+
+ForeseenHit Foresight::firstHit(const ShipCourse &course, int marginHalfUnits, int fromFrame) const
+{
+    ForeseenHit hit;
+    if (course.jumps)
+        return hit;
+    int before = course.frames + 1; // hits from this frame on are not the first
+    for (int c = 0; c < m_courseCount; ++c) {
+        const Course &o = m_courses[c];
+        const int reach = o.reach + marginHalfUnits;
+        // The most the distance on either axis shrinks in a frame.
+        const int relative = std::max(std::abs(o.vx), std::abs(o.vy)) + course.fastestWhole + 1;
+        const int last = std::min({ o.lastFrame, course.frames, before - 1 });
+        for (int k = std::max(fromFrame, 1); k <= last;) {
+            const int ox = Machine::wrappedX(o.x + k * o.vx);
+            const int oy = Machine::wrappedY(o.y + k * o.vy);
+            const int sx = course.x[k];
+            const int sy = course.y[k];
+            const int far = std::max(std::abs(Machine::acrossX(sx, ox)) - o.xSpan - m_shipXSpan,
+                                     std::abs(Machine::acrossY(sy, oy)) - o.ySpan - m_shipYSpan)
+                - Machine::collisionReach;
+            if (far > 0) {
+                k += far / relative + 1;
+                continue;
+            }
+            // The nearest the spans allow, without the wrap.
+            const int dx = nearestDelta(ox - sx - m_shipXSpan, ox + o.xSpan - sx);
+            const int dy = nearestDelta(oy - sy - m_shipYSpan, oy + o.ySpan - sy);
+            if (Machine::collides(dx, dy, reach)) {
+                before = k;
+                hit.frames = k;
+                hit.index = o.index;
+                break;
+            }
+            ++k;
+        }
+    }
+    return hit;
+}
+
+int Foresight::lastFrame(int index) const
+{
+    return index >= 0 && index < World::maxObjects ? m_lastFrame[index] : 0;
+}
+
+int Foresight::claimedIn(int index) const
+{
+    return index >= 0 && index < World::maxObjects ? m_claimedIn[index] : 0;
+}

@@ -1,0 +1,94 @@
+#ifndef FORESIGHT_H
+#define FORESIGHT_H
+
+#include "ai/planner/world.h"
+
+#include <array>
+
+// Where the ship goes in the frames ahead when the keys that have not acted yet
+// act, and then a manoeuvre: a turn held for some frames, then thrust held for
+// some frames, then nothing. The manoeuvre starts in the first frame the keys
+// answered now act in, world.frame + 1 + world.keyDelay.
+struct Manoeuvre
+{
+    int turn = 0; // +1 left, -1 right
+    int turnFrames = 0;
+    int thrustFrames = 0;
+};
+
+struct ShipCourse
+{
+    static constexpr int maxFrames = 96;
+
+    // The ship's lowest position (as ShipState's) in frame world.frame + k, index k;
+    // 1 .. frames are filled.
+    std::array<int, maxFrames + 1> x {};
+    std::array<int, maxFrames + 1> y {};
+    int frames = 0;
+    // The velocity after the last frame, 256ths of a unit per frame.
+    int vx256 = 0;
+    int vy256 = 0;
+    // The most the ship moves in a frame of the course on either axis, units.
+    int fastestWhole = 0;
+    // True when a key not yet acted sends the ship into hyperspace: it is away.
+    bool jumps = false;
+};
+
+// The first frame something would hit the ship.
+struct ForeseenHit
+{
+    int frames = 0; // frames after world.frame; 0 for none within the course
+    int index = -1; // index in world.objects
+    explicit operator bool() const { return frames > 0; }
+};
+
+// Foresees, from the World, what would hit the ship: each object moves on at its
+// velocity (the saucer leaves at the edge, shots end with their life or in what
+// they hit first), and in each frame, after both moved, the machine's octagon test
+// with the pair's reach decides, never across the wrap. Uncertain places count
+// as near as their spans allow.
+class Foresight
+{
+public:
+    static constexpr int horizonFrames = 80;
+
+    // The objects' courses for the frames ahead of world; call once a frame.
+    void prepare(const World &world);
+
+    // The ship's course over horizonFrames under the keys pending, then manoeuvre.
+    void plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse &course) const;
+
+    // The first hit on course from frame fromFrame on, each pair's reach widened by
+    // marginHalfUnits (the test's half units).
+    ForeseenHit firstHit(const ShipCourse &course, int marginHalfUnits, int fromFrame = 1) const;
+
+    // The last frame (after world.frame) an object can hit the ship in, 0 for never
+    // (exploding, or ended by a shot in flight before that).
+    int lastFrame(int index) const;
+    // The first frame a shot in flight destroys the object in, 0 for none foreseen.
+    int claimedIn(int index) const;
+
+private:
+    struct Course
+    {
+        int index = 0; // in world.objects
+        int x = 0;
+        int y = 0;
+        int vx = 0;
+        int vy = 0;
+        int xSpan = 0;
+        int ySpan = 0;
+        int reach = 0; // against the ship, half units
+        int lastFrame = 0;
+    };
+    void claimByShots(const World &world);
+
+    std::array<Course, World::maxObjects> m_courses;
+    int m_courseCount = 0;
+    std::array<int, World::maxObjects> m_lastFrame {};
+    std::array<int, World::maxObjects> m_claimedIn {};
+    int m_shipXSpan = 0;
+    int m_shipYSpan = 0;
+};
+
+#endif // FORESIGHT_H
