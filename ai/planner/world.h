@@ -52,9 +52,12 @@ struct ShipState
     int y = 0;
     int xSpan = 7;
     int ySpan = 7;
-    // The velocity's estimate, units per frame (the machine keeps 256ths).
+    // The velocity's estimate, units per frame (the machine keeps 256ths), and how
+    // far either way the true one may lie.
     double vx = 0;
     double vy = 0;
+    double vxSpread = 0;
+    double vySpread = 0;
     // The heading in this frame, 0 to 255, as the frames and the keys that acted
     // show it; headingSpread steps either way is how far it may be off.
     int heading = 0;
