@@ -797,13 +797,18 @@ void Perception::fillWorld()
         int lx = 0, hx = 0, ly = 0, hy = 0;
         t.x.interval(f, lx, hx);
         t.y.interval(f, ly, hy);
-        o.x = t.kind == WorldObject::Saucer ? lx : Machine::wrappedX(lx);
+        o.x = Machine::wrappedX(lx);
         o.y = Machine::wrappedY(ly);
         o.xSpan = hx - lx;
         o.ySpan = hy - ly;
         o.vx = t.x.velocity();
         o.vy = t.y.velocity();
+        o.vxMin = t.x.velocityLowest();
+        o.vxMax = t.x.velocityHighest();
+        o.vyMin = t.y.velocityLowest();
+        o.vyMax = t.y.velocityHighest();
         o.velocityKnown = t.x.velocityKnown() && t.y.velocityKnown();
+        o.launchFrame = t.launchFrame;
         o.framesSeen = t.framesSeen;
         o.exploding = t.exploding;
         if (t.kind == WorldObject::ShipShot || t.kind == WorldObject::SaucerShot) {
@@ -837,6 +842,7 @@ void Perception::fillWorld()
     w.ship.heading = middle;
     w.ship.headingSpread = spread;
 
+    w.keysInForce = actingKeys(f, m_delay);
     w.pendingKeyCount = std::min(m_delay, World::maxPendingKeys);
     for (int i = 0; i < w.pendingKeyCount; ++i)
         w.pendingKeys[i] = actingKeys(f + 1 + i, m_delay);

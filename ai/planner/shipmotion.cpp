@@ -120,8 +120,20 @@ bool ShipMotion::narrow(Axis &axis, int units, int size)
 
 void ShipMotion::split(Axis &axis)
 {
-    // Halve the widest slices while there is room: the frames to come tell the
-    // halves apart.
+    // First cut slices at whole units: a slice of one whole part moves its positions
+    // exactly, so the frames rule it in or out. Then halve the widest while there
+    // is room: the frames to come tell the halves apart.
+    for (int i = 0; i < axis.count && axis.count < maxSlices; ++i) {
+        Slice &s = axis.slices[i];
+        const int cut = floorTo(s.velocityHigh, Machine::velocityFraction);
+        if (cut > s.velocityLow) {
+            Slice upper = s;
+            upper.velocityLow = cut;
+            s.velocityHigh = cut - 1;
+            axis.slices[axis.count++] = upper;
+            --i; // the lower part may cross another whole unit
+        }
+    }
     while (axis.count < maxSlices) {
         int widest = 0;
         for (int i = 1; i < axis.count; ++i) {
@@ -141,28 +153,23 @@ void ShipMotion::split(Axis &axis)
     }
 }
 
-void ShipMotion::restart(int unitsX, int unitsY)
+void ShipMotion::restart(Axis &axis, int from, long long fromFrame, int now, int size) const
 {
     // The velocity the oldest recent beam unit and this one allow, the position
     // this one's.
-    const int dt = int(std::max<long long>(m_frame - m_seenFrames[0], 1));
-    const auto startFrom = [dt](Axis &axis, int from, int now, int size) {
-        const int moved = Machine::across(from, now, size);
-        start(axis, (moved - (beamUnits - 1)) * Machine::velocityFraction / dt - 1,
-              (moved + beamUnits) * Machine::velocityFraction / dt, now);
-    };
-    for (Phase &p : m_phases) {
-        startFrom(p.x, m_seenX[0], unitsX, Machine::widthUnits);
-        startFrom(p.y, m_seenY[0], unitsY, Machine::heightUnits);
-    }
-    ++m_restarts;
+    const int dt = int(std::max<long long>(m_frame - fromFrame, 1));
+    const int moved = Machine::across(from, now, size);
+    start(axis, (moved - (beamUnits - 1)) * Machine::velocityFraction / dt - 1,
+          (moved + beamUnits) * Machine::velocityFraction / dt, now);
 }
 
 void ShipMotion::step(bool thrust, int directionXLow, int directionXHigh, int directionYLow,
                       int directionYHigh, bool drawn, int unitsX, int unitsY)
 {
     ++m_frame;
-    bool fitted[2] = { true, true };
+    // Per phase and axis: whether the beam unit drawn kept a slice.
+    bool fittedX[2] = { true, true };
+    bool fittedY[2] = { true, true };
     for (int i = 0; i < 2; ++i) {
         Phase &p = m_phases[i];
         const bool even = (m_frame + i) % 2 == 0;
@@ -170,25 +177,34 @@ void ShipMotion::step(bool thrust, int directionXLow, int directionXHigh, int di
         move(p.y, even, thrust, directionYLow, directionYHigh);
         p.misses *= missFade;
         if (drawn) {
-            const bool inX = narrow(p.x, unitsX, Machine::widthUnits);
-            const bool inY = narrow(p.y, unitsY, Machine::heightUnits);
-            fitted[i] = inX && inY;
-            if (!fitted[i])
+            fittedX[i] = narrow(p.x, unitsX, Machine::widthUnits);
+            fittedY[i] = narrow(p.y, unitsY, Machine::heightUnits);
+            if (!fittedX[i] || !fittedY[i])
                 p.misses += 1;
         }
     }
     if (!drawn)
         return;
-    if (!fitted[0] && !fitted[1]) {
-        restart(unitsX, unitsY);
+    // An axis no phase fits starts again from the beam units alone; one that only
+    // one phase fits goes on from that phase in the other.
+    if (!fittedX[0] && !fittedX[1]) {
+        for (Phase &p : m_phases)
+            restart(p.x, m_seenX[0], m_seenFrames[0], unitsX, Machine::widthUnits);
+        ++m_restarts;
     } else {
-        // The phase that fits goes on; the other starts again from it.
         for (int i = 0; i < 2; ++i) {
-            if (!fitted[i]) {
-                const double misses = m_phases[i].misses;
-                m_phases[i] = m_phases[1 - i];
-                m_phases[i].misses = misses;
-            }
+            if (!fittedX[i])
+                m_phases[i].x = m_phases[1 - i].x;
+        }
+    }
+    if (!fittedY[0] && !fittedY[1]) {
+        for (Phase &p : m_phases)
+            restart(p.y, m_seenY[0], m_seenFrames[0], unitsY, Machine::heightUnits);
+        ++m_restarts;
+    } else {
+        for (int i = 0; i < 2; ++i) {
+            if (!fittedY[i])
+                m_phases[i].y = m_phases[1 - i].y;
         }
     }
     if (m_phases[1 - m_best].misses + phaseSwitchMargin < m_phases[m_best].misses)

@@ -13,7 +13,7 @@
 class ShipMotion
 {
 public:
-    static constexpr int maxSlices = 8;
+    static constexpr int maxSlices = 16;
 
     // What an axis may be: velocities in 256ths of a unit per frame, positions in
     // units (unwrapped), both as the lowest and highest over the slices left.
@@ -65,7 +65,7 @@ private:
     static void move(Axis &axis, bool even, bool thrust, int directionLow, int directionHigh);
     static bool narrow(Axis &axis, int units, int size);
     static void split(Axis &axis);
-    void restart(int unitsX, int unitsY);
+    void restart(Axis &axis, int from, long long fromFrame, int now, int size) const;
 
     std::array<Phase, 2> m_phases;
     int m_best = 0;
