@@ -216,7 +216,8 @@ void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse 
     course.vy256 = vy;
 }
 
-ForeseenHit Foresight::firstHit(const ShipCourse &course, int marginHalfUnits, int fromFrame) const
+ForeseenHit Foresight::firstHit(const ShipCourse &course, int marginHalfUnits, int growthSixteenths,
+                                int fromFrame) const
 {
     ForeseenHit hit;
     if (course.jumps)
@@ -243,7 +244,7 @@ ForeseenHit Foresight::firstHit(const ShipCourse &course, int marginHalfUnits, i
             // The nearest the spans allow, without the wrap.
             const int dx = nearestDelta(ox - sx - m_shipXSpan, ox + o.xSpan - sx);
             const int dy = nearestDelta(oy - sy - m_shipYSpan, oy + o.ySpan - sy);
-            if (Machine::collides(dx, dy, reach)) {
+            if (Machine::collides(dx, dy, reach + k * growthSixteenths / 16)) {
                 before = k;
                 hit.frames = k;
                 hit.index = o.index;

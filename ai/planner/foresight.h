@@ -59,8 +59,10 @@ public:
     void plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse &course) const;
 
     // The first hit on course from frame fromFrame on, each pair's reach widened by
-    // marginHalfUnits (the test's half units).
-    ForeseenHit firstHit(const ShipCourse &course, int marginHalfUnits, int fromFrame = 1) const;
+    // marginHalfUnits (the test's half units) and by growthSixteenths / 16 more for
+    // each frame ahead: an estimate's error grows with the time it is carried.
+    ForeseenHit firstHit(const ShipCourse &course, int marginHalfUnits, int growthSixteenths = 0,
+                         int fromFrame = 1) const;
 
     // The last frame (after world.frame) an object can hit the ship in, 0 for never
     // (exploding, or ended by a shot in flight before that).

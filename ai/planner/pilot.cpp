@@ -14,6 +14,21 @@ namespace {
 // Each pair's reach is widened by this much (half units) when a course is judged
 // clear: estimates of place and velocity are a little off.
 constexpr int safetyMarginHalfUnits = 10;
+// And by this many sixteenths of a half unit more for each frame ahead: the ship's
+// velocity is known to about a unit a frame.
+constexpr int safetyGrowthSixteenths = 9;
+// A course is judged by the widest of these margins it is clear by (half units, and
+// sixteenths more a frame): the first is the safety margin, the last none.
+struct Margin
+{
+    int halfUnits;
+    int growthSixteenths;
+};
+constexpr std::array<Margin, 3> clearanceMargins
+    = { { { safetyMarginHalfUnits, safetyGrowthSixteenths },
+          { safetyMarginHalfUnits / 2, safetyGrowthSixteenths / 2 },
+          { 0, 0 } } };
+constexpr int clearanceLevels = int(clearanceMargins.size());
 // A threat a shot can destroy is left to the gunnery while the hit is more than
 // this many frames after the keys act.
 constexpr int shootFirstFrames = 40;
@@ -84,6 +99,17 @@ Pilot::Pilot()
 
 void Pilot::reset() {}
 
+int Pilot::clearance(const ShipCourse &course) const
+{
+    // From the narrowest margin up: most courses fail the first.
+    for (int i = clearanceLevels - 1; i >= 0; --i) {
+        const Margin m = clearanceMargins[i];
+        if (m_foresight.firstHit(course, m.halfUnits, m.growthSixteenths))
+            return clearanceLevels - 1 - i;
+    }
+    return clearanceLevels;
+}
+
 void Pilot::cruise(const World &world, PilotDecision &decision)
 {
     const ShipState &ship = world.ship;
@@ -141,7 +167,7 @@ void Pilot::cruise(const World &world, PilotDecision &decision)
         return;
     }
     m_foresight.plot(world, Manoeuvre { 0, 0, cruiseThrustFrames }, m_course);
-    if (m_foresight.firstHit(m_course, safetyMarginHalfUnits))
+    if (m_foresight.firstHit(m_course, safetyMarginHalfUnits, safetyGrowthSixteenths))
         return;
     decision.thrust = true;
     if (mayTurn) {
@@ -161,7 +187,8 @@ PilotDecision Pilot::decide(const World &world)
     m_foresight.plot(world, Manoeuvre(), m_course);
     if (m_course.jumps)
         return decision;
-    const ForeseenHit hit = m_foresight.firstHit(m_course, safetyMarginHalfUnits);
+    const ForeseenHit hit
+        = m_foresight.firstHit(m_course, safetyMarginHalfUnits, safetyGrowthSixteenths);
     if (!hit) {
         if (cruiseEnabled)
             cruise(world, decision);
@@ -181,12 +208,13 @@ PilotDecision Pilot::decide(const World &world)
             return decision;
     }
 
-    // The cheapest manoeuvre clear with the margin, else the cheapest clear by the
-    // test's own reach, else the one that puts the hit latest. Until its thrust
-    // begins a manoeuvre's course is the coasting one, and so are its hits.
+    // The cheapest course clear by the widest margin: coasting, or a manoeuvre;
+    // when none is clear even by the test's own reach, the one that puts the hit
+    // latest. Until its thrust begins a manoeuvre's course is the coasting one, and
+    // so are its hits.
     const ForeseenHit coastHit = m_foresight.firstHit(m_course, 0);
-    const Manoeuvre *clear = nullptr;
-    const Manoeuvre *clearNarrowly = nullptr;
+    int bestLevel = clearance(m_course);
+    const Manoeuvre *best = nullptr; // coasting
     const Manoeuvre *latest = nullptr;
     int latestFrames = coastHit ? coastHit.frames : m_course.frames + 1;
     for (const Manoeuvre &m : m_manoeuvres) {
@@ -202,17 +230,17 @@ PilotDecision Pilot::decide(const World &world)
             }
             continue;
         }
-        if (!clearNarrowly)
-            clearNarrowly = &m;
-        if (hit.frames >= thrustFrom && !m_foresight.firstHit(m_course, safetyMarginHalfUnits)) {
-            clear = &m;
-            break;
+        const int level = clearance(m_course);
+        if (level > bestLevel) {
+            bestLevel = level;
+            best = &m;
+            if (level == clearanceLevels)
+                break;
         }
     }
-    if (!clear)
-        clear = clearNarrowly;
-    if (clear) {
-        takeFirstStep(*clear, decision);
+    if (bestLevel > 0) {
+        if (best)
+            takeFirstStep(*best, decision);
         return decision;
     }
     if (latestFrames <= firstActing + hyperspaceLeadFrames) {

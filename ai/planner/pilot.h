@@ -49,6 +49,8 @@ public:
 private:
     // With nothing near: a little thrust towards the targets.
     void cruise(const World &world, PilotDecision &decision);
+    // How many of the margins, from none up to the safety margin, course is clear by.
+    int clearance(const ShipCourse &course) const;
 
     // Turns of 0 to 14 steps of 3 frames each way, thrust of 9 lengths.
     static constexpr int manoeuvreCount = 29 * 9;

@@ -49,9 +49,9 @@ void tst_Pilot::escape_data()
     QTest::newRow("saucer shot from the side, keys three frames late: thrust")
         << QList { object(saucerShot, 0, 0, -2600, 0, 64) } << true << 3 << none << true << -1
         << true << false << false;
-    // Straight ahead, 200 units: thrust along the heading runs into it.
+    // Straight ahead, 260 units: thrust along the heading runs into it.
     QTest::newRow("saucer shot from the side, an asteroid ahead: turn first")
-        << QList { object(saucerShot, 0, 0, -2600, 0, 64), asteroid(small, 200, 0, 0, 0) } << true
+        << QList { object(saucerShot, 0, 0, -2600, 0, 64), asteroid(small, 260, 0, 0, 0) } << true
         << 0 << none << true << -1 << true << true << false;
     // In frame 2: no thrust moves the ship a unit by then.
     QTest::newRow("saucer shot in two frames: hyperspace")
