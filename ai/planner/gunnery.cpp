@@ -67,11 +67,10 @@ void Gunnery::buildTargets(const World &world)
         t = Target();
         t.id = o.id;
         t.track = { o.x, o.y, o.xSpan, o.ySpan, o.vx, o.vy };
-        // An object seen in n frames of beam units has its velocity pinned to within
-        // about 7 / (n - 1) units a frame.
-        t.firable = o.velocityKnown || o.framesSeen >= firableFramesSeen;
-        t.velocitySpread = o.velocityKnown ? 0
-                                           : (beamSlack + o.framesSeen - 2) / std::max(1, o.framesSeen - 1);
+        // Shots are spent on an object once its velocity is pinned down well
+        // enough; what is left open widens where it may be.
+        t.velocitySpread = std::max({o.vx - o.vxMin, o.vxMax - o.vx, o.vy - o.vyMin, o.vyMax - o.vy, 0});
+        t.firable = o.velocityKnown || (o.framesSeen >= 2 && t.velocitySpread <= maxVelocitySpread);
         if (o.kind == WorldObject::Saucer) {
             t.saucer = true;
             t.small = o.size == 1;

@@ -53,10 +53,9 @@ public:
     static constexpr bool fireOnlySure = true; // else a hit of the centre will do
     // The longest flight a shot may take, by the slots free for it.
     static constexpr std::array<int, 5> longestFlight {0, 68, 68, 68, 68};
-    // Velocities not yet pinned down: shots are spent on an object seen in this
-    // many frames, its velocity taken as known to within beamSlack / (frames - 1).
-    static constexpr int firableFramesSeen = 5;
-    static constexpr int beamSlack = 7; // units a beam unit leaves open
+    // Shots are spent on an object whose velocity is known to within this many
+    // units a frame each way.
+    static constexpr int maxVelocitySpread = 2;
     // Claims this few frames apart are taken for one shot's, seen twice.
     static constexpr int sameShotFrames = 1;
 
