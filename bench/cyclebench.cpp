@@ -4,6 +4,7 @@
 // display-list format allows. Counts heap allocations per frame as well.
 
 #include "ai/aicpu.h"
+#include "ai/planner/perception.h"
 #include "app/aicore.h"
 #include "app/socket.h"
 #include "displaylistbuilder.h"
@@ -266,6 +267,41 @@ void BM_DecodeShotsFilled(benchmark::State &state)
     runDecoder(state, generated(shotList, state.range(0)));
 }
 
+// The planner's perception alone: the display list read into its World, every
+// object followed, the key byte answered told back.
+void runPerception(benchmark::State &state, std::vector<QByteArray> datagrams)
+{
+    static Perception perception; // sized once, as in the engine
+    perception.reset();
+    for (const QByteArray &datagram : datagrams) {
+        perception.observe(datagram, 1, true);
+        perception.keysSent(Protocol::KeyBase);
+    }
+    std::size_t i = 0;
+    const AllocationCount before;
+    for (auto _ : state) {
+        perception.observe(datagrams[i++ % datagrams.size()], 1, true);
+        perception.keysSent(Protocol::KeyBase | (i % 7 == 0 ? Protocol::KeyLeft : 0));
+        benchmark::DoNotOptimize(perception.world());
+    }
+    reportPerFrame(state, before);
+}
+
+void BM_PerceptionTypical(benchmark::State &state)
+{
+    runPerception(state, readDatagrams(dataPath("typical.datagrams")));
+}
+
+void BM_PerceptionAsteroidsFilled(benchmark::State &state)
+{
+    runPerception(state, generated(asteroidList, state.range(0)));
+}
+
+void BM_PerceptionShotsFilled(benchmark::State &state)
+{
+    runPerception(state, generated(shotList, state.range(0)));
+}
+
 // Argument 1: every object with its own position; 0: calls or dots only.
 BENCHMARK(BM_CycleTypical);
 BENCHMARK(BM_CycleAsteroidsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
@@ -273,6 +309,9 @@ BENCHMARK(BM_CycleShotsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
 BENCHMARK(BM_DecodeTypical);
 BENCHMARK(BM_DecodeAsteroidsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
 BENCHMARK(BM_DecodeShotsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
+BENCHMARK(BM_PerceptionTypical);
+BENCHMARK(BM_PerceptionAsteroidsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
+BENCHMARK(BM_PerceptionShotsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
 
 // The cycle's console lines are not what is measured.
 void discardMessages(QtMsgType, const QMessageLogContext &, const QString &) {}

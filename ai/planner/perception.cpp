@@ -3,6 +3,7 @@
 #include "ai/planner/machine.h"
 #include "protocol/protocol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -446,33 +447,31 @@ void Perception::matchBodies()
     // foresight is the sharpest. Among each group the closest pair goes first, so
     // that two fragments born at one place are not taken for each other.
     for (int pass = 0; pass < 2; ++pass) {
-        for (;;) {
-            Track *bestTrack = nullptr;
-            int best = -1;
-            long long bestDistance = 0;
-            for (Track &t : m_tracks) {
-                if (!t.active || t.matched || t.exploding || t.kind != WorldObject::Asteroid)
+        int pairs = 0;
+        for (int k = 0; k < int(m_tracks.size()); ++k) {
+            const Track &t = m_tracks[k];
+            if (!t.active || t.matched || t.exploding || t.kind != WorldObject::Asteroid)
+                continue;
+            if ((t.x.candidateCount() > 0) != (pass == 0))
+                continue;
+            for (int i = 0; i < m_decoded.bodyCount; ++i) {
+                const DecodedFrame::Body &b = m_decoded.bodies[i];
+                if (used[i] || b.debris || b.size != t.size)
                     continue;
-                if ((t.x.candidateCount() > 0) != (pass == 0))
-                    continue;
-                for (int i = 0; i < m_decoded.bodyCount; ++i) {
-                    const DecodedFrame::Body &b = m_decoded.bodies[i];
-                    if (used[i] || b.debris || b.size != t.size)
-                        continue;
-                    long long distance = 0;
-                    if (fits(t, unitsOfX(b.beamX), unitsOfY(b.beamY), trackSlack, distance)
-                        && (best < 0 || distance < bestDistance)) {
-                        best = i;
-                        bestTrack = &t;
-                        bestDistance = distance;
-                    }
-                }
+                long long distance = 0;
+                if (fits(t, unitsOfX(b.beamX), unitsOfY(b.beamY), trackSlack, distance))
+                    m_pairs[pairs++] = { distance, k, i };
             }
-            if (!bestTrack)
-                break;
-            used[best] = true;
-            const DecodedFrame::Body &b = m_decoded.bodies[best];
-            follow(*bestTrack, unitsOfX(b.beamX), unitsOfY(b.beamY));
+        }
+        std::sort(m_pairs.begin(), m_pairs.begin() + pairs,
+                  [](const Pair &a, const Pair &b) { return a.distance < b.distance; });
+        for (int p = 0; p < pairs; ++p) {
+            Track &t = m_tracks[m_pairs[p].track];
+            if (t.matched || used[m_pairs[p].body])
+                continue;
+            used[m_pairs[p].body] = true;
+            const DecodedFrame::Body &b = m_decoded.bodies[m_pairs[p].body];
+            follow(t, unitsOfX(b.beamX), unitsOfY(b.beamY));
         }
     }
 
