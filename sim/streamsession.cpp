@@ -154,8 +154,12 @@ void StreamSession::playerEnded()
         return;
     }
     if (!hasEnded()) {
-        fail(QStringLiteral("%1 ended before the %2 did (%3)")
-                 .arg(m_program, QLatin1String(m_streamName), m_process->exitDescription()));
+        // Why it ended is in what it said, which the summary would have named.
+        const QString said = m_playerLog.isEmpty()
+            ? QString()
+            : QStringLiteral("; what it said is in %1").arg(m_playerLog);
+        fail(QStringLiteral("%1 ended before the %2 did (%3)%4")
+                 .arg(m_program, QLatin1String(m_streamName), m_process->exitDescription(), said));
         return;
     }
     finish();

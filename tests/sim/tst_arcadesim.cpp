@@ -32,6 +32,7 @@ private slots:
     void playerLogGoesToTheTemporaryDirectory();
     void programGetsItsArgumentsFirst_data();
     void programGetsItsArgumentsFirst();
+    void programRefusesItsArguments();
     void playWhileLoopbackPortIsHeld_data();
     void playWhileLoopbackPortIsHeld();
 
@@ -433,6 +434,27 @@ void tst_ArcadeSim::programGetsItsArgumentsFirst()
              qPrintable(run.summary));
     QCOMPARE(run.json.value("player").toString(), program);
     QCOMPARE(run.json.value("playerArguments").toVariant().toStringList(), own);
+}
+
+// A program that will not play with the arguments it was given ends the run at
+// once, and the stand-in says where the program's own message is.
+void tst_ArcadeSim::programRefusesItsArguments()
+{
+    const QString log = m_dir.filePath(QStringLiteral("refusing-player.log"));
+    const Run run = play({ "--lockstep", "--bind", testEmulatorAddressText(), "--player",
+                           QStringLiteral(AUTOPLAYER_PROGRAM), "--player-arg", "--engine=fast",
+                           "--player-log", log },
+                         QStringLiteral("refused"));
+    if (run.exitCode == 1 && run.errors.contains(QStringLiteral("cannot listen")))
+        QSKIP(qPrintable(run.errors));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.errors,
+             QStringLiteral("arcade-sim: " AUTOPLAYER_PROGRAM " ended before the game did (exit "
+                            "code 2); what it said is in %1\n")
+                 .arg(log));
+    QFile logFile(log);
+    QVERIFY(logFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    QVERIFY(logFile.readAll().startsWith("autoplayer: Unknown engine: fast"));
 }
 
 // make play (scripts/play) on the address BIND names, while another program holds
