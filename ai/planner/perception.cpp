@@ -606,6 +606,7 @@ void Perception::matchDots()
 {
     const long long f = m_world.frame;
     std::array<bool, DecodedFrame::maxDots> used {};
+    std::array<WorldObject::Kind, DecodedFrame::maxDots> dotKinds {};
     for (int pass = 0; pass < 2; ++pass) {
         for (Track &t : m_tracks) {
             if (!t.active || t.matched
@@ -631,6 +632,7 @@ void Perception::matchDots()
                 continue;
             }
             used[best] = true;
+            dotKinds[best] = t.kind;
             const DecodedFrame::Dot &d = m_decoded.dots[best];
             follow(t, unitsOfX(d.beamX), unitsOfY(d.beamY));
             if (t.lastScale >= 0 && t.lastScale != d.scale && m_world.frameGap == 1)
@@ -667,9 +669,33 @@ void Perception::matchDots()
             kind
                 = saucerExists && !m_decoded.ship ? WorldObject::SaucerShot : WorldObject::ShipShot;
         }
+        // The list draws the ship's shots before the saucer's, and has slots for
+        // four and two: what the shots followed say overrules the guess.
+        int shipShots = 0;
+        int saucerShots = 0;
+        bool saucerShotBefore = false;
+        bool shipShotAfter = false;
+        for (int j = 0; j < m_decoded.dotCount; ++j) {
+            if (!used[j])
+                continue;
+            const bool ship = dotKinds[j] == WorldObject::ShipShot;
+            shipShots += ship;
+            saucerShots += !ship;
+            saucerShotBefore |= !ship && j < i;
+            shipShotAfter |= ship && j > i;
+        }
+        if (saucerShotBefore || shipShots >= Machine::shipShotSlots)
+            kind = WorldObject::SaucerShot;
+        else if (shipShotAfter || saucerShots >= Machine::saucerShotSlots)
+            kind = WorldObject::ShipShot;
+        if (kind == WorldObject::SaucerShot && !bySaucer)
+            launch = false;
+
         Track *t = newTrack(kind, 0);
         if (!t)
             break;
+        used[i] = true;
+        dotKinds[i] = kind;
         startAxes(*t, ux, uy);
         if (kind == WorldObject::ShipShot && countX > 0 && countY > 0) {
             t->x.startWith(ux, f, Machine::widthUnits, shotSpeeds, vx.data(), countX);
