@@ -97,7 +97,17 @@ Pilot::Pilot()
                      [](const Manoeuvre &a, const Manoeuvre &b) { return cost(a) < cost(b); });
 }
 
-void Pilot::reset() {}
+void Pilot::reset()
+{
+    m_escaping = false;
+}
+
+void Pilot::remember(const World &world, const PilotDecision &decision)
+{
+    m_escaping = decision.escaping;
+    m_escape = decision.escape;
+    m_escapeFrame = world.frame;
+}
 
 int Pilot::clearance(const ShipCourse &course) const
 {
@@ -179,6 +189,8 @@ void Pilot::cruise(const World &world, PilotDecision &decision)
 PilotDecision Pilot::decide(const World &world)
 {
     PilotDecision decision;
+    const bool wasEscaping = m_escaping;
+    m_escaping = false;
     // Absent (hyperspace, waiting) or exploding: no key acts.
     if (!world.ship.present)
         return decision;
@@ -214,40 +226,66 @@ PilotDecision Pilot::decide(const World &world)
     // so are its hits.
     const ForeseenHit coastHit = m_foresight.firstHit(m_course, 0);
     int bestLevel = clearance(m_course);
-    const Manoeuvre *best = nullptr; // coasting
-    const Manoeuvre *latest = nullptr;
+    Manoeuvre best; // coasting
+    bool moves = false;
+    Manoeuvre latest;
+    bool delays = false;
     int latestFrames = coastHit ? coastHit.frames : m_course.frames + 1;
-    for (const Manoeuvre &m : m_manoeuvres) {
+    // Level of m's course, or -1 when it is hit; the latest hit kept.
+    auto judge = [&](const Manoeuvre &m) {
         const int thrustFrom = firstActing + m.turnFrames;
         if (coastHit && coastHit.frames < thrustFrom)
-            continue;
+            return -1;
         m_foresight.plot(world, m, m_course);
         const ForeseenHit h = m_foresight.firstHit(m_course, 0);
         if (h) {
             if (h.frames > latestFrames) {
                 latestFrames = h.frames;
-                latest = &m;
+                latest = m;
+                delays = true;
             }
-            continue;
+            return -1;
         }
-        const int level = clearance(m_course);
+        return clearance(m_course);
+    };
+    // The escape under way goes on while no other course is clearer: turns come
+    // in steps of turnStepFrames, and one a frame shorter is not among them.
+    if (wasEscaping && world.frame - m_escapeFrame == world.frameGap) {
+        Manoeuvre next = m_escape;
+        const int gone = world.frameGap;
+        const int turned = std::min(gone, next.turnFrames);
+        next.turnFrames -= turned;
+        next.thrustFrames = std::max(0, next.thrustFrames - (gone - turned));
+        if (next.turnFrames + next.thrustFrames > 0) {
+            const int level = judge(next);
+            if (level >= bestLevel && level > 0) {
+                bestLevel = level;
+                best = next;
+                moves = true;
+            }
+        }
+    }
+    for (int n = 0; n < manoeuvreCount && bestLevel < clearanceLevels; ++n) {
+        const Manoeuvre &m = m_manoeuvres[n];
+        const int level = judge(m);
         if (level > bestLevel) {
             bestLevel = level;
-            best = &m;
-            if (level == clearanceLevels)
-                break;
+            best = m;
+            moves = true;
         }
     }
     if (bestLevel > 0) {
-        if (best)
-            takeFirstStep(*best, decision);
+        if (moves)
+            takeFirstStep(best, decision);
+        remember(world, decision);
         return decision;
     }
     if (latestFrames <= firstActing + hyperspaceLeadFrames) {
         decision.hyperspace = true;
         return decision;
     }
-    if (latest)
-        takeFirstStep(*latest, decision);
+    if (delays)
+        takeFirstStep(latest, decision);
+    remember(world, decision);
     return decision;
 }
