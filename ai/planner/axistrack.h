@@ -54,10 +54,18 @@ public:
         m_seeded = m_count > 0;
     }
 
+    // What a frame no velocity fits any more tells: that the velocity changed since
+    // the last frame (the saucer's course), or only that the frames before are not
+    // to be trusted (two objects taken for each other).
+    enum Change {
+        VelocityChanged,
+        HistoryDoubtful
+    };
+
     // The beam unit's lowest position, wrapped, seen in frame. False when no velocity
-    // fits the frames any more: the axis starts again from its last two frames (the
-    // saucer's course changed, or the object is not the one followed).
-    bool observe(int units, long long frame)
+    // fits the frames any more: the axis starts again, from its last two frames or
+    // from this one alone.
+    bool observe(int units, long long frame, Change change = HistoryDoubtful)
     {
         const int dt = int(frame - m_firstFrame);
         const int u = unwrapped(units, frame);
@@ -68,10 +76,14 @@ public:
             narrow(u, dt);
             if (m_count == 0) {
                 fitted = false;
-                const int last = m_last;
-                const long long lastFrame = m_lastFrame;
-                start(last, lastFrame, m_size, m_speeds);
-                seed(u, int(frame - m_firstFrame));
+                if (change == VelocityChanged) {
+                    const int last = m_last;
+                    const long long lastFrame = m_lastFrame;
+                    start(last, lastFrame, m_size, m_speeds);
+                    seed(u, int(frame - m_firstFrame));
+                } else {
+                    start(u, frame, m_size, m_speeds);
+                }
             }
         }
         m_last = u;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -51,6 +52,7 @@ void Gunnery::reset()
 {
     m_launches = {};
     m_firedLast = false;
+    m_lastTargetId = 0;
     m_targetCount = 0;
 }
 
@@ -65,7 +67,11 @@ void Gunnery::buildTargets(const World &world)
         t = Target();
         t.id = o.id;
         t.track = { o.x, o.y, o.xSpan, o.ySpan, o.vx, o.vy };
-        t.firable = o.velocityKnown;
+        // An object seen in n frames of beam units has its velocity pinned to within
+        // about 7 / (n - 1) units a frame.
+        t.firable = o.velocityKnown || o.framesSeen >= firableFramesSeen;
+        t.velocitySpread = o.velocityKnown ? 0
+                                           : (beamSlack + o.framesSeen - 2) / std::max(1, o.framesSeen - 1);
         if (o.kind == WorldObject::Saucer) {
             t.saucer = true;
             t.small = o.size == 1;
@@ -75,6 +81,9 @@ void Gunnery::buildTargets(const World &world)
         } else {
             t.breaks = o.size != Machine::smallAsteroid;
             t.reach = Machine::reach(Machine::Mover::Shot, Machine::asteroidBody(o.size));
+            if (t.breaks)
+                t.pieceReach = Machine::reach(Machine::Mover::Shot,
+                                              Machine::asteroidBody(o.size / 2));
         }
     }
 }
@@ -82,6 +91,8 @@ void Gunnery::buildTargets(const World &world)
 void Gunnery::claim(int index, qint64 frame)
 {
     Target &t = m_targets[index];
+    if (t.claimed && std::abs(frame - t.claimFrame) > sameShotFrames)
+        ++t.followUps;
     if (!t.claimed || frame < t.claimFrame)
         t.claimFrame = frame;
     t.claimed = true;
@@ -95,25 +106,61 @@ Track Gunnery::shotAt(qint64 fireFrame, int heading) const
                                m_shipXSpan, m_shipYSpan, m_shipVx, m_shipVy, heading);
 }
 
-int Gunnery::firstMet(qint64 fireFrame, int heading, Meeting &meeting) const
+Track Gunnery::bodyAt(const Target &target, qint64 frame) const
+{
+    const int lead = int(frame - m_frame);
+    Track body = ShotModel::advanced(target.track, lead);
+    const int widen = target.velocitySpread * std::abs(lead);
+    body.x -= widen;
+    body.y -= widen;
+    body.xSpan += 2 * widen;
+    body.ySpan += 2 * widen;
+    return body;
+}
+
+int Gunnery::growthOf(const Target &target) const
+{
+    return target.velocitySpread + m_shipVelocitySpread;
+}
+
+Gunnery::Aim Gunnery::firstMet(qint64 fireFrame, int heading) const
 {
     const Track shot = shotAt(fireFrame, heading);
-    int best = -1;
+    Aim aim;
     for (int i = 0; i < m_targetCount; ++i) {
         const Target &t = m_targets[i];
-        const Track body = ShotModel::advanced(t.track, int(fireFrame - m_frame));
-        const Meeting m = ShotModel::meet(shot, body, t.reach, Machine::shotTestedFrames);
-        if (!m.hits())
-            continue;
-        // Gone before this shot gets there: the shot flies on through its place.
-        if (t.claimed && t.claimFrame < fireFrame + m.frame)
-            continue;
-        if (best < 0 || m.frame < meeting.frame) {
-            best = i;
-            meeting = m;
+        const Track body = bodyAt(t, fireFrame);
+        const Meeting m
+            = ShotModel::meet(shot, body, t.reach, Machine::shotTestedFrames, growthOf(t));
+        Aim a;
+        a.target = i;
+        if (t.claimed && !(m.hits() && fireFrame + m.frame <= t.claimFrame)) {
+            // Gone before this shot gets there: it flies on through the place where
+            // the pieces start, near enough to meet one if it comes soon after.
+            if (!t.breaks || t.followUps >= maxFollowUps)
+                continue;
+            const int start = std::max(0, int(t.claimFrame + 1 - fireFrame));
+            if (start >= Machine::shotTestedFrames)
+                continue;
+            const Meeting f = ShotModel::meet(ShotModel::advanced(shot, start),
+                                              ShotModel::advanced(body, start), t.pieceReach,
+                                              Machine::shotTestedFrames - start);
+            if (!f.hits() || f.frame > followUpFrames)
+                continue;
+            a.frame = start + f.frame;
+            a.followUp = true;
+        } else {
+            if (!m.hits())
+                continue;
+            a.frame = m.frame;
+            a.sure = m.sure();
+            // Arriving first at a claimed one: the shot claiming it flies on.
+            a.followUp = t.claimed;
         }
+        if (aim.target < 0 || a.frame < aim.frame)
+            aim = a;
     }
-    return best;
+    return aim;
 }
 
 Gunnery::Estimate Gunnery::estimate(const Target &target, qint64 fireFrame) const
@@ -196,6 +243,8 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     m_shipX = Machine::wrappedX(world.ship.x + delay * m_shipVx);
     m_shipY = Machine::wrappedY(world.ship.y + delay * m_shipVy);
     m_shipXSpan = world.ship.xSpan;
+    // A moving ship's whole velocity, which its shots take, may be one off.
+    m_shipVelocitySpread = 0;
     m_shipYSpan = world.ship.ySpan;
 
     buildTargets(world);
@@ -241,19 +290,28 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
         }
     }
 
-    // Fire whenever the heading then hits something no shot in flight gets first.
+    // Fire whenever the heading then hits something no shot in flight gets first,
+    // or the pieces of what one does.
     const bool canFire = !m_firedLast && busySlots < Machine::shipShotSlots;
+    decision.busySlots = busySlots;
+    decision.canFire = canFire;
     if (canFire) {
-        Meeting meeting;
-        const int first = firstMet(m_actFrame, m_heading, meeting);
-        if (first >= 0) {
-            const Target &t = m_targets[first];
-            const Track shot = shotAt(m_actFrame, m_heading);
-            if (!t.claimed && t.firable && meeting.sure()) {
+        const Aim aim = firstMet(m_actFrame, m_heading);
+        if (aim.target >= 0) {
+            const Target &t = m_targets[aim.target];
+            // The last slots are kept for short flights.
+            const int free = Machine::shipShotSlots - busySlots;
+            const bool inRange = aim.frame <= longestFlight[std::clamp(free, 0, 4)];
+            const bool fire = inRange
+                && (aim.followUp ? t.followUps < maxFollowUps
+                                 : t.firable && (aim.sure || !fireOnlySure));
+            if (fire) {
                 decision.fire = true;
+                decision.followUp = aim.followUp;
+                decision.shotFrames = aim.frame;
                 decision.shotTargetId = t.id;
-                const qint64 hitFrame = m_actFrame + meeting.sureFrame;
-                claim(first, hitFrame);
+                const qint64 hitFrame = m_actFrame + aim.frame;
+                claim(aim.target, hitFrame);
                 Launch *slot = &m_launches[0];
                 for (Launch &l : m_launches) {
                     if (!l.active) {
@@ -263,7 +321,7 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
                     if (l.frame < slot->frame)
                         slot = &l;
                 }
-                *slot = { true, m_actFrame, shot, t.id, hitFrame };
+                *slot = { true, m_actFrame, shotAt(m_actFrame, m_heading), t.id, hitFrame };
             }
         }
     }
@@ -292,10 +350,17 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
         if (aim < 0 || aim > maxAimFrames)
             continue;
         cost += aim + flightWeight * e.flightFrames;
+        static const qint64 dump = qEnvironmentVariableIntValue("PLANNER_DUMP");
+        if (dump && m_frame >= dump && m_frame < dump + 3)
+            fprintf(stderr, "D %lld id%d cl%d aim%d fl%.1f h%d cost%.1f x%d y%d v%d,%d ship%d,%d\n", m_frame, t.id, t.claimed, aim, e.flightFrames, e.heading, cost, t.track.x, t.track.y, t.track.vx, t.track.vy, m_shipX, m_shipY);
         if (t.saucer)
             cost -= t.small ? smallSaucerBonus : largeSaucerBonus;
         if (pilot.priorityTarget != 0 && t.id == pilot.priorityTarget)
             cost -= priorityBonus;
+        // Keeping to the target turned towards: switching back and forth as the
+        // costs shift turns the ship round and round.
+        if (t.id == m_lastTargetId)
+            cost -= keepTargetBonus;
         if (chosen < 0 || cost < chosenCost) {
             chosen = i;
             chosenAim = aim;
@@ -308,6 +373,7 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
 
     const Target &target = m_targets[chosen];
     decision.targetId = target.id;
+    m_lastTargetId = target.id;
     int needed = headingAcross(m_heading, chosenEstimate.heading);
     // The exact meeting near the estimate: the fewest frames to a sure hit.
     bool planned = false;
@@ -324,9 +390,9 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
                     continue;
                 const int h = Machine::heading(m_heading + m * Machine::turnStepsPerFrame);
                 const Track shot = shotAt(m_actFrame + j, h);
-                const Track body = ShotModel::advanced(target.track, int(m_actFrame + j - m_frame));
-                const Meeting meeting
-                    = ShotModel::meet(shot, body, target.reach, Machine::shotTestedFrames);
+                const Track body = bodyAt(target, m_actFrame + j);
+                const Meeting meeting = ShotModel::meet(shot, body, target.reach,
+                                                        Machine::shotTestedFrames, growthOf(target));
                 if (!meeting.sure())
                     continue;
                 needed = m * Machine::turnStepsPerFrame;

@@ -21,6 +21,12 @@ struct GunneryDecision
     int meetingFrame = 0; // frames from the world's frame
     // The target the shot fired now is to hit (its World id), 0 when not firing.
     int shotTargetId = 0;
+    // Ship shots taking a slot when the keys answered now act, and whether a press
+    // then fires.
+    int busySlots = 0;
+    bool canFire = false;
+    bool followUp = false; // the shot fired now is at a claimed one or its pieces
+    int shotFrames = 0; // frames the shot fired now flies to its hit
 };
 
 // Aims and fires: every frame a press can act it fires if the heading then hits
@@ -30,13 +36,29 @@ class Gunnery
 {
 public:
     // The knobs, for comparing settings over many seeds.
-    static constexpr double flightWeight = 0.25; // cost of a frame of flight, in frames of aim
+    static constexpr double flightWeight = 0.3; // cost of a frame of flight, in frames of aim
     static constexpr double smallSaucerBonus = 40; // frames of aim a saucer is worth
     static constexpr double largeSaucerBonus = 20;
     static constexpr double priorityBonus = 1000;
+    static constexpr double keepTargetBonus = 10; // frames of aim
     static constexpr double fragmentPenalty = 4; // aiming at where a claimed one breaks
     static constexpr int fragmentSettleFrames = 2; // frames till fragments can be aimed at
     static constexpr int maxAimFrames = 60; // frames ahead a turn is planned for
+    // A second shot through the place a claimed large or medium breaks at, this
+    // many frames after the break at most, meets one of its pieces: they start
+    // there, at most 62 units apart, and drift at most 16 units a frame from its
+    // course.
+    static constexpr int followUpFrames = 3;
+    static constexpr int maxFollowUps = 1;
+    static constexpr bool fireOnlySure = true; // else a hit of the centre will do
+    // The longest flight a shot may take, by the slots free for it.
+    static constexpr std::array<int, 5> longestFlight {0, 68, 68, 68, 68};
+    // Velocities not yet pinned down: shots are spent on an object seen in this
+    // many frames, its velocity taken as known to within beamSlack / (frames - 1).
+    static constexpr int firableFramesSeen = 5;
+    static constexpr int beamSlack = 7; // units a beam unit leaves open
+    // Claims this few frames apart are taken for one shot's, seen twice.
+    static constexpr int sameShotFrames = 1;
 
     void reset();
     GunneryDecision decide(const World &world, const PilotDecision &pilot);
@@ -57,12 +79,15 @@ public:
         int id = 0;
         ShotModel::Track track; // at the world's frame
         int reach = 0; // R against a ship shot
+        int pieceReach = 0; // the same for its pieces
         bool saucer = false;
         bool small = false; // small saucer
         bool breaks = false; // a large or medium asteroid
-        bool firable = false; // its velocity is known: shots can be spent on it
+        bool firable = false; // its velocity is known well enough to spend shots on it
+        int velocitySpread = 0; // units a frame its velocity may be off, each way
         bool claimed = false;
         qint64 claimFrame = 0; // game frame a shot in flight hits it in
+        int followUps = 0; // later shots in flight at its place
     };
 
 private:
@@ -76,9 +101,19 @@ private:
     Estimate estimate(const Target &target, qint64 fireFrame) const;
     int aimFrames(const Target &target, int earliest, Estimate &estimate) const;
     ShotModel::Track shotAt(qint64 fireFrame, int heading) const;
-    // The target shot first by a shot fired in fireFrame at heading, skipping those
-    // shots in flight destroy before it arrives; -1 if none. meeting is its meeting.
-    int firstMet(qint64 fireFrame, int heading, ShotModel::Meeting &meeting) const;
+    struct Aim
+    {
+        int target = -1; // index in m_targets
+        int frame = -1; // of the shot's track
+        bool sure = false;
+        bool followUp = false; // at a claimed one, or at its pieces
+    };
+    // What a shot fired in fireFrame at heading hits first.
+    Aim firstMet(qint64 fireFrame, int heading) const;
+    // The target's track from frame on, its span widened by what its velocity
+    // leaves open meanwhile.
+    ShotModel::Track bodyAt(const Target &target, qint64 frame) const;
+    int growthOf(const Target &target) const;
     void buildTargets(const World &world);
     void claim(int index, qint64 frame);
 
@@ -92,11 +127,13 @@ private:
     int m_shipYSpan = 0;
     int m_shipVx = 0;
     int m_shipVy = 0;
+    int m_shipVelocitySpread = 0;
 
     std::array<Target, World::maxObjects> m_targets;
     int m_targetCount = 0;
     std::array<Launch, maxLaunches> m_launches;
     bool m_firedLast = false; // the keys answered last pressed fire
+    int m_lastTargetId = 0; // the target turned towards last
 };
 
 #endif // GUNNERY_H

@@ -159,7 +159,7 @@ void Perception::reset()
         d.headings.set();
     }
     m_delay = 0;
-    m_shipSampleCount = 0;
+    m_motion = ShipMotion();
     m_shipWasAlive = false;
     m_previousShipShots = 0;
     m_previousShipAlive = false;
@@ -201,8 +201,9 @@ void Perception::observe(const QByteArray &datagram, int frameGap, bool tracked)
     for (Track &t : m_tracks)
         t.matched = false;
 
-    updateShip(frameGap);
+    recordAlive(frameGap);
     updateHeadings(frameGap);
+    updateShip(frameGap);
     matchSaucer();
     matchBodies();
     matchDots();
@@ -218,7 +219,7 @@ void Perception::keysSent(quint8 keyByte)
     m_keyFrames[f & historyMask] = f;
 }
 
-void Perception::updateShip(int frameGap)
+void Perception::recordAlive(int frameGap)
 {
     const long long f = m_world.frame;
     m_previousShipAlive = m_shipWasAlive;
@@ -227,58 +228,75 @@ void Perception::updateShip(int frameGap)
         m_shipAlive[m & historyMask] = m == f ? m_decoded.ship : m_shipWasAlive && m_decoded.ship;
         m_aliveFrames[m & historyMask] = m;
     }
+}
 
+void Perception::updateShip(int frameGap)
+{
+    const long long f = m_world.frame;
     ShipState &ship = m_world.ship;
     ship.present = m_decoded.ship;
     ship.exploding = m_decoded.shipExploding;
     if (m_decoded.ship) {
         const int ux = unitsOfX(m_decoded.shipBeamX);
         const int uy = unitsOfY(m_decoded.shipBeamY);
-        if (!m_shipWasAlive || m_shipSampleCount == 0) {
-            m_shipSampleCount = 0;
-            m_shipX[0] = ux;
-            m_shipY[0] = uy;
+        const ShipMotion::Bounds beforeX = m_motion.x();
+        const ShipMotion::Bounds beforeY = m_motion.y();
+        if (!m_shipWasAlive) {
+            m_motion.appear(ux, uy);
+            m_shipWholeXLow = m_shipWholeXHigh = m_shipWholeYLow = m_shipWholeYHigh = 0;
+            m_shipFromX = ux;
+            m_shipFromY = uy;
         } else {
-            // Unwrap towards the last sample.
-            const int lastX = m_shipX[m_shipSampleCount - 1];
-            const int lastY = m_shipY[m_shipSampleCount - 1];
-            const int nx = lastX + Machine::acrossX(Machine::wrappedX(lastX), ux);
-            const int ny = lastY + Machine::acrossY(Machine::wrappedY(lastY), uy);
-            if (m_shipSampleCount == shipSamples) {
-                for (int i = 1; i < shipSamples; ++i) {
-                    m_shipX[i - 1] = m_shipX[i];
-                    m_shipY[i - 1] = m_shipY[i];
-                    m_shipFrames[i - 1] = m_shipFrames[i];
-                }
-                --m_shipSampleCount;
+            m_shipWholeXLow = Machine::wholeOf(beforeX.velocityLow);
+            m_shipWholeXHigh = Machine::wholeOf(beforeX.velocityHigh);
+            m_shipWholeYLow = Machine::wholeOf(beforeY.velocityLow);
+            m_shipWholeYHigh = Machine::wholeOf(beforeY.velocityHigh);
+            // Thrust takes the heading after the frame's turn: the one drawn.
+            const Headings &h = m_delays[m_delay].headings;
+            int xLow = Machine::directionScale, xHigh = -Machine::directionScale;
+            int yLow = Machine::directionScale, yHigh = -Machine::directionScale;
+            for (int a = 0; a < Machine::headingSteps; ++a) {
+                if (!h[a])
+                    continue;
+                xLow = std::min(xLow, Machine::directionX(a));
+                xHigh = std::max(xHigh, Machine::directionX(a));
+                yLow = std::min(yLow, Machine::directionY(a));
+                yHigh = std::max(yHigh, Machine::directionY(a));
             }
-            m_shipX[m_shipSampleCount] = nx;
-            m_shipY[m_shipSampleCount] = ny;
+            if (xLow > xHigh) {
+                xLow = yLow = -Machine::directionScale;
+                xHigh = yHigh = Machine::directionScale;
+            }
+            for (long long m = f - frameGap + 1; m <= f; ++m) {
+                const bool thrust = actingKeys(m, m_delay) & Protocol::KeyThrust;
+                m_motion.step(thrust, xLow, xHigh, yLow, yHigh, m == f, ux, uy);
+            }
         }
-        m_shipFrames[m_shipSampleCount] = f;
-        ++m_shipSampleCount;
-        if (m_shipSampleCount >= 2) {
-            const int last = m_shipSampleCount - 1;
-            const double dt = double(m_shipFrames[last] - m_shipFrames[0]);
-            ship.vx = (m_shipX[last] - m_shipX[0]) / dt;
-            ship.vy = (m_shipY[last] - m_shipY[0]) / dt;
-        } else {
-            ship.vx = 0;
-            ship.vy = 0;
+        const ShipMotion::Bounds bx = m_motion.x();
+        const ShipMotion::Bounds by = m_motion.y();
+        ship.x = Machine::wrappedX(bx.positionLow);
+        ship.y = Machine::wrappedY(by.positionLow);
+        ship.xSpan = bx.positionHigh - bx.positionLow;
+        ship.ySpan = by.positionHigh - by.positionLow;
+        constexpr double fraction = Machine::velocityFraction;
+        ship.vx = (bx.velocityLow + bx.velocityHigh) / 2.0 / fraction;
+        ship.vy = (by.velocityLow + by.velocityHigh) / 2.0 / fraction;
+        ship.vxSpread = (bx.velocityHigh - bx.velocityLow) / 2.0 / fraction;
+        ship.vySpread = (by.velocityHigh - by.velocityLow) / 2.0 / fraction;
+        if (m_shipWasAlive) {
+            // Before this frame's move: back by the whole velocity it moved with.
+            m_shipFromX = (bx.positionLow + bx.positionHigh) / 2
+                - Machine::wholeOf((bx.velocityLow + bx.velocityHigh) / 2);
+            m_shipFromY = (by.positionLow + by.positionHigh) / 2
+                - Machine::wholeOf((by.velocityLow + by.velocityHigh) / 2);
         }
-        ship.x = ux;
-        ship.y = uy;
-        ship.xSpan = AxisTrack::beamUnits - 1;
-        ship.ySpan = AxisTrack::beamUnits - 1;
-        m_shipUnitsX = ux;
-        m_shipUnitsY = uy;
     } else {
-        m_shipSampleCount = 0;
-        ship.vx = 0;
-        ship.vy = 0;
+        ship.vx = ship.vy = 0;
+        ship.vxSpread = ship.vySpread = 0;
         if (m_decoded.shipExploding) {
             ship.x = unitsOfX(m_decoded.explosionBeamX);
             ship.y = unitsOfY(m_decoded.explosionBeamY);
+            ship.xSpan = ship.ySpan = AxisTrack::beamUnits - 1;
         }
     }
     m_shipWasAlive = m_decoded.ship;
@@ -381,8 +399,10 @@ bool Perception::fits(const Track &track, int unitsX, int unitsY, int slack,
 void Perception::follow(Track &track, int unitsX, int unitsY)
 {
     const long long f = m_world.frame;
-    track.x.observe(unitsX, f);
-    track.y.observe(unitsY, f);
+    const AxisTrack::Change change = track.kind == WorldObject::Saucer ? AxisTrack::VelocityChanged
+                                                                       : AxisTrack::HistoryDoubtful;
+    track.x.observe(unitsX, f, change);
+    track.y.observe(unitsY, f, change);
     track.lastBeamX = unitsX;
     track.lastBeamY = unitsY;
     ++track.framesSeen;
@@ -423,31 +443,36 @@ void Perception::matchBodies()
     std::array<bool, DecodedFrame::maxAsteroids> used {};
 
     // Followed asteroids, those whose velocity the frames narrowed first: their
-    // foresight is the sharpest.
+    // foresight is the sharpest. Among each group the closest pair goes first, so
+    // that two fragments born at one place are not taken for each other.
     for (int pass = 0; pass < 2; ++pass) {
-        for (Track &t : m_tracks) {
-            if (!t.active || t.matched || t.exploding || t.kind != WorldObject::Asteroid)
-                continue;
-            if ((t.x.candidateCount() > 0) != (pass == 0))
-                continue;
+        for (;;) {
+            Track *bestTrack = nullptr;
             int best = -1;
             long long bestDistance = 0;
-            for (int i = 0; i < m_decoded.bodyCount; ++i) {
-                const DecodedFrame::Body &b = m_decoded.bodies[i];
-                if (used[i] || b.debris || b.size != t.size)
+            for (Track &t : m_tracks) {
+                if (!t.active || t.matched || t.exploding || t.kind != WorldObject::Asteroid)
                     continue;
-                long long distance = 0;
-                if (fits(t, unitsOfX(b.beamX), unitsOfY(b.beamY), trackSlack, distance)
-                    && (best < 0 || distance < bestDistance)) {
-                    best = i;
-                    bestDistance = distance;
+                if ((t.x.candidateCount() > 0) != (pass == 0))
+                    continue;
+                for (int i = 0; i < m_decoded.bodyCount; ++i) {
+                    const DecodedFrame::Body &b = m_decoded.bodies[i];
+                    if (used[i] || b.debris || b.size != t.size)
+                        continue;
+                    long long distance = 0;
+                    if (fits(t, unitsOfX(b.beamX), unitsOfY(b.beamY), trackSlack, distance)
+                        && (best < 0 || distance < bestDistance)) {
+                        best = i;
+                        bestTrack = &t;
+                        bestDistance = distance;
+                    }
                 }
             }
-            if (best >= 0) {
-                used[best] = true;
-                const DecodedFrame::Body &b = m_decoded.bodies[best];
-                follow(t, unitsOfX(b.beamX), unitsOfY(b.beamY));
-            }
+            if (!bestTrack)
+                break;
+            used[best] = true;
+            const DecodedFrame::Body &b = m_decoded.bodies[best];
+            follow(*bestTrack, unitsOfX(b.beamX), unitsOfY(b.beamY));
         }
     }
 
@@ -513,14 +538,12 @@ bool Perception::launchedByShip(int unitsX, int unitsY, int *velocitiesX, int &c
     countY = 0;
     if (!m_decoded.ship || !m_previousShipAlive)
         return false;
-    const ShipState &ship = m_world.ship;
-    // Where the ship was before this frame's move, and the whole velocity it moved by.
-    const int wholeXLow = int(std::floor(ship.vx - 0.75));
-    const int wholeXHigh = int(std::floor(ship.vx + 0.75));
-    const int wholeYLow = int(std::floor(ship.vy - 0.75));
-    const int wholeYHigh = int(std::floor(ship.vy + 0.75));
-    const int fromX = ship.x - int(std::lround(ship.vx));
-    const int fromY = ship.y - int(std::lround(ship.vy));
+    // Where the ship was before this frame's move, and the whole velocity a shot
+    // fired in this frame takes.
+    const int fromX = m_shipFromX;
+    const int fromY = m_shipFromY;
+    const int wholeX = m_shipWholeXLow + (m_shipWholeXHigh - m_shipWholeXLow) / 2;
+    const int wholeY = m_shipWholeYLow + (m_shipWholeYHigh - m_shipWholeYLow) / 2;
 
     // The headings before this frame's turn.
     const Headings &now = m_delays[m_delay].headings;
@@ -533,8 +556,8 @@ bool Perception::launchedByShip(int unitsX, int unitsY, int *velocitiesX, int &c
                 continue;
             const int tx = Machine::directionX(h);
             const int ty = Machine::directionY(h);
-            const int vx = Machine::shotVelocity(tx, int(std::floor(ship.vx + 0.5)));
-            const int vy = Machine::shotVelocity(ty, int(std::floor(ship.vy + 0.5)));
+            const int vx = Machine::shotVelocity(tx, wholeX);
+            const int vy = Machine::shotVelocity(ty, wholeY);
             const int ex = fromX + Machine::shotStartOffset(tx) + vx;
             const int ey = fromY + Machine::shotStartOffset(ty) + vy;
             if (std::abs(Machine::acrossX(ex, unitsX)) > launchSlack
@@ -549,9 +572,9 @@ bool Perception::launchedByShip(int unitsX, int unitsY, int *velocitiesX, int &c
                 if (count < AxisTrack::maxCandidates)
                     list[count++] = v;
             };
-            for (int s = wholeXLow; s <= wholeXHigh; ++s)
+            for (int s = m_shipWholeXLow; s <= m_shipWholeXHigh; ++s)
                 add(velocitiesX, countX, Machine::shotVelocity(tx, s));
-            for (int s = wholeYLow; s <= wholeYHigh; ++s)
+            for (int s = m_shipWholeYLow; s <= m_shipWholeYHigh; ++s)
                 add(velocitiesY, countY, Machine::shotVelocity(ty, s));
         }
         if (found)
@@ -560,8 +583,8 @@ bool Perception::launchedByShip(int unitsX, int unitsY, int *velocitiesX, int &c
         countY = 0;
     }
     // The heading not known well enough: the distance alone.
-    const double dx = Machine::acrossX(fromX + int(std::lround(ship.vx)), unitsX) + top / 2.0;
-    const double dy = Machine::acrossY(fromY + int(std::lround(ship.vy)), unitsY) + top / 2.0;
+    const double dx = Machine::acrossX(fromX + wholeX, unitsX) + top / 2.0;
+    const double dy = Machine::acrossY(fromY + wholeY, unitsY) + top / 2.0;
     return std::abs(std::hypot(dx, dy) - launchDistance) <= launchDistanceSlack
         && int(before.count()) > launchHeadingsTried;
 }
@@ -662,11 +685,10 @@ void Perception::matchDots()
         }
         if (kind == WorldObject::ShipShot && launch) {
             fired = true;
-            const ShipState &ship = m_world.ship;
-            t->shipWholeXLow = int(std::floor(ship.vx - 0.75));
-            t->shipWholeXHigh = int(std::floor(ship.vx + 0.75));
-            t->shipWholeYLow = int(std::floor(ship.vy - 0.75));
-            t->shipWholeYHigh = int(std::floor(ship.vy + 0.75));
+            t->shipWholeXLow = m_shipWholeXLow;
+            t->shipWholeXHigh = m_shipWholeXHigh;
+            t->shipWholeYLow = m_shipWholeYLow;
+            t->shipWholeYHigh = m_shipWholeYHigh;
         }
     }
     shotFired(f, fired);
@@ -775,13 +797,18 @@ void Perception::fillWorld()
         int lx = 0, hx = 0, ly = 0, hy = 0;
         t.x.interval(f, lx, hx);
         t.y.interval(f, ly, hy);
-        o.x = t.kind == WorldObject::Saucer ? lx : Machine::wrappedX(lx);
+        o.x = Machine::wrappedX(lx);
         o.y = Machine::wrappedY(ly);
         o.xSpan = hx - lx;
         o.ySpan = hy - ly;
         o.vx = t.x.velocity();
         o.vy = t.y.velocity();
+        o.vxMin = t.x.velocityLowest();
+        o.vxMax = t.x.velocityHighest();
+        o.vyMin = t.y.velocityLowest();
+        o.vyMax = t.y.velocityHighest();
         o.velocityKnown = t.x.velocityKnown() && t.y.velocityKnown();
+        o.launchFrame = t.launchFrame;
         o.framesSeen = t.framesSeen;
         o.exploding = t.exploding;
         if (t.kind == WorldObject::ShipShot || t.kind == WorldObject::SaucerShot) {
@@ -815,6 +842,7 @@ void Perception::fillWorld()
     w.ship.heading = middle;
     w.ship.headingSpread = spread;
 
+    w.keysInForce = actingKeys(f, m_delay);
     w.pendingKeyCount = std::min(m_delay, World::maxPendingKeys);
     for (int i = 0; i < w.pendingKeyCount; ++i)
         w.pendingKeys[i] = actingKeys(f + 1 + i, m_delay);

@@ -3,6 +3,7 @@
 
 #include "ai/planner/axistrack.h"
 #include "ai/planner/framedecoder.h"
+#include "ai/planner/shipmotion.h"
 #include "ai/planner/world.h"
 
 #include <QByteArray>
@@ -81,6 +82,7 @@ private:
     };
 
     void clearTracks();
+    void recordAlive(int frameGap);
     void updateShip(int frameGap);
     void updateHeadings(int frameGap);
     void matchBodies();
@@ -114,15 +116,16 @@ private:
     std::array<DelayHypothesis, maxKeyDelay + 1> m_delays;
     int m_delay = 0;
 
-    // The ship: unwrapped positions of the frames it was drawn in since it appeared.
-    static constexpr int shipSamples = 8;
-    std::array<int, shipSamples> m_shipX {};
-    std::array<int, shipSamples> m_shipY {};
-    std::array<long long, shipSamples> m_shipFrames {};
-    int m_shipSampleCount = 0;
+    // The ship: its motion since it appeared, and the whole velocity it had before
+    // this frame's thrust (what a shot fired in this frame takes), bounds.
+    ShipMotion m_motion;
     bool m_shipWasAlive = false;
-    int m_shipUnitsX = 0; // last drawn, wrapped, lowest of the beam unit
-    int m_shipUnitsY = 0;
+    int m_shipWholeXLow = 0;
+    int m_shipWholeXHigh = 0;
+    int m_shipWholeYLow = 0;
+    int m_shipWholeYHigh = 0;
+    int m_shipFromX = 0; // where the ship was before this frame's move, units
+    int m_shipFromY = 0;
     int m_previousShipShots = 0; // ship shots drawn in the frame before
     bool m_previousShipAlive = false;
 };

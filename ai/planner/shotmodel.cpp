@@ -70,12 +70,13 @@ bool hitAt(const Track &shot, int shotDx, int shotDy, const Track &body, int bod
 
 // The hit holds at frame k wherever in their spans both lie: the octagon is convex,
 // so its holding at the corners of the span of differences is enough.
-bool sureAt(const Track &shot, const Track &body, int k, int reach)
+bool sureAt(const Track &shot, const Track &body, int k, int reach, int growth)
 {
+    const int g = growth * k;
     for (int cx = 0; cx < 2; ++cx) {
         for (int cy = 0; cy < 2; ++cy) {
-            if (!hitAt(shot, cx ? shot.xSpan : 0, cy ? shot.ySpan : 0, body, cx ? 0 : body.xSpan,
-                       cy ? 0 : body.ySpan, k, reach))
+            if (!hitAt(shot, cx ? shot.xSpan + g : -g, cy ? shot.ySpan + g : -g, body,
+                       cx ? 0 : body.xSpan, cy ? 0 : body.ySpan, k, reach))
                 return false;
         }
     }
@@ -107,14 +108,14 @@ Track launched(int shipX, int shipY, int shipXSpan, int shipYSpan, int shipVxWho
     return t;
 }
 
-Meeting meet(const Track &shot, const Track &body, int reach, int frames)
+Meeting meet(const Track &shot, const Track &body, int reach, int frames, int growth)
 {
     Meeting meeting;
     if (frames <= 0)
         return meeting;
     const int kMax = frames - 1;
     // |delta| of a hit is at most 2 R + 1, one more on the negative side.
-    const int box = 2 * reach + 2;
+    const int box = 2 * reach + 2 + growth * (frames - 1);
     std::array<Window, maxWindows> xs;
     std::array<Window, maxWindows> ys;
     const int nx = axisWindows(shot.x - body.x, shot.vx - body.vx, Machine::widthUnits,
@@ -134,7 +135,7 @@ Meeting meet(const Track &shot, const Track &body, int reach, int frames)
                         meeting.frame = meeting.frame < 0 ? k : std::min(meeting.frame, k);
                 }
                 if (meeting.sureFrame < 0 || k < meeting.sureFrame) {
-                    if (sureAt(shot, body, k, reach))
+                    if (sureAt(shot, body, k, reach, growth))
                         meeting.sureFrame
                             = meeting.sureFrame < 0 ? k : std::min(meeting.sureFrame, k);
                 }

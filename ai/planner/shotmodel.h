@@ -40,8 +40,10 @@ struct Meeting
 };
 
 // Where shot (frame 0 of both tracks is the same game frame) first meets body in
-// frames 0 .. frames - 1, with R = reach (Machine::reach).
-Meeting meet(const Track &shot, const Track &body, int reach, int frames);
+// frames 0 .. frames - 1, with R = reach (Machine::reach). growth widens the span of
+// their difference by that many units a frame each way, for velocities known only
+// to within growth units a frame: a sure hit holds for all of them.
+Meeting meet(const Track &shot, const Track &body, int reach, int frames, int growth = 0);
 
 } // namespace ShotModel
 

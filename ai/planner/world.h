@@ -20,45 +20,74 @@ struct WorldObject
     };
 
     Kind kind = Asteroid;
-    // Asteroids: Machine::smallAsteroid, mediumAsteroid, largeAsteroid. The saucer:
-    // 1 small, 2 large. Shots: 0.
+    // Asteroids: Machine::smallAsteroid, mediumAsteroid, largeAsteroid (0 for a
+    // cloud first seen exploding, its size unseen). The saucer: 1 small, 2 large.
+    // Shots: 0.
     int size = 0;
     // The same while the object is followed; not given to another object again.
+    // A new id is an object first seen in this frame (framesSeen 1).
     int id = 0;
     // The lowest position the frames allow (wrapped); the object lies within
-    // x .. x + xSpan and y .. y + ySpan, spans 0 once its place is pinned down.
+    // x .. x + xSpan and y .. y + ySpan (which may pass the wrap), spans 0 once its
+    // place is pinned down. A beam unit is 8 units, so a span starts at 7; it
+    // narrows as the object crosses beam units.
     int x = 0;
     int y = 0;
     int xSpan = 7;
     int ySpan = 7;
-    // Whole units per frame; velocityKnown once the frames allow only this one.
+    // Whole units per frame: the middle of the velocities the frames allow, all of
+    // them within vxMin .. vxMax and vyMin .. vyMax; velocityKnown once the frames
+    // allow only one per axis (two frames often, a few more at most). Asteroids
+    // move 6 to 31 either way per axis, the saucer 16 across and 0 or 16 up or
+    // down, shots up to 111.
     int vx = 0;
     int vy = 0;
+    int vxMin = 0;
+    int vxMax = 0;
+    int vyMin = 0;
+    int vyMax = 0;
     bool velocityKnown = false;
     int framesSeen = 0; // frames it has been drawn in, this one included
-    // Shots: the frames it may still be drawn after this one, fewest and most.
+    // Shots: the frames it may still be drawn after this one, fewest and most; the
+    // same once the frames showed the phase of its 4-frame count-down.
     int lifeLeftMin = 0;
     int lifeLeftMax = 0;
+    // Shots: the world frame it was fired in, or -1 when first seen in flight
+    // (then its owner is a guess too).
+    qint64 launchFrame = -1;
     // An asteroid or saucer drawn as debris: hit, no longer a target or a danger,
-    // but still counted by the machine until its explosion ends.
+    // but still counted by the machine until its explosion ends. It stays where it
+    // was hit, velocity 0.
     bool exploding = false;
 };
 
 struct ShipState
 {
-    bool present = false; // drawn whole this frame
-    bool exploding = false; // drawn as pieces
-    int x = 0; // as WorldObject's
+    bool present = false; // drawn whole this frame: alive, can turn, fire and be hit
+    bool exploding = false; // drawn as pieces; neither present nor exploding: away
+                            // (hyperspace, waiting to respawn, not in play)
+    // As WorldObject's: within x .. x + xSpan, y .. y + ySpan. The ship's motion is
+    // followed as the machine makes it, so a span often narrows to a unit or two.
+    // While exploding: where the pieces are, spans 7.
+    int x = 0;
     int y = 0;
     int xSpan = 7;
     int ySpan = 7;
-    // The velocity's estimate, units per frame (the machine keeps 256ths).
+    // The velocity's estimate, units per frame (the machine keeps 256ths and moves
+    // the ship by the whole part, the floor), after this frame's thrust or
+    // friction; the true one lies within vx +- vxSpread, vy +- vySpread. 0 while
+    // not present.
     double vx = 0;
     double vy = 0;
-    // The heading in this frame, 0 to 255, as the frames and the keys that acted
-    // show it; headingSpread steps either way is how far it may be off.
+    double vxSpread = 0;
+    double vySpread = 0;
+    // The heading in this frame, after its turn, 0 to 255: the middle of the
+    // headings the drawn outlines, the turns the keys made and the own shots'
+    // paths leave; headingSpread steps either way is how far it may be off (0:
+    // exact, 128: unknown, as before the ship was first drawn). Kept while the
+    // ship is away: the machine keeps it.
     int heading = 0;
-    int headingSpread = 0;
+    int headingSpread = 128;
 };
 
 struct World
@@ -75,14 +104,23 @@ struct World
     int objectCount = 0;
     // Asteroids as the machine counts them: exploding ones included.
     int asteroidCount = 0;
-    int score = 0; // as drawn
-    int lives = 0; // reserve ships drawn
+    int score = 0; // as drawn (it wraps past 99,990 on the machine); kept when unread
+    int lives = 0; // ships drawn at the reserve's place: those left, the one in play
+                   // included
 
-    // The link: the key byte answered to frame n acts from frame n + 1 + keyDelay.
+    // The link: the key byte answered to frame n acts from frame n + 1 + keyDelay;
+    // keyDelayKnown once the frames have ruled out every other delay (a turn shows in
+    // the outline, a press as a shot). Until then keyDelay is the likeliest, 0 at
+    // first.
     int keyDelay = 0;
     bool keyDelayKnown = false;
-    // Key bytes sent that have not acted yet, oldest first: the first acts in
-    // frame + 1. Those answered to frames frame - keyDelay .. frame - 1.
+    // The key byte that acted in this frame (0 before any): whether fire was held in
+    // it tells whether a press in the next byte to act makes a shot.
+    quint8 keysInForce = 0;
+    // Key bytes sent that have not acted yet: pendingKeys[i] acts in frame + 1 + i,
+    // i < pendingKeyCount = keyDelay. The byte answered to this frame acts after
+    // them, from frame + 1 + keyDelay. Frames the link lost were not answered: the
+    // byte before stays in force through them, and so here.
     std::array<quint8, maxPendingKeys> pendingKeys {};
     int pendingKeyCount = 0;
 };

@@ -36,6 +36,12 @@ public:
             keys |= Protocol::KeyLeft;
         if (m_turn < 0)
             keys |= Protocol::KeyRight;
+        if (m_thrustLeft-- <= 0) {
+            m_thrustLeft = std::uniform_int_distribution<int>(3, 40)(m_random);
+            m_thrust = std::bernoulli_distribution(0.3)(m_random);
+        }
+        if (m_thrust)
+            keys |= Protocol::KeyThrust;
         m_fire = !m_fire && std::bernoulli_distribution(0.3)(m_random);
         if (m_fire)
             keys |= Protocol::KeyFire;
@@ -47,6 +53,8 @@ private:
     int m_left = 0;
     int m_turn = 0;
     bool m_fire = false;
+    int m_thrustLeft = 0;
+    bool m_thrust = false;
 };
 
 // The ship first appears in frame 128; the delay shows within a second of play.
@@ -107,9 +115,30 @@ void tst_PerceptionGames::nextFrameForeseen()
         std::vector<Seen> before;
         int foreseen = 0, missed = 0, lost = 0, known = 0, total = 0;
         int missedKind[4] = {};
+        bool shipBefore = false;
+        double shipPredX = 0, shipPredY = 0, shipError = 0, spanSum = 0, vSpread = 0;
+        int shipFrames = 0, shipBig = 0;
         for (int frame = 0; frame < 3000; ++frame) {
             perception.observe(game.step(), 1, true);
             const World &w = perception.world();
+            if (w.lives == 0 && frame > 200)
+                break; // game over: the stand-in stops moving things
+            if (w.ship.present && shipBefore) {
+                const double e
+                    = std::abs(Machine::acrossX(
+                          int(shipPredX),
+                          w.ship.x + w.ship.xSpan / 2.0 > 0 ? w.ship.x + w.ship.xSpan / 2 : 0))
+                    + std::abs(Machine::acrossY(int(shipPredY), w.ship.y + w.ship.ySpan / 2));
+                shipError += e;
+                ++shipFrames;
+                if (e > 8)
+                    ++shipBig;
+                spanSum += w.ship.xSpan + w.ship.ySpan;
+                vSpread += w.ship.vxSpread + w.ship.vySpread;
+            }
+            shipBefore = w.ship.present;
+            shipPredX = w.ship.x + w.ship.xSpan / 2.0 + w.ship.vx;
+            shipPredY = w.ship.y + w.ship.ySpan / 2.0 + w.ship.vy;
             for (const Seen &s : before) {
                 bool found = false;
                 for (int i = 0; i < w.objectCount; ++i) {
@@ -153,6 +182,9 @@ void tst_PerceptionGames::nextFrameForeseen()
                                 .arg(seed)
                                 .arg(missed)
                                 .arg(foreseen)));
+        qDebug() << foreseen << missed << lost << "ship error" << shipError / shipFrames << "big"
+                 << shipBig << "of" << shipFrames << "span" << spanSum / shipFrames << "vspread"
+                 << vSpread / shipFrames;
         Q_UNUSED(lost);
         Q_UNUSED(known);
         Q_UNUSED(total);

@@ -1,0 +1,509 @@
+#include "../../sim/gamefixture.h"
+#include "ai/planner/framedecoder.h"
+#include "ai/planner/machine.h"
+#include "ai/planner/perception.h"
+#include "displaylistbuilder.h"
+#include "lategame.h"
+
+#include <QTest>
+
+#include <cmath>
+
+// The planner's perception: what it makes of display lists, against the machine's
+// figures. Lists are built word by word, or drawn by the stand-in from a scene the
+// test sets up.
+class tst_Perception : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void velocityFromBeamRun_data();
+    void velocityFromBeamRun();
+    void outlineStandsForHeadings_data();
+    void outlineStandsForHeadings();
+    void headingKeptInsideOutline_data();
+    void headingKeptInsideOutline();
+    void headingFromShotPath_data();
+    void headingFromShotPath();
+    void shotOwner_data();
+    void shotOwner();
+    void shotLifeBracketsItsEnd_data();
+    void shotLifeBracketsItsEnd();
+    void scoreAndLives_data();
+    void scoreAndLives();
+    void debrisKeepsTheAsteroidCounted();
+    void malformedList_data();
+    void malformedList();
+};
+
+namespace {
+
+using GameFixture::quietGame;
+
+// The beam unit a position in units is drawn in.
+int beamXOf(int x)
+{
+    return Machine::wrappedX(x) / Machine::unitsPerBeam;
+}
+int beamYOf(int y)
+{
+    return Machine::wrappedY(y) / Machine::unitsPerBeam + Machine::beamBottom;
+}
+
+// Frames of a game drawn by the stand-in, observed one after another, with the keys
+// answered to each acting from the next.
+class Watched
+{
+public:
+    explicit Watched(Game game) : m_game(std::move(game)) {}
+
+    const World &frame(quint8 keys = 0)
+    {
+        m_game.step(m_keys);
+        m_writer.write(m_game, reinterpret_cast<std::uint8_t *>(m_datagram.data()));
+        perception.observe(m_datagram, 1, true);
+        m_keys = Protocol::KeyBase | keys;
+        perception.keysSent(m_keys);
+        return perception.world();
+    }
+
+    Game &game() { return m_game; }
+    Perception perception;
+
+private:
+    Game m_game;
+    DisplayListWriter m_writer;
+    QByteArray m_datagram { Protocol::datagramSize, '\0' };
+    quint8 m_keys = Protocol::KeyBase;
+};
+
+const WorldObject *onlyOf(const World &world, WorldObject::Kind kind)
+{
+    const WorldObject *found = nullptr;
+    for (int i = 0; i < world.objectCount; ++i) {
+        if (world.objects[i].kind == kind) {
+            if (found)
+                return nullptr;
+            found = &world.objects[i];
+        }
+    }
+    return found;
+}
+
+int countOf(const World &world, WorldObject::Kind kind)
+{
+    int n = 0;
+    for (int i = 0; i < world.objectCount; ++i)
+        n += world.objects[i].kind == kind;
+    return n;
+}
+
+// Whether position p (units) lies in from .. from + span, across the wrap.
+bool within(int p, int from, int span, int size)
+{
+    return Machine::wrapped(p - from, size) <= span;
+}
+
+} // namespace
+
+void tst_Perception::velocityFromBeamRun_data()
+{
+    QTest::addColumn<int>("x"); // units, in the first frame
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("vx"); // units per frame
+    QTest::addColumn<int>("vy");
+    QTest::addColumn<int>("lostFrame"); // the run's frame the link lost, or -1
+
+    QTest::newRow("x only fast") << 4000 << 3000 << 31 << 6 << -1;
+    QTest::newRow("y only fast") << 4000 << 3000 << 6 << 31 << -1;
+    QTest::newRow("slowest, both") << 1001 << 2003 << 6 << 6 << -1;
+    QTest::newRow("negative x") << 4000 << 3000 << -17 << 9 << -1;
+    QTest::newRow("negative both") << 4005 << 3003 << -6 << -31 << -1;
+    QTest::newRow("across the x wrap") << 8150 << 3000 << 23 << 7 << -1;
+    QTest::newRow("across x = 0 leftwards") << 30 << 3000 << -13 << 7 << -1;
+    QTest::newRow("across the y wrap") << 4000 << 6100 << 7 << 19 << -1;
+    QTest::newRow("across y = 0 downwards") << 4000 << 20 << 7 << -25 << -1;
+    QTest::newRow("a lost frame") << 4000 << 3000 << 11 << -14 << 3;
+    QTest::newRow("a lost frame across the wrap") << 8170 << 6130 << 29 << 27 << 2;
+}
+
+void tst_Perception::velocityFromBeamRun()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, vx);
+    QFETCH(int, vy);
+    QFETCH(int, lostFrame);
+
+    // Whole units every frame: after a run of frames the velocity is pinned and
+    // the beam units crossed tell where inside its unit the asteroid lies.
+    constexpr int frames = 24;
+    Perception perception;
+    int gap = 1;
+    for (int n = 0; n < frames; ++n) {
+        const int px = x + vx * n;
+        const int py = y + vy * n;
+        if (n == lostFrame) {
+            ++gap;
+            continue;
+        }
+        DisplayListBuilder list;
+        list.asteroid(beamXOf(px), beamYOf(py), 15).halt();
+        perception.observe(list.datagram(quint8(n)), gap, true);
+        gap = 1;
+        const World &w = perception.world();
+        QCOMPARE(w.objectCount, 1);
+        const WorldObject &o = w.objects[0];
+        QCOMPARE(o.size, Machine::mediumAsteroid);
+        QVERIFY2(within(px, o.x, o.xSpan, Machine::widthUnits),
+                 qPrintable(QStringLiteral("frame %1: x %2 outside %3 + %4")
+                                .arg(n)
+                                .arg(px)
+                                .arg(o.x)
+                                .arg(o.xSpan)));
+        QVERIFY(within(py, o.y, o.ySpan, Machine::heightUnits));
+        QVERIFY(o.vxMin <= vx && vx <= o.vxMax);
+        QVERIFY(o.vyMin <= vy && vy <= o.vyMax);
+    }
+    const WorldObject &o = perception.world().objects[0];
+    QVERIFY(o.velocityKnown);
+    QCOMPARE(o.vx, vx);
+    QCOMPARE(o.vy, vy);
+    QCOMPARE(o.framesSeen, lostFrame < 0 ? frames : frames - 1);
+    // 24 frames cross a beam unit at least twice at 6 units a frame.
+    QVERIFY2(o.xSpan < 7 && o.ySpan < 7,
+             qPrintable(QStringLiteral("spans %1, %2").arg(o.xSpan).arg(o.ySpan)));
+}
+
+void tst_Perception::outlineStandsForHeadings_data()
+{
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<int>("outline"); // the drawn heading / 4
+
+    // The heading folds into 0..64: mirrored in y past 128, in x from 64 on; the
+    // folded heading / 4 picks the outline, so the drawn heading is the true one
+    // rounded towards the x axis.
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("3 rounds down to 0") << 3 << 0;
+    QTest::newRow("4") << 4 << 1;
+    QTest::newRow("63 rounds down to 60") << 63 << 15;
+    QTest::newRow("64 straight up") << 64 << 16;
+    QTest::newRow("65 rounds up to 68") << 65 << 17;
+    QTest::newRow("68") << 68 << 17;
+    QTest::newRow("125 rounds to 128") << 125 << 32;
+    QTest::newRow("128 pointing left") << 128 << 32;
+    QTest::newRow("131 rounds back to 128") << 131 << 32;
+    QTest::newRow("132") << 132 << 33;
+    QTest::newRow("191 rounds to 188") << 191 << 47;
+    QTest::newRow("192 straight down") << 192 << 48;
+    QTest::newRow("193 rounds to 196") << 193 << 49;
+    QTest::newRow("252") << 252 << 63;
+    QTest::newRow("253 rounds up to 0, the seam") << 253 << 0;
+    QTest::newRow("255 rounds up to 0, the seam") << 255 << 0;
+}
+
+void tst_Perception::outlineStandsForHeadings()
+{
+    QFETCH(int, heading);
+    QFETCH(int, outline);
+    QVERIFY(Perception::outlineHeadings(outline)[heading]);
+    for (int other = 0; other < 64; ++other) {
+        if (other != outline)
+            QVERIFY(!Perception::outlineHeadings(other)[heading]);
+    }
+}
+
+void tst_Perception::headingKeptInsideOutline_data()
+{
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<int>("turn"); // frames of left (+) or right (-) turning
+    for (int heading : { 0, 2, 4, 61, 64, 66, 127, 128, 130, 192, 200, 254 }) {
+        QTest::addRow("%d still", heading) << heading << 0;
+        QTest::addRow("%d, 5 frames left", heading) << heading << 5;
+        QTest::addRow("%d, 7 frames right", heading) << heading << -7;
+    }
+}
+
+void tst_Perception::headingKeptInsideOutline()
+{
+    QFETCH(int, heading);
+    QFETCH(int, turn);
+
+    Game start = quietGame();
+    start.setShipHeading(std::uint8_t(heading));
+    Watched watched(std::move(start));
+    watched.frame();
+    const quint8 key = turn > 0 ? Protocol::KeyLeft : Protocol::KeyRight;
+    int expected = heading;
+    for (int n = 0; n < std::abs(turn) + 1; ++n) {
+        const bool turning = n < std::abs(turn);
+        const World &w = watched.frame(turning ? key : 0);
+        if (n > 0)
+            expected = Machine::heading(expected + (turn > 0 ? 3 : -3));
+        // Never outside the drawn outline's headings, never losing the true one.
+        const int drawn = watched.perception.decoded().shipOutline;
+        QVERIFY(drawn >= 0);
+        QVERIFY(Perception::outlineHeadings(drawn)[expected]);
+        const int off = std::abs(Machine::across(w.ship.heading, expected, Machine::headingSteps));
+        QVERIFY2(off <= w.ship.headingSpread,
+                 qPrintable(QStringLiteral("frame %1: heading %2 spread %3, true %4")
+                                .arg(n)
+                                .arg(w.ship.heading)
+                                .arg(w.ship.headingSpread)
+                                .arg(expected)));
+        QVERIFY(w.ship.headingSpread <= 3);
+    }
+}
+
+void tst_Perception::headingFromShotPath_data()
+{
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<int>("vx"); // the ship's velocity, 256ths of a unit per frame
+    QTest::addColumn<int>("vy");
+
+    for (int heading : { 0, 1, 2, 3, 5, 33, 64, 65, 100, 127, 128, 129, 190, 192, 253, 254, 255 })
+        QTest::addRow("%d at rest", heading) << heading << 0 << 0;
+    QTest::newRow("255 moving right") << 255 << 5 * 256 + 100 << 0;
+    QTest::newRow("0 moving left and down") << 0 << -3 * 256 - 20 << -2 * 256;
+    QTest::newRow("1 moving up fast") << 1 << 0 << 20 * 256;
+    QTest::newRow("100 moving") << 100 << 7 * 256 + 128 << -9 * 256 - 1;
+}
+
+void tst_Perception::headingFromShotPath()
+{
+    QFETCH(int, heading);
+    QFETCH(int, vx);
+    QFETCH(int, vy);
+
+    // The outline shows the heading within 3 steps; a shot leaves along the full
+    // heading with the ship's whole velocity added, so a few frames of its flight
+    // pin it down.
+    Game start = quietGame();
+    start.setShipHeading(std::uint8_t(heading));
+    start.setShipVelocity(vx, vy);
+    Watched watched(std::move(start));
+    // Seen first in motion, the ship's velocity takes some frames to narrow down;
+    // one that appears is at rest from its first frame.
+    for (int n = 0; n < 40; ++n)
+        watched.frame();
+    watched.frame(Protocol::KeyFire);
+    const World *w = nullptr;
+    for (int n = 0; n < 12; ++n)
+        w = &watched.frame();
+    QCOMPARE(countOf(*w, WorldObject::ShipShot), 1);
+    QCOMPARE(w->ship.heading, heading);
+    QCOMPARE(w->ship.headingSpread, 0);
+}
+
+void tst_Perception::shotOwner_data()
+{
+    QTest::addColumn<int>("saucerX"); // units
+    QTest::addColumn<int>("saucerY");
+    QTest::addColumn<bool>("shipFires");
+
+    QTest::newRow("saucer left, ship quiet") << 1000 << 3000 << false;
+    QTest::newRow("saucer left, ship fires") << 1000 << 3000 << true;
+    QTest::newRow("saucer right and up, ship fires") << 7000 << 5000 << true;
+    QTest::newRow("saucer near the ship, ship fires") << 4192 + 1600 << 3168 + 1200 << true;
+}
+
+void tst_Perception::shotOwner()
+{
+    QFETCH(int, saucerX);
+    QFETCH(int, saucerY);
+    QFETCH(bool, shipFires);
+
+    // The saucer fires on its first tick: it came with its fire timer at 1.
+    Game start = quietGame();
+    start.object(Game::saucerSlot) = GameFixture::objectAt(Game::largeSaucer, saucerX, saucerY);
+    start.object(Game::saucerSlot).velocity.x = 16;
+    start.setSaucerFireTimer(1);
+    Watched watched(std::move(start));
+    const World *w = &watched.frame(shipFires ? Protocol::KeyFire : 0);
+    for (int n = 0; n < 8; ++n)
+        w = &watched.frame();
+    QCOMPARE(countOf(*w, WorldObject::SaucerShot), 1);
+    QCOMPARE(countOf(*w, WorldObject::ShipShot), shipFires ? 1 : 0);
+    for (int i = 0; i < w->objectCount; ++i) {
+        const WorldObject &o = w->objects[i];
+        if (o.kind == WorldObject::SaucerShot || o.kind == WorldObject::ShipShot)
+            QVERIFY2(o.launchFrame >= 0, "both seen at their launch");
+    }
+}
+
+void tst_Perception::shotLifeBracketsItsEnd_data()
+{
+    QTest::addColumn<int>("framesBefore"); // frames observed before the press
+
+    // The press comes at each phase of the 4-frame count-down.
+    for (int n = 2; n < 6; ++n)
+        QTest::addRow("%d frames before the press", n) << n;
+}
+
+void tst_Perception::shotLifeBracketsItsEnd()
+{
+    QFETCH(int, framesBefore);
+
+    Watched watched(quietGame());
+    for (int n = 0; n < framesBefore; ++n)
+        watched.frame();
+    watched.frame(Protocol::KeyFire);
+    // Its life left is bracketed every frame, and exact once the count-down's phase
+    // showed; the last frame drawn is the one that said 0 left.
+    std::vector<int> fewest;
+    std::vector<int> most;
+    for (int n = 0; n < 80; ++n) {
+        const World &w = watched.frame();
+        const WorldObject *shot = onlyOf(w, WorldObject::ShipShot);
+        if (!shot)
+            break;
+        fewest.push_back(shot->lifeLeftMin);
+        most.push_back(shot->lifeLeftMax);
+    }
+    const int drawn = int(fewest.size());
+    QVERIFY2(drawn >= Machine::shotLifeMinFrames && drawn <= Machine::shotLifeMaxFrames,
+             qPrintable(QString::number(drawn)));
+    for (int k = 0; k < int(fewest.size()); ++k) {
+        const int left = int(fewest.size()) - 1 - k;
+        QVERIFY2(fewest[k] <= left && left <= most[k],
+                 qPrintable(QStringLiteral("frame %1: %2 left, said %3 to %4")
+                                .arg(k)
+                                .arg(left)
+                                .arg(fewest[k])
+                                .arg(most[k])));
+        if (k >= 8)
+            QCOMPARE(fewest[k], most[k]);
+    }
+}
+
+void tst_Perception::scoreAndLives_data()
+{
+    QTest::addColumn<int>("score");
+    QTest::addColumn<int>("ships");
+
+    QTest::newRow("0, 3 ships") << 0 << 3;
+    QTest::newRow("10, 1 ship") << 10 << 1;
+    QTest::newRow("12,340, 5 ships") << 12340 << 5;
+    QTest::newRow("99,990, 2 ships") << 99990 << 2;
+}
+
+void tst_Perception::scoreAndLives()
+{
+    QFETCH(int, score);
+    QFETCH(int, ships);
+
+    // The score's glyphs and the reserve's icons, as the list calls them.
+    DisplayListBuilder list;
+    list.call(0x852).position(100, 876, 1).vector(0, 0, 7, 0);
+    const int digits[] = { 0xADD, 0xB2E, 0xB32, 0xB3A, 0xB41, 0xB48, 0xB4F, 0xB56, 0xB5B, 0xB63 };
+    bool leading = true;
+    for (int place = 10000; place >= 1; place /= 10) {
+        const int digit = score / place % 10;
+        leading = leading && digit == 0 && place > 10;
+        list.call(quint16(leading ? 0xB2C : digits[digit]));
+    }
+    list.position(160, 852, 14);
+    for (int n = 0; n < ships; ++n)
+        list.call(0xA6D);
+    list.position(480, 876, 0).vector(0, 0, 5, 0).call(0xB2C).call(0xB2E).call(0xADD);
+    list.position(508, 508, 1).halt();
+
+    Perception perception;
+    perception.observe(list.datagram(), 1, true);
+    QCOMPARE(perception.world().score, score);
+    QCOMPARE(perception.world().lives, ships);
+    QCOMPARE(perception.world().objectCount, 0); // the high score's scale-0 position is no asteroid
+}
+
+void tst_Perception::debrisKeepsTheAsteroidCounted()
+{
+    // Hit in one frame, a cloud in its place from the next: still counted, no
+    // longer a target, the same object.
+    Perception perception;
+    DisplayListBuilder first;
+    first.asteroid(300, 400, 14).asteroid(700, 600, 0).halt();
+    perception.observe(first.datagram(), 1, true);
+    const int id = perception.world().objects[0].id;
+
+    DisplayListBuilder second;
+    second.position(300, 400, 11).call(0x880).asteroid(701, 601, 0).halt();
+    perception.observe(second.datagram(), 1, true);
+    const World &w = perception.world();
+    QCOMPARE(w.asteroidCount, 2);
+    QCOMPARE(w.objectCount, 2);
+    bool cloudFound = false;
+    for (int i = 0; i < w.objectCount; ++i) {
+        if (w.objects[i].exploding) {
+            cloudFound = true;
+            QCOMPARE(w.objects[i].id, id);
+            QCOMPARE(w.objects[i].size, Machine::smallAsteroid);
+        }
+    }
+    QVERIFY(cloudFound);
+}
+
+void tst_Perception::malformedList_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<int>("objects"); // what the world holds after it
+
+    const auto words = [](std::initializer_list<quint16> list) {
+        return frameDatagram(std::vector<quint16>(list), 0);
+    };
+    QTest::newRow("empty datagram") << QByteArray() << 0;
+    QTest::newRow("one byte") << QByteArray(1, '\xE0') << 0;
+    QTest::newRow("no buffer jump") << words({ 0x1234, 0xA100, 0x0100, 0xC8F3, 0xB000 }) << 0;
+    QTest::newRow("all ones") << QByteArray(Protocol::datagramSize, '\xFF') << 0;
+    QTest::newRow("no halt, zeros to the end") << words({ 0xE001 }) << 0;
+    QTest::newRow("cut inside a position")
+        << DisplayListBuilder().asteroid(100, 200).datagram().left(10) << 1;
+    QByteArray full = DisplayListBuilder().datagram();
+    {
+        DisplayListBuilder many;
+        for (int n = 0; n < 170; ++n)
+            many.asteroid(n * 6, 300 + n);
+        full = many.datagram();
+    }
+    QTest::newRow("more asteroids than slots") << full << DecodedFrame::maxAsteroids;
+    {
+        DisplayListBuilder dots;
+        for (int n = 0; n < 100; ++n)
+            dots.shot(n * 10, 500);
+        QTest::newRow("a hundred dots") << dots.datagram() << DecodedFrame::maxDots;
+    }
+    {
+        DisplayListBuilder saucers;
+        for (int n = 0; n < 5; ++n)
+            saucers.position(n * 100, 400, 15).call(0x929);
+        QTest::newRow("five saucers") << saucers.halt().datagram() << 1;
+    }
+    {
+        DisplayListBuilder sides;
+        sides.position(500, 500, 14).vector(24, -8, 6, 12);
+        QTest::newRow("a ship with one side") << sides.halt().datagram() << 0;
+    }
+}
+
+void tst_Perception::malformedList()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(int, objects);
+
+    // Whatever comes, the world holds no more than the list gave, and a good frame
+    // after it is read as if nothing had come before.
+    Perception perception;
+    perception.observe(datagram, 1, true);
+    QCOMPARE(perception.world().objectCount, objects);
+    QVERIFY(!perception.world().ship.present);
+    perception.observe(datagram, 1, true);
+    QCOMPARE(perception.world().objectCount, objects);
+
+    DisplayListBuilder good;
+    good.asteroid(100, 200, 14).halt();
+    perception.observe(good.datagram(), 1, true);
+    QCOMPARE(perception.world().objectCount, 1);
+    QCOMPARE(perception.world().objects[0].size, Machine::smallAsteroid);
+}
+
+QTEST_APPLESS_MAIN(tst_Perception)
+#include "tst_perception.moc"
