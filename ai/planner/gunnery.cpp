@@ -70,8 +70,8 @@ void Gunnery::buildTargets(const World &world)
         // An object seen in n frames of beam units has its velocity pinned to within
         // about 7 / (n - 1) units a frame.
         t.firable = o.velocityKnown || o.framesSeen >= firableFramesSeen;
-        t.velocitySpread = o.velocityKnown ? 0
-                                           : (beamSlack + o.framesSeen - 2) / std::max(1, o.framesSeen - 1);
+        t.velocitySpread
+            = o.velocityKnown ? 0 : (beamSlack + o.framesSeen - 2) / std::max(1, o.framesSeen - 1);
         if (o.kind == WorldObject::Saucer) {
             t.saucer = true;
             t.small = o.size == 1;
@@ -82,8 +82,8 @@ void Gunnery::buildTargets(const World &world)
             t.breaks = o.size != Machine::smallAsteroid;
             t.reach = Machine::reach(Machine::Mover::Shot, Machine::asteroidBody(o.size));
             if (t.breaks)
-                t.pieceReach = Machine::reach(Machine::Mover::Shot,
-                                              Machine::asteroidBody(o.size / 2));
+                t.pieceReach
+                    = Machine::reach(Machine::Mover::Shot, Machine::asteroidBody(o.size / 2));
         }
     }
 }
@@ -352,7 +352,9 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
         cost += aim + flightWeight * e.flightFrames;
         static const qint64 dump = qEnvironmentVariableIntValue("PLANNER_DUMP");
         if (dump && m_frame >= dump && m_frame < dump + 3)
-            fprintf(stderr, "D %lld id%d cl%d aim%d fl%.1f h%d cost%.1f x%d y%d v%d,%d ship%d,%d\n", m_frame, t.id, t.claimed, aim, e.flightFrames, e.heading, cost, t.track.x, t.track.y, t.track.vx, t.track.vy, m_shipX, m_shipY);
+            fprintf(stderr, "D %lld id%d cl%d aim%d fl%.1f h%d cost%.1f x%d y%d v%d,%d ship%d,%d\n",
+                    m_frame, t.id, t.claimed, aim, e.flightFrames, e.heading, cost, t.track.x,
+                    t.track.y, t.track.vx, t.track.vy, m_shipX, m_shipY);
         if (t.saucer)
             cost -= t.small ? smallSaucerBonus : largeSaucerBonus;
         if (pilot.priorityTarget != 0 && t.id == pilot.priorityTarget)
@@ -391,8 +393,8 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
                 const int h = Machine::heading(m_heading + m * Machine::turnStepsPerFrame);
                 const Track shot = shotAt(m_actFrame + j, h);
                 const Track body = bodyAt(target, m_actFrame + j);
-                const Meeting meeting = ShotModel::meet(shot, body, target.reach,
-                                                        Machine::shotTestedFrames, growthOf(target));
+                const Meeting meeting = ShotModel::meet(
+                    shot, body, target.reach, Machine::shotTestedFrames, growthOf(target));
                 if (!meeting.sure())
                     continue;
                 needed = m * Machine::turnStepsPerFrame;

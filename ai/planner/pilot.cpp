@@ -49,14 +49,17 @@ constexpr int cruiseStandOffUnits = 1600;
 constexpr int cruiseAlignSteps = 16;
 constexpr double cruiseSpeedMax = 4.0;
 constexpr int cruiseThrustFrames = 2;
-// With no target at all (between waves), the ship turns and moves towards the
-// middle while farther than waitingStandOffUnits from it.
+// With no asteroid left (between waves), a ship nearer than waitingEdgeUnits to a
+// line the next wave comes in on turns and moves towards the middle, up to
+// waitingSpeedMax units a frame.
 constexpr bool waitingTurnsToCentre = true;
-constexpr int waitingStandOffUnits = 1200;
+constexpr int waitingEdgeUnits = 1000;
+constexpr double waitingSpeedMax = 6.0;
 
+// Frames of keys held: thrust adds speed that later costs a half turn to brake.
 int cost(const Manoeuvre &m)
 {
-    return m.turnFrames + m.thrustFrames;
+    return m.turnFrames + m.thrustFrames + (m.thrustWhileTurning ? m.turnFrames : 0);
 }
 
 bool shootable(const WorldObject &o)
@@ -72,6 +75,7 @@ void takeFirstStep(const Manoeuvre &m, PilotDecision &decision)
     decision.overridesTurn = true;
     if (m.turnFrames > 0) {
         decision.turn = m.turn;
+        decision.thrust = m.thrustWhileTurning;
     } else {
         // Thrust goes along the heading: hold it still.
         decision.turn = 0;
@@ -84,13 +88,14 @@ void takeFirstStep(const Manoeuvre &m, PilotDecision &decision)
 Pilot::Pilot()
 {
     int n = 0;
-    for (int turns = 0; turns <= turnStepsEachWay; ++turns) {
+    for (int thrust : thrustLengths)
+        m_manoeuvres[n++] = Manoeuvre { 0, 0, thrust, false };
+    for (int turns = 1; turns <= turnStepsEachWay; ++turns) {
         for (int turn : { 1, -1 }) {
-            if (turns == 0 && turn < 0)
-                continue;
-            for (int thrust : thrustLengths)
-                m_manoeuvres[n++]
-                    = Manoeuvre { turns == 0 ? 0 : turn, turns * turnStepFrames, thrust };
+            for (bool during : { false, true }) {
+                for (int thrust : thrustLengths)
+                    m_manoeuvres[n++] = Manoeuvre { turn, turns * turnStepFrames, thrust, during };
+            }
         }
     }
     std::stable_sort(m_manoeuvres.begin(), m_manoeuvres.begin() + n,
@@ -123,17 +128,17 @@ int Pilot::clearance(const ShipCourse &course) const
 void Pilot::cruise(const World &world, PilotDecision &decision)
 {
     const ShipState &ship = world.ship;
-    if (std::hypot(ship.vx, ship.vy) >= cruiseSpeedMax)
-        return;
+    const double speed = std::hypot(ship.vx, ship.vy);
     int bestDistance = 0;
     int bestDx = 0;
     int bestDy = 0;
-    bool targets = false;
+    bool saucer = false;
     for (int i = 0; i < world.objectCount; ++i) {
         const WorldObject &o = world.objects[i];
-        if (o.exploding || o.kind == WorldObject::ShipShot || o.kind == WorldObject::SaucerShot)
+        if (o.exploding)
             continue;
-        targets = true;
+        if (o.kind == WorldObject::Saucer)
+            saucer = true;
         if (o.kind != WorldObject::Asteroid)
             continue;
         const int dx = Machine::acrossX(ship.x, o.x + o.xSpan / 2);
@@ -146,17 +151,20 @@ void Pilot::cruise(const World &world, PilotDecision &decision)
         }
     }
     bool mayTurn = false;
-    int standOff = cruiseStandOffUnits;
-    if (!targets) {
-        // Between waves: away from the edges the next wave comes in on.
+    if (bestDistance == 0) {
+        // No asteroid left: the next wave comes in on the lines x = 0 and y = 0, so
+        // the ship leaves their side towards the middle, turning when no saucer
+        // needs the gunnery.
+        const int fromLineX = std::min(ship.x, Machine::widthUnits - ship.x);
+        const int fromLineY = std::min(ship.y, Machine::heightUnits - ship.y);
+        if (std::min(fromLineX, fromLineY) >= waitingEdgeUnits || speed >= waitingSpeedMax)
+            return;
         bestDx = Machine::acrossX(ship.x, Machine::widthUnits / 2);
         bestDy = Machine::acrossY(ship.y, Machine::heightUnits / 2);
-        bestDistance = std::max(std::abs(bestDx), std::abs(bestDy));
-        standOff = waitingStandOffUnits;
-        mayTurn = waitingTurnsToCentre;
-    }
-    if (bestDistance <= standOff)
+        mayTurn = waitingTurnsToCentre && !saucer;
+    } else if (bestDistance <= cruiseStandOffUnits || speed >= cruiseSpeedMax) {
         return;
+    }
     // The heading when these keys act: the pending turns first.
     int heading = ship.heading;
     for (int k = 0; k < std::min(world.keyDelay, world.pendingKeyCount); ++k) {

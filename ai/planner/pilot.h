@@ -53,8 +53,9 @@ private:
     int clearance(const ShipCourse &course) const;
     void remember(const World &world, const PilotDecision &decision);
 
-    // Turns of 0 to 14 steps of 3 frames each way, thrust of 9 lengths.
-    static constexpr int manoeuvreCount = 29 * 9;
+    // Thrust of 9 lengths after turns of 0 to 14 steps of 3 frames each way, with
+    // thrust held through the turn or not.
+    static constexpr int manoeuvreCount = (1 + 14 * 2 * 2) * 9;
 
     Foresight m_foresight;
     ShipCourse m_course;

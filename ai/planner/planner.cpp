@@ -58,15 +58,18 @@ quint8 Planner::decide(const World &world)
             if (o.kind == WorldObject::Asteroid && !o.exploding) {
                 ++ast;
                 firable += o.velocityKnown;
-                maxSpan = std::max({maxSpan, o.xSpan, o.ySpan});
+                maxSpan = std::max({ maxSpan, o.xSpan, o.ySpan });
             }
             shots += o.kind == WorldObject::ShipShot;
         }
-        fprintf(stderr, "T %lld d%d h%d s%d sh%d/%d p%d v%.1f,%.1f ast%d fir%d span%d shots%d F%d t%d tg%d mf%d ov%d th%d b%d c%d fu%d af%d\n",
+        fprintf(stderr,
+                "T %lld d%d h%d s%d sh%d/%d p%d v%.1f,%.1f ast%d fir%d span%d shots%d F%d t%d tg%d "
+                "mf%d ov%d th%d b%d c%d fu%d af%d\n",
                 world.frame, world.keyDelay, world.ship.heading, world.ship.headingSpread,
-                world.ship.xSpan, world.ship.ySpan, world.ship.present, world.ship.vx, world.ship.vy,
-                ast, firable, maxSpan, shots, gunnery.fire, gunnery.turn, gunnery.targetId,
-                gunnery.meetingFrame, pilot.overridesTurn, pilot.thrust, gunnery.busySlots, gunnery.canFire, gunnery.followUp, gunnery.shotFrames);
+                world.ship.xSpan, world.ship.ySpan, world.ship.present, world.ship.vx,
+                world.ship.vy, ast, firable, maxSpan, shots, gunnery.fire, gunnery.turn,
+                gunnery.targetId, gunnery.meetingFrame, pilot.overridesTurn, pilot.thrust,
+                gunnery.busySlots, gunnery.canFire, gunnery.followUp, gunnery.shotFrames);
     }
 
     static const bool traceObjects = qEnvironmentVariableIsSet("PLANNER_TRACE_OBJECTS");
@@ -74,7 +77,8 @@ quint8 Planner::decide(const World &world)
         for (int i = 0; i < world.objectCount; ++i) {
             const WorldObject &o = world.objects[i];
             if (o.kind == WorldObject::Asteroid && !o.exploding)
-                fprintf(stderr, "O %lld id%d sz%d seen%d vk%d span%d,%d v%d,%d\n", world.frame, o.id, o.size, o.framesSeen, o.velocityKnown, o.xSpan, o.ySpan, o.vx, o.vy);
+                fprintf(stderr, "O %lld id%d sz%d seen%d vk%d span%d,%d v%d,%d\n", world.frame,
+                        o.id, o.size, o.framesSeen, o.velocityKnown, o.xSpan, o.ySpan, o.vx, o.vy);
         }
     }
 
