@@ -189,10 +189,12 @@ void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse 
             thrust = keys & Protocol::KeyThrust;
         } else {
             const int j = k - pending - 1;
-            if (j < manoeuvre.turnFrames)
+            if (j < manoeuvre.turnFrames) {
                 turn = manoeuvre.turn;
-            else
+                thrust = manoeuvre.thrustWhileTurning;
+            } else {
                 thrust = j < manoeuvre.turnFrames + manoeuvre.thrustFrames;
+            }
         }
         heading = Machine::heading(heading + turn * Machine::turnStepsPerFrame);
         if (evenFrame(world.frame + k)) {

@@ -6,14 +6,16 @@
 #include <array>
 
 // Where the ship goes in the frames ahead when the keys that have not acted yet
-// act, and then a manoeuvre: a turn held for some frames, then thrust held for
-// some frames, then nothing. The manoeuvre starts in the first frame the keys
-// answered now act in, world.frame + 1 + world.keyDelay.
+// act, and then a manoeuvre: a turn held for some frames (with thrust held through
+// it when thrustWhileTurning), then thrust held for some frames, then nothing. The
+// manoeuvre starts in the first frame the keys answered now act in,
+// world.frame + 1 + world.keyDelay.
 struct Manoeuvre
 {
     int turn = 0; // +1 left, -1 right
     int turnFrames = 0;
     int thrustFrames = 0;
+    bool thrustWhileTurning = false;
 };
 
 struct ShipCourse

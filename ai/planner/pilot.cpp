@@ -49,14 +49,17 @@ constexpr int cruiseStandOffUnits = 1600;
 constexpr int cruiseAlignSteps = 16;
 constexpr double cruiseSpeedMax = 4.0;
 constexpr int cruiseThrustFrames = 2;
-// With no target at all (between waves), the ship turns and moves towards the
-// middle while farther than waitingStandOffUnits from it.
+// With no asteroid left (between waves), a ship nearer than waitingEdgeUnits to a
+// line the next wave comes in on turns and moves towards the middle, up to
+// waitingSpeedMax units a frame.
 constexpr bool waitingTurnsToCentre = true;
-constexpr int waitingStandOffUnits = 1200;
+constexpr int waitingEdgeUnits = 1000;
+constexpr double waitingSpeedMax = 6.0;
 
+// Frames of keys held: thrust adds speed that later costs a half turn to brake.
 int cost(const Manoeuvre &m)
 {
-    return m.turnFrames + m.thrustFrames;
+    return m.turnFrames + m.thrustFrames + (m.thrustWhileTurning ? m.turnFrames : 0);
 }
 
 bool shootable(const WorldObject &o)
@@ -72,6 +75,7 @@ void takeFirstStep(const Manoeuvre &m, PilotDecision &decision)
     decision.overridesTurn = true;
     if (m.turnFrames > 0) {
         decision.turn = m.turn;
+        decision.thrust = m.thrustWhileTurning;
     } else {
         // Thrust goes along the heading: hold it still.
         decision.turn = 0;
@@ -84,20 +88,31 @@ void takeFirstStep(const Manoeuvre &m, PilotDecision &decision)
 Pilot::Pilot()
 {
     int n = 0;
-    for (int turns = 0; turns <= turnStepsEachWay; ++turns) {
+    for (int thrust : thrustLengths)
+        m_manoeuvres[n++] = Manoeuvre { 0, 0, thrust, false };
+    for (int turns = 1; turns <= turnStepsEachWay; ++turns) {
         for (int turn : { 1, -1 }) {
-            if (turns == 0 && turn < 0)
-                continue;
-            for (int thrust : thrustLengths)
-                m_manoeuvres[n++]
-                    = Manoeuvre { turns == 0 ? 0 : turn, turns * turnStepFrames, thrust };
+            for (bool during : { false, true }) {
+                for (int thrust : thrustLengths)
+                    m_manoeuvres[n++] = Manoeuvre { turn, turns * turnStepFrames, thrust, during };
+            }
         }
     }
     std::stable_sort(m_manoeuvres.begin(), m_manoeuvres.begin() + n,
                      [](const Manoeuvre &a, const Manoeuvre &b) { return cost(a) < cost(b); });
 }
 
-void Pilot::reset() {}
+void Pilot::reset()
+{
+    m_escaping = false;
+}
+
+void Pilot::remember(const World &world, const PilotDecision &decision)
+{
+    m_escaping = decision.escaping;
+    m_escape = decision.escape;
+    m_escapeFrame = world.frame;
+}
 
 int Pilot::clearance(const ShipCourse &course) const
 {
@@ -113,17 +128,17 @@ int Pilot::clearance(const ShipCourse &course) const
 void Pilot::cruise(const World &world, PilotDecision &decision)
 {
     const ShipState &ship = world.ship;
-    if (std::hypot(ship.vx, ship.vy) >= cruiseSpeedMax)
-        return;
+    const double speed = std::hypot(ship.vx, ship.vy);
     int bestDistance = 0;
     int bestDx = 0;
     int bestDy = 0;
-    bool targets = false;
+    bool saucer = false;
     for (int i = 0; i < world.objectCount; ++i) {
         const WorldObject &o = world.objects[i];
-        if (o.exploding || o.kind == WorldObject::ShipShot || o.kind == WorldObject::SaucerShot)
+        if (o.exploding)
             continue;
-        targets = true;
+        if (o.kind == WorldObject::Saucer)
+            saucer = true;
         if (o.kind != WorldObject::Asteroid)
             continue;
         const int dx = Machine::acrossX(ship.x, o.x + o.xSpan / 2);
@@ -136,17 +151,20 @@ void Pilot::cruise(const World &world, PilotDecision &decision)
         }
     }
     bool mayTurn = false;
-    int standOff = cruiseStandOffUnits;
-    if (!targets) {
-        // Between waves: away from the edges the next wave comes in on.
+    if (bestDistance == 0) {
+        // No asteroid left: the next wave comes in on the lines x = 0 and y = 0, so
+        // the ship leaves their side towards the middle, turning when no saucer
+        // needs the gunnery.
+        const int fromLineX = std::min(ship.x, Machine::widthUnits - ship.x);
+        const int fromLineY = std::min(ship.y, Machine::heightUnits - ship.y);
+        if (std::min(fromLineX, fromLineY) >= waitingEdgeUnits || speed >= waitingSpeedMax)
+            return;
         bestDx = Machine::acrossX(ship.x, Machine::widthUnits / 2);
         bestDy = Machine::acrossY(ship.y, Machine::heightUnits / 2);
-        bestDistance = std::max(std::abs(bestDx), std::abs(bestDy));
-        standOff = waitingStandOffUnits;
-        mayTurn = waitingTurnsToCentre;
-    }
-    if (bestDistance <= standOff)
+        mayTurn = waitingTurnsToCentre && !saucer;
+    } else if (bestDistance <= cruiseStandOffUnits || speed >= cruiseSpeedMax) {
         return;
+    }
     // The heading when these keys act: the pending turns first.
     int heading = ship.heading;
     for (int k = 0; k < std::min(world.keyDelay, world.pendingKeyCount); ++k) {
@@ -179,6 +197,8 @@ void Pilot::cruise(const World &world, PilotDecision &decision)
 PilotDecision Pilot::decide(const World &world)
 {
     PilotDecision decision;
+    const bool wasEscaping = m_escaping;
+    m_escaping = false;
     // Absent (hyperspace, waiting) or exploding: no key acts.
     if (!world.ship.present)
         return decision;
@@ -214,40 +234,66 @@ PilotDecision Pilot::decide(const World &world)
     // so are its hits.
     const ForeseenHit coastHit = m_foresight.firstHit(m_course, 0);
     int bestLevel = clearance(m_course);
-    const Manoeuvre *best = nullptr; // coasting
-    const Manoeuvre *latest = nullptr;
+    Manoeuvre best; // coasting
+    bool moves = false;
+    Manoeuvre latest;
+    bool delays = false;
     int latestFrames = coastHit ? coastHit.frames : m_course.frames + 1;
-    for (const Manoeuvre &m : m_manoeuvres) {
+    // Level of m's course, or -1 when it is hit; the latest hit kept.
+    auto judge = [&](const Manoeuvre &m) {
         const int thrustFrom = firstActing + m.turnFrames;
         if (coastHit && coastHit.frames < thrustFrom)
-            continue;
+            return -1;
         m_foresight.plot(world, m, m_course);
         const ForeseenHit h = m_foresight.firstHit(m_course, 0);
         if (h) {
             if (h.frames > latestFrames) {
                 latestFrames = h.frames;
-                latest = &m;
+                latest = m;
+                delays = true;
             }
-            continue;
+            return -1;
         }
-        const int level = clearance(m_course);
+        return clearance(m_course);
+    };
+    // The escape under way goes on while no other course is clearer: turns come
+    // in steps of turnStepFrames, and one a frame shorter is not among them.
+    if (wasEscaping && world.frame - m_escapeFrame == world.frameGap) {
+        Manoeuvre next = m_escape;
+        const int gone = world.frameGap;
+        const int turned = std::min(gone, next.turnFrames);
+        next.turnFrames -= turned;
+        next.thrustFrames = std::max(0, next.thrustFrames - (gone - turned));
+        if (next.turnFrames + next.thrustFrames > 0) {
+            const int level = judge(next);
+            if (level >= bestLevel && level > 0) {
+                bestLevel = level;
+                best = next;
+                moves = true;
+            }
+        }
+    }
+    for (int n = 0; n < manoeuvreCount && bestLevel < clearanceLevels; ++n) {
+        const Manoeuvre &m = m_manoeuvres[n];
+        const int level = judge(m);
         if (level > bestLevel) {
             bestLevel = level;
-            best = &m;
-            if (level == clearanceLevels)
-                break;
+            best = m;
+            moves = true;
         }
     }
     if (bestLevel > 0) {
-        if (best)
-            takeFirstStep(*best, decision);
+        if (moves)
+            takeFirstStep(best, decision);
+        remember(world, decision);
         return decision;
     }
     if (latestFrames <= firstActing + hyperspaceLeadFrames) {
         decision.hyperspace = true;
         return decision;
     }
-    if (latest)
-        takeFirstStep(*latest, decision);
+    if (delays)
+        takeFirstStep(latest, decision);
+    remember(world, decision);
     return decision;
 }

@@ -51,13 +51,19 @@ private:
     void cruise(const World &world, PilotDecision &decision);
     // How many of the margins, from none up to the safety margin, course is clear by.
     int clearance(const ShipCourse &course) const;
+    void remember(const World &world, const PilotDecision &decision);
 
-    // Turns of 0 to 14 steps of 3 frames each way, thrust of 9 lengths.
-    static constexpr int manoeuvreCount = 29 * 9;
+    // Thrust of 9 lengths after turns of 0 to 14 steps of 3 frames each way, with
+    // thrust held through the turn or not.
+    static constexpr int manoeuvreCount = (1 + 14 * 2 * 2) * 9;
 
     Foresight m_foresight;
     ShipCourse m_course;
     std::array<Manoeuvre, manoeuvreCount> m_manoeuvres;
+    // The escape chosen in the frame before, to go on with.
+    bool m_escaping = false;
+    Manoeuvre m_escape;
+    qint64 m_escapeFrame = 0;
 };
 
 #endif // PILOT_H

@@ -93,7 +93,9 @@ void tst_Pilot::escape()
     }
     QVERIFY(decision.overridesTurn);
     QCOMPARE(decision.turn != 0, turnsFirst);
-    QCOMPARE(decision.thrust, !turnsFirst);
+    // Thrust may be held through a turn, and is when there is no turn.
+    if (!turnsFirst)
+        QVERIFY(decision.thrust);
 
     // The manoeuvre chosen keeps the ship clear by the test's own reach.
     Foresight foresight;
