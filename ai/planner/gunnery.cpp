@@ -245,8 +245,6 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     m_shipX = Machine::wrappedX(world.ship.x + delay * m_shipVx);
     m_shipY = Machine::wrappedY(world.ship.y + delay * m_shipVy);
     m_shipXSpan = world.ship.xSpan;
-    m_shipVxEstimate = world.ship.vx;
-    m_shipVyEstimate = world.ship.vy;
     // A moving ship's whole velocity, which its shots take, may be one off.
     m_shipVelocitySpread = 0;
     m_shipYSpan = world.ship.ySpan;
@@ -256,12 +254,20 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     // Claims: what each shot in flight, and each launched that the frames do not
     // show yet, hits first.
     int busySlots = 0;
+    qint64 firstFreed = 0; // the first frame a taken slot is free in again
+    const auto taken = [&](qint64 freed) {
+        ++busySlots;
+        if (busySlots == 1 || freed < firstFreed)
+            firstFreed = freed;
+    };
     for (int i = 0; i < world.objectCount; ++i) {
         const WorldObject &o = world.objects[i];
         if (o.kind != WorldObject::ShipShot)
             continue;
-        // Its slot is still taken when the keys answered now act.
+        // Its slot is still taken when the keys answered now act; it is free from
+        // the frame after its hit, or two after its last drawn one.
         bool busy = o.lifeLeftMax >= delay;
+        qint64 freed = m_frame + o.lifeLeftMax + 2;
         if (o.velocityKnown) {
             const Track shot { o.x, o.y, o.xSpan, o.ySpan, o.vx, o.vy };
             int best = -1;
@@ -276,18 +282,27 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
             }
             if (best >= 0) {
                 claim(best, m_frame + bestMeeting.frame);
+                freed = m_frame + bestMeeting.frame + 1;
                 if (m_frame + bestMeeting.frame < m_actFrame)
                     busy = false;
             }
         }
         if (busy)
-            ++busySlots;
+            taken(freed);
     }
     for (const Launch &l : m_launches) {
         if (!l.active)
             continue;
         if (l.frame > m_frame && l.frame < m_actFrame)
-            ++busySlots;
+            taken(l.hitFrame + 1);
+        // Once the frames show it with its velocity, the shot claims for itself.
+        bool shown = false;
+        for (int i = 0; i < world.objectCount && !shown; ++i) {
+            const WorldObject &o = world.objects[i];
+            shown = o.kind == WorldObject::ShipShot && o.launchFrame == l.frame && o.velocityKnown;
+        }
+        if (shown)
+            continue;
         for (int t = 0; t < m_targetCount; ++t) {
             if (m_targets[t].id == l.targetId)
                 claim(t, l.hitFrame);
@@ -320,6 +335,7 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
                 decision.shotTargetId = t.id;
                 const qint64 hitFrame = m_actFrame + aim.frame;
                 claim(aim.target, hitFrame);
+                taken(hitFrame + 1);
                 Launch *slot = &m_launches[0];
                 for (Launch &l : m_launches) {
                     if (!l.active) {
@@ -338,7 +354,9 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
 
     // The turn: towards the target that can be hit soonest, a saucer first. The
     // closed form ranks them all; the cheapest few are planned exactly.
-    const int earliestFire = decision.fire || !canFire ? 1 : 0;
+    int earliestFire = decision.fire || !canFire ? 1 : 0;
+    if (busySlots >= Machine::shipShotSlots)
+        earliestFire = std::max(earliestFire, int(firstFreed - m_actFrame));
     int candidateCount = 0;
     for (int i = 0; i < m_targetCount; ++i) {
         const Target &t = m_targets[i];
@@ -346,13 +364,22 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
         c.target = i;
         c.earliest = earliestFire;
         c.pieces = t.claimed;
+        bool sooner = false; // a shot that would get there well before the one claiming it
         if (t.claimed) {
-            // Aim where its pieces will be: they start at its place.
-            if (!t.breaks)
-                continue;
-            c.earliest
-                = std::max(c.earliest, int(t.claimFrame + 1 + fragmentSettleFrames - m_actFrame));
-            c.bonus -= fragmentPenalty;
+            Estimate now;
+            const int aim = aimFrames(t, c.earliest, now);
+            sooner = t.followUps < maxFollowUps && aim >= 0
+                && m_actFrame + aim + now.flightFrames + soonerFrames < t.claimFrame;
+            if (!sooner) {
+                // Aim where its pieces will be: they start at its place.
+                if (!t.breaks)
+                    continue;
+                c.earliest = std::max(c.earliest,
+                                      int(t.claimFrame + 1 + fragmentSettleFrames - m_actFrame));
+                c.bonus -= fragmentPenalty;
+            } else {
+                c.pieces = false;
+            }
         }
         c.aim = aimFrames(t, c.earliest, c.estimate);
         if (c.aim < 0 || c.aim > maxAimFrames)
@@ -389,14 +416,6 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     decision.meetingX = best->meetingX;
     decision.meetingY = best->meetingY;
     decision.meetingFrame = int(best->meetingFrame - m_frame);
-    {
-        const double dx = Machine::acrossX(m_shipX, target.track.x + target.track.xSpan / 2);
-        const double dy = Machine::acrossY(m_shipY, target.track.y + target.track.ySpan / 2);
-        decision.approach = m_targetCount <= approachTargetsMax
-            && best->estimate.flightFrames > approachFlightFrames
-            && std::abs(headingAcross(m_heading, headingOf(dx, dy))) <= approachAlignSteps
-            && std::hypot(m_shipVxEstimate, m_shipVyEstimate) < approachSpeedMax;
-    }
     // Turning overshoots a difference of one step; two is nearer after the turn.
     if (best->turn >= 2)
         decision.turn = 1;

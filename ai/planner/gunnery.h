@@ -27,9 +27,6 @@ struct GunneryDecision
     bool canFire = false;
     bool followUp = false; // the shot fired now is at a claimed one or its pieces
     int shotFrames = 0; // frames the shot fired now flies to its hit
-    // Thrust would bring the ship nearer its targets: the heading points near the
-    // one aimed at, far off. The planner takes it when the pilot sees nothing near.
-    bool approach = false;
 };
 
 // Aims and fires: every frame a press can act it fires if the heading then hits
@@ -50,19 +47,15 @@ public:
     static constexpr int plannedCandidates = 4; // targets planned exactly, cheapest first
     static constexpr int planSlackFrames = 4; // frames past the estimate searched
     static constexpr double unplannedPenalty = 8; // frames of aim
-    // Thrust towards a target whose shot would fly this long, the heading within
-    // approachAlignSteps of it, while the ship is slower than approachSpeedMax
-    // units a frame.
-    static constexpr double approachFlightFrames = 15;
-    static constexpr int approachAlignSteps = 40;
-    static constexpr double approachSpeedMax = 16;
-    static constexpr int approachTargetsMax = 4; // only with this few targets left
     // A second shot through the place a claimed large or medium breaks at, this
     // many frames after the break at most, meets one of its pieces: they start
     // there, at most 62 units apart, and drift at most 16 units a frame from its
     // course.
     static constexpr int followUpFrames = 3;
     static constexpr int maxFollowUps = 1;
+    // A claimed target is aimed at again if a shot can get there this many frames
+    // before the one claiming it.
+    static constexpr int soonerFrames = 25;
     static constexpr bool fireOnlySure = true; // else a hit of the centre will do
     // The longest flight a shot may take, by the slots free for it.
     static constexpr std::array<int, 5> longestFlight { 0, 68, 68, 68, 68 };
@@ -160,8 +153,6 @@ private:
     int m_shipVx = 0;
     int m_shipVy = 0;
     int m_shipVelocitySpread = 0;
-    double m_shipVxEstimate = 0;
-    double m_shipVyEstimate = 0;
 
     std::array<Target, World::maxObjects> m_targets;
     int m_targetCount = 0;
