@@ -206,7 +206,11 @@ int Gunnery::aimFrames(const Target &target, int earliest, Estimate &e) const
         e = estimate(target, m_actFrame + j);
         if (!e.valid)
             return -1;
-        const int turn = std::abs(headingAcross(m_heading, e.heading));
+        // A near or large target is hit over a few steps round its centre's heading.
+        const double distance = (e.flightFrames + shotLead) * shotSpeed;
+        const int window = int(std::atan2(windowShare * target.reach, distance)
+                               * Machine::headingSteps / (2 * M_PI));
+        const int turn = std::max(0, std::abs(headingAcross(m_heading, e.heading)) - window);
         const int frames = std::max(
             earliest, (turn + Machine::turnStepsPerFrame - 2) / Machine::turnStepsPerFrame);
         if (frames == j)

@@ -47,6 +47,9 @@ public:
     static constexpr int plannedCandidates = 4; // targets planned exactly, cheapest first
     static constexpr int planSlackFrames = 4; // frames past the estimate searched
     static constexpr double unplannedPenalty = 8; // frames of aim
+    // The headings that hit a target span the angle of windowShare R (half-units)
+    // at its distance either way of its centre's.
+    static constexpr double windowShare = 1.6;
     // A second shot through the place a claimed large or medium breaks at, this
     // many frames after the break at most, meets one of its pieces: they start
     // there, at most 62 units apart, and drift at most 16 units a frame from its
