@@ -54,6 +54,8 @@ void Gunnery::reset()
     m_firedLast = false;
     m_lastTargetId = 0;
     m_framesWithoutShot = 0;
+    m_lastDelay = -1;
+    m_wanderingDelay = 0;
     m_targetCount = 0;
 }
 
@@ -225,6 +227,13 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     GunneryDecision decision;
     m_frame = world.frame;
     const int delay = std::clamp(world.keyDelay, 0, World::maxPendingKeys - 1);
+    // A delay that changes after it settled wanders; it is taken to go on doing so
+    // for a while.
+    if (delay != m_lastDelay && m_lastDelay >= 0 && world.frame > delaySettleFrames)
+        m_wanderingDelay = wanderingHoldFrames;
+    else if (m_wanderingDelay > 0)
+        --m_wanderingDelay;
+    m_lastDelay = delay;
     m_actFrame = world.frame + 1 + delay;
 
     for (Launch &l : m_launches) {
@@ -244,6 +253,9 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     for (int i = 0; i < world.pendingKeyCount && i < delay; ++i)
         heading += turnOfKeys(world.pendingKeys[i]);
     m_heading = Machine::heading(heading);
+    // The keys in force the frame before these act: the last answered.
+    m_keysBefore = delay > 0 && world.pendingKeyCount >= delay ? world.pendingKeys[delay - 1]
+                                                               : world.keysInForce;
     m_shipVx = floorOf(world.ship.vx);
     m_shipVy = floorOf(world.ship.vy);
     m_shipX = Machine::wrappedX(world.ship.x + delay * m_shipVx);
@@ -313,6 +325,24 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
         }
     }
 
+    static const bool traceLaunches = qEnvironmentVariableIsSet("PLANNER_TRACE_LAUNCHES");
+    if (traceLaunches) {
+        for (int i = 0; i < world.objectCount; ++i) {
+            const WorldObject &o = world.objects[i];
+            if (o.kind != WorldObject::ShipShot || o.framesSeen != 3)
+                continue;
+            int match = 0;
+            long long nearest = 999;
+            for (const Launch &l : m_launches) {
+                if (l.frame == o.launchFrame)
+                    match = (l.track.vx == o.vx && l.track.vy == o.vy) ? 1 : 2;
+                if (std::abs(l.frame - o.launchFrame) < std::abs(nearest))
+                    nearest = l.frame - o.launchFrame;
+            }
+            fprintf(stderr, "L %lld launch %lld match %d nearest %lld v %d,%d vk %d\n", m_frame, o.launchFrame, match, nearest, o.vx, o.vy, o.velocityKnown);
+        }
+    }
+
     // Fire whenever the heading then hits something no shot in flight gets first,
     // or the pieces of what one does.
     const bool canFire = !m_firedLast && busySlots < Machine::shipShotSlots;
@@ -322,16 +352,25 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
         const Aim aim = firstMet(m_actFrame, m_heading);
         if (aim.target >= 0) {
             const Target &t = m_targets[aim.target];
-            // The last slots are kept for short flights.
-            const int free = Machine::shipShotSlots - busySlots;
-            const bool inRange = aim.frame <= longestFlight[std::clamp(free, 0, 4)];
             // Long without a shot (the frames keep an object's velocity open): the
             // best guess of its velocity will do.
             const bool desperate = m_framesWithoutShot >= desperateFrames;
-            const bool fire = inRange
-                && (aim.followUp ? t.followUps < maxFollowUps
-                                 : (t.firable && (aim.sure || !fireOnlySure))
-                            || (desperate && t.framesSeen >= 2));
+            bool fire = aim.followUp ? t.followUps < maxFollowUps
+                                     : (t.firable && (aim.sure || !fireOnlySure))
+                    || (desperate && t.framesSeen >= 2);
+            // A link whose delay wanders may make the press act a frame late: the
+            // shot then leaves a frame later at the same heading, and must hit too.
+            // A press acting a frame early or late leaves at the same heading when the
+            // keys before it turn nothing (a byte held twice or passed over).
+            if (fire && m_wanderingDelay > 0) {
+                fire = turnOfKeys(m_keysBefore) == 0;
+                for (int early = -1; early <= 1 && fire; early += 2) {
+                    if (m_actFrame + early <= m_frame)
+                        continue;
+                    const Aim other = firstMet(m_actFrame + early, m_heading);
+                    fire = other.target == aim.target && (other.sure || other.followUp || desperate);
+                }
+            }
             if (fire) {
                 decision.fire = true;
                 decision.followUp = aim.followUp;

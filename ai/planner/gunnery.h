@@ -60,8 +60,10 @@ public:
     // before the one claiming it.
     static constexpr int soonerFrames = 25;
     static constexpr bool fireOnlySure = true; // else a hit of the centre will do
-    // The longest flight a shot may take, by the slots free for it.
-    static constexpr std::array<int, 5> longestFlight { 0, 68, 68, 68, 68 };
+    // A key delay that changes after the first delaySettleFrames is taken to
+    // wander for wanderingHoldFrames: shots must then hit if they leave a frame late.
+    static constexpr int delaySettleFrames = 300;
+    static constexpr int wanderingHoldFrames = 3000;
     // Shots are spent on an object whose velocity is known to within this many
     // units a frame each way.
     static constexpr int maxVelocitySpread = 2;
@@ -164,6 +166,9 @@ private:
     bool m_firedLast = false; // the keys answered last pressed fire
     int m_lastTargetId = 0; // the target turned towards last
     int m_framesWithoutShot = 0; // frames with targets and no press
+    quint8 m_keysBefore = 0; // the key byte acting in m_actFrame - 1
+    int m_lastDelay = -1; // the world's key delay in the frame before
+    int m_wanderingDelay = 0; // frames the delay is still taken to wander
 };
 
 #endif // GUNNERY_H

@@ -63,9 +63,9 @@ quint8 Planner::decide(const World &world)
             shots += o.kind == WorldObject::ShipShot;
         }
         fprintf(stderr,
-                "T %lld d%d h%d s%d sh%d/%d p%d v%.1f,%.1f ast%d fir%d span%d shots%d F%d t%d tg%d "
+                "T %lld d%d k%d h%d s%d sh%d/%d p%d v%.1f,%.1f ast%d fir%d span%d shots%d F%d t%d tg%d "
                 "mf%d ov%d th%d b%d c%d fu%d af%d\n",
-                world.frame, world.keyDelay, world.ship.heading, world.ship.headingSpread,
+                world.frame, world.keyDelay, world.keyDelayKnown, world.ship.heading, world.ship.headingSpread,
                 world.ship.xSpan, world.ship.ySpan, world.ship.present, world.ship.vx,
                 world.ship.vy, ast, firable, maxSpan, shots, gunnery.fire, gunnery.turn,
                 gunnery.targetId, gunnery.meetingFrame, pilot.overridesTurn, pilot.thrust,
