@@ -114,6 +114,11 @@ struct World
     // first.
     int keyDelay = 0;
     bool keyDelayKnown = false;
+    // The longest delay the frames showed in the last few seconds: a link whose
+    // delay changes between keyDelay and one frame more (jitter) shows both, and
+    // then a byte may act a frame later than keyDelay says, or never (when the
+    // delay shortens, the next byte arrives with it and replaces it).
+    int keyDelayLongest = 0;
     // The key byte that acted in this frame (0 before any): whether fire was held in
     // it tells whether a press in the next byte to act makes a shot.
     quint8 keysInForce = 0;

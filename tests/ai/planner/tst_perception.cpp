@@ -27,6 +27,8 @@ private slots:
     void headingFromShotPath();
     void shotOwner_data();
     void shotOwner();
+    void shotOwnerFromListOrder_data();
+    void shotOwnerFromListOrder();
     void shotLifeBracketsItsEnd_data();
     void shotLifeBracketsItsEnd();
     void scoreAndLives_data();
@@ -329,6 +331,54 @@ void tst_Perception::shotOwner()
         if (o.kind == WorldObject::SaucerShot || o.kind == WorldObject::ShipShot)
             QVERIFY2(o.launchFrame >= 0, "both seen at their launch");
     }
+}
+
+void tst_Perception::shotOwnerFromListOrder_data()
+{
+    QTest::addColumn<QList<QPoint>>("dots"); // beam positions in list order
+    QTest::addColumn<QString>("owners"); // s ship, u saucer, in list order
+
+    // The saucer is at (302, 600) in the frame the dots come, moving right; a shot
+    // 20 beam units from it left it in this frame. The rest are in flight, far from
+    // the ship and the saucer: the list draws the ship's shots first, four at most,
+    // then the saucer's, two at most.
+    const QPoint launched(302, 620);
+    const QPoint far1(800, 300);
+    const QPoint far2(100, 200);
+    QTest::newRow("in flight before the saucer's") << QList<QPoint> { far1, launched } << "su";
+    QTest::newRow("in flight after the saucer's") << QList<QPoint> { launched, far1 } << "uu";
+    QTest::newRow("five in flight")
+        << QList<QPoint> { far1, far2, QPoint(900, 150), QPoint(20, 800), QPoint(600, 880) }
+        << "ssssu";
+}
+
+void tst_Perception::shotOwnerFromListOrder()
+{
+    QFETCH(QList<QPoint>, dots);
+    QFETCH(QString, owners);
+
+    Perception perception;
+    DisplayListBuilder first;
+    first.position(300, 600, 15).call(0x929).ship(524, 524).halt();
+    perception.observe(first.datagram(0), 1, true);
+    DisplayListBuilder second;
+    for (const QPoint &dot : dots)
+        second.shot(dot.x(), dot.y());
+    second.position(302, 600, 15).call(0x929).ship(524, 524).halt();
+    perception.observe(second.datagram(1), 1, true);
+
+    const World &w = perception.world();
+    QString seen;
+    for (const QPoint &dot : dots) {
+        for (int i = 0; i < w.objectCount; ++i) {
+            const WorldObject &o = w.objects[i];
+            if (o.x / 8 == dot.x() && o.y / 8 + 128 == dot.y())
+                seen += o.kind == WorldObject::ShipShot ? 's'
+                    : o.kind == WorldObject::SaucerShot ? 'u'
+                                                        : '?';
+        }
+    }
+    QCOMPARE(seen, owners);
 }
 
 void tst_Perception::shotLifeBracketsItsEnd_data()
