@@ -6,6 +6,7 @@
 #include "gui/saucer.h"
 #include "state/asteroidobject.h"
 
+#include <QFont>
 #include <QLabel>
 
 #include <cmath>
@@ -24,10 +25,6 @@ constexpr KeyWord keyWords[] = {
     { AICore::KeyHyperspace, "hyper" },
 };
 
-} // namespace
-
-namespace {
-
 long distanceFromShip(QPointF position)
 {
     // Positions are ship-relative, across the playfield's wrap.
@@ -41,7 +38,12 @@ MonitorStatusBar::MonitorStatusBar(const Socket *link, const MameScene *scene, Q
 {
     // The labels share the bar's width in proportion to their usual widest texts
     // and ask for no more: they stay in place while the figures change, and the
-    // window stays as wide as the playfield view.
+    // window stays as wide as the playfield view. Five of them fit that width in
+    // a font a little smaller than the window's.
+    static constexpr double fontScale = 0.85;
+    QFont smaller = font();
+    smaller.setPointSizeF(smaller.pointSizeF() * fontScale);
+    setFont(smaller);
     m_frame = addLabel(tr("Frame 00000 (No. 000)"),
                        tr("The newest frame counted from the first one the player got, which "
                           "is frame 1 (the frames it ran plus those lost), and the number "
@@ -50,12 +52,12 @@ MonitorStatusBar::MonitorStatusBar(const Socket *link, const MameScene *scene, Q
                       tr("Frames lost so far: frames the emulator sent that the player "
                          "never ran, lost or come too late"));
     m_engine = addLabel(tr("planner"), tr("The decision engine that plays (--engine NAME)"));
-    m_target = addLabel(tr("medium asteroid at 000"),
+    m_target = addLabel(tr("target at 000, threat in 00"),
                         tr("The target the player aims at and its distance from the ship in "
                            "playfield units (the playfield is 1024 by 768); from an engine "
                            "that plans, the frames until the threat it avoids would reach "
                            "the ship"));
-    m_keys = addLabel(tr("Keys 0x00: left fire"),
+    m_keys = addLabel(tr("Keys 0x00: right fire"),
                       tr("The buttons held in the key packet sent last (hyper: hyperspace), "
                          "and its key byte"));
     setSizeGripEnabled(false);
@@ -79,7 +81,12 @@ QLabel *MonitorStatusBar::addLabel(const QString &usualWidestText, const QString
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     label->setToolTip(toolTip);
-    addPermanentWidget(label, label->fontMetrics().horizontalAdvance(usualWidestText));
+    // The text's width, the frame's on both sides and the indent a framed label
+    // sets its text in by (half an x), so that a short label gets as much room for
+    // its text as a long one.
+    const QFontMetrics metrics = label->fontMetrics();
+    const int around = 2 * label->frameWidth() + metrics.horizontalAdvance(QLatin1Char('x')) / 2;
+    addPermanentWidget(label, metrics.horizontalAdvance(usualWidestText) + around);
     return label;
 }
 

@@ -50,6 +50,8 @@ private slots:
     void statusNamesTheEngine();
     void statusShowsThePlansTargetAndThreat_data();
     void statusShowsThePlansTargetAndThreat();
+    void statusLabelsHoldTheirUsualTexts_data();
+    void statusLabelsHoldTheirUsualTexts();
     void statusCountsFramesAndFramesLost_data();
     void statusCountsFramesAndFramesLost();
     void statusNamesTheTargetAndItsDistance_data();
@@ -517,6 +519,55 @@ void tst_MainWindow::statusShowsThePlansTargetAndThreat()
     m_window->scene()->takePlan(&plan, origin);
     status()->refresh();
     QCOMPARE(status()->targetLabel()->text(), shown);
+}
+
+// The five labels share the width of the playfield view: each holds the widest of
+// its usual texts whole, in a five-minute game on a link that loses a frame in
+// twenty.
+void tst_MainWindow::statusLabelsHoldTheirUsualTexts_data()
+{
+    QTest::addColumn<int>("label");
+    QTest::addColumn<QString>("text");
+
+    enum {
+        Frame,
+        Lost,
+        Engine,
+        Target,
+        Keys
+    };
+    QTest::newRow("frame, the game's last") << int(Frame) << "Frame 18000 (No. 255)";
+    QTest::newRow("lost") << int(Lost) << "Lost 900";
+    for (const QString &name : Engines::names())
+        QTest::addRow("engine %s", qPrintable(name)) << int(Engine) << name;
+    QTest::newRow("target, the farthest") << int(Target) << "medium asteroid at 640";
+    QTest::newRow("target, a saucer") << int(Target) << "large saucer at 640";
+    QTest::newRow("target and threat") << int(Target) << "target at 640, threat in 60";
+    QTest::newRow("target and threat, none chosen") << int(Target) << "no target, threat in 60";
+    QTest::newRow("keys, turning left and firing") << int(Keys) << "Keys 0x52: left fire";
+    QTest::newRow("keys, turning right and firing") << int(Keys) << "Keys 0x4A: right fire";
+}
+
+void tst_MainWindow::statusLabelsHoldTheirUsualTexts()
+{
+    QFETCH(int, label);
+    QFETCH(QString, text);
+
+    m_window->startMonitor();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(m_window->width(), m_window->view()->width());
+    QLabel *labels[] = { status()->frameLabel(), status()->lostLabel(), status()->engineLabel(),
+                         status()->targetLabel(), status()->keysLabel() };
+    QLabel *shown = labels[label];
+    shown->setText(text);
+    // A framed label with no indent of its own sets its text in by half an x.
+    QCOMPARE(shown->indent(), -1);
+    const int needed = shown->fontMetrics().horizontalAdvance(text)
+        + shown->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+    QVERIFY2(needed <= shown->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 pixels for a text of %2")
+                            .arg(shown->contentsRect().width())
+                            .arg(needed)));
 }
 
 // Frames given by their numbers counted on from the last frame sent before (which
