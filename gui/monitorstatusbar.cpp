@@ -1,5 +1,6 @@
 #include "gui/monitorstatusbar.h"
 
+#include "ai/engine.h"
 #include "app/aicore.h"
 #include "app/socket.h"
 #include "gui/mamescene.h"
@@ -7,6 +8,7 @@
 #include "state/asteroidobject.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <cmath>
@@ -31,6 +33,16 @@ long distanceFromShip(QPointF position)
     return std::lround(std::hypot(position.x(), position.y()));
 }
 
+QString widestEngineName(const QFontMetrics &metrics)
+{
+    QString widest;
+    for (const QString &name : Engines::names()) {
+        if (metrics.horizontalAdvance(name) > metrics.horizontalAdvance(widest))
+            widest = name;
+    }
+    return widest;
+}
+
 } // namespace
 
 MonitorStatusBar::MonitorStatusBar(const Socket *link, const MameScene *scene, QWidget *parent)
@@ -51,7 +63,8 @@ MonitorStatusBar::MonitorStatusBar(const Socket *link, const MameScene *scene, Q
     m_lost = addLabel(tr("Lost 000"),
                       tr("Frames lost so far: frames the emulator sent that the player "
                          "never ran, lost or come too late"));
-    m_engine = addLabel(tr("planner"), tr("The decision engine that plays (--engine NAME)"));
+    m_engine = addLabel(widestEngineName(fontMetrics()),
+                        tr("The decision engine that plays (--engine NAME)"));
     m_target = addLabel(tr("target at 000, threat in 00"),
                         tr("The target the player aims at and its distance from the ship in "
                            "playfield units (the playfield is 1024 by 768); from an engine "
