@@ -4,8 +4,6 @@
 
 #include <QPainter>
 
-#include <cstdio>
-
 namespace {
 
 QPointF folded(QPointF position, QPointF origin)
@@ -21,9 +19,6 @@ std::optional<QPointF> folded(const std::optional<QPointF> &position, QPointF or
     return folded(*position, origin);
 }
 
-// Room for any int with its sign.
-constexpr int numberCapacity = 12;
-
 } // namespace
 
 PlanPainter::PlanPainter()
@@ -35,9 +30,6 @@ PlanPainter::PlanPainter()
     QColor line = targetColour;
     line.setAlpha(lineAlpha);
     m_linePen = QPen(line, 0);
-    // The text of the frames the plan starts with, in a buffer of its own.
-    m_threatText = QStringLiteral("0");
-    m_threatText.reserve(numberCapacity);
 }
 
 void PlanPainter::take(const EnginePlan *plan, QPointF origin)
@@ -85,16 +77,14 @@ void PlanPainter::paintThreatFrames(QPainter *painter, QPointF threat)
     static constexpr double ringDiagonal = 0.7071; // the ring's point at 45 degrees
     static constexpr QPointF gap(3, -3); // pixels from the ring to the text's baseline
 
-    if (m_threatTextFrames != m_plan.threatFrames) {
-        char digits[numberCapacity];
-        const int length = std::snprintf(digits, sizeof digits, "%d", m_plan.threatFrames);
-        m_threatText.resize(length);
-        for (int i = 0; i < length; ++i)
-            m_threatText[i] = QLatin1Char(digits[i]);
-        m_threatTextFrames = m_plan.threatFrames;
-    }
+    const int frames = m_plan.threatFrames;
+    const bool kept = frames >= 0 && frames < keptFrameTexts;
+    QStaticText &text = kept ? m_frameTexts[frames] : m_otherFrameText;
+    if (!kept || text.text().isEmpty())
+        text.setText(QString::number(frames));
     const QPointF corner = threat + QPointF(threatRingRadius, threatRingRadius) * ringDiagonal;
-    const QPointF at = painter->worldTransform().map(corner) + gap;
+    const QPointF baseline = painter->worldTransform().map(corner) + gap;
     painter->resetTransform();
-    painter->drawText(at, m_threatText);
+    // A static text is placed by its top left corner.
+    painter->drawStaticText(baseline - QPointF(0, painter->fontMetrics().ascent()), text);
 }

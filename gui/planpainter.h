@@ -6,7 +6,10 @@
 #include <QColor>
 #include <QPen>
 #include <QPointF>
+#include <QStaticText>
 #include <QString>
+
+#include <array>
 
 class QPainter;
 
@@ -48,10 +51,13 @@ private:
     QPen m_targetPen;
     QPen m_linePen;
     QPen m_threatPen;
-    // The threat's frames as drawn, rewritten in place when they change, so that
-    // painting allocates nothing for its text.
-    QString m_threatText;
-    int m_threatTextFrames = 0;
+    // The threat's frames as drawn. Qt lays out a plain text anew, allocating, at
+    // every paint; a static text keeps its layout. Each count below the bound is
+    // laid out the first time it is drawn and kept, so that painting soon
+    // allocates nothing for its text; a count beyond is laid out at each paint.
+    static constexpr int keptFrameTexts = 256;
+    std::array<QStaticText, keptFrameTexts> m_frameTexts;
+    QStaticText m_otherFrameText;
 };
 
 #endif // PLANPAINTER_H

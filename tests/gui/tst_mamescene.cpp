@@ -744,7 +744,7 @@ void tst_MameScene::threatFramesBesideTheRing_data()
     QTest::newRow("now") << 0;
     QTest::newRow("one digit") << 7;
     QTest::newRow("two digits") << 45;
-    QTest::newRow("four digits") << 1234;
+    QTest::newRow("four digits, past the counts laid out once") << 1234;
     QTest::newRow("unchanged since the frame before") << 88888;
 }
 
