@@ -369,7 +369,7 @@ void tst_CommandLine::programPrintsAndExits_data()
     QTest::newRow("help before version") << QStringList { "--version", "--help" } << usage;
     QTest::newRow("version") << QStringList { "--version" } << version;
     // The help names every engine there is, and which one plays without the option.
-    QStringList engines { QStringLiteral("(default %1)").arg(Engines::defaultName) };
+    QStringList engines { QStringLiteral("without it, %1").arg(Engines::defaultName) };
     for (const QString &name : Engines::names())
         engines << name;
     QTest::newRow("help names the engines") << QStringList { "--help" } << engines;
