@@ -832,17 +832,20 @@ void Perception::chooseKeyDelay()
             && (partner < 0 || m_delays[d].lasting < m_delays[partner].lasting))
             partner = d;
     }
+    int shortest = m_delay;
     int longest = m_delay;
     m_headingDelay = m_delay;
     if (partner >= 0 && m_delays[m_delay].lasting >= delayVariesLeast
         && m_delays[partner].lasting
             < delayVariesRatio * m_delays[m_delay].lasting + delayVariesMargin) {
+        shortest = std::min(shortest, partner);
         longest = std::max(longest, partner);
         if (m_delays[partner].recent + delaySwitchMargin < m_delays[m_delay].recent)
             m_headingDelay = partner;
     }
     m_world.keyDelay = m_delay;
     m_world.keyDelayKnown = known;
+    m_world.keyDelayShortest = shortest;
     m_world.keyDelayLongest = longest;
 }
 

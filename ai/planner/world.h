@@ -114,10 +114,12 @@ struct World
     // first.
     int keyDelay = 0;
     bool keyDelayKnown = false;
-    // The longest delay the frames showed in the last few seconds: a link whose
-    // delay changes between keyDelay and one frame more (jitter) shows both, and
-    // then a byte may act a frame later than keyDelay says, or never (when the
-    // delay shortens, the next byte arrives with it and replaces it).
+    // A link whose delay changes between two neighbouring values (jitter): the
+    // frames show both contradicted about as often, and keyDelay is one of them;
+    // then a byte may act a frame earlier or later than keyDelay says, or never
+    // (when the delay shortens, the next byte arrives with it and replaces it).
+    // On a steady link both are keyDelay.
+    int keyDelayShortest = 0;
     int keyDelayLongest = 0;
     // The key byte that acted in this frame (0 before any): whether fire was held in
     // it tells whether a press in the next byte to act makes a shot.

@@ -95,12 +95,13 @@ void tst_PerceptionGames::keyDelaySettles()
     // Settled: the delay in use is the link's and known; under jitter, where the
     // link's delay changes between two, one of them. After that, the share of
     // frames in which it is not. Whether the delay changes shows later, when both
-    // were contradicted often enough: keyDelayLongest then names the longer.
+    // were contradicted often enough: keyDelayShortest and keyDelayLongest name
+    // the two.
     int settledSum = 0;
     int wrongSum = 0;
     int framesSum = 0;
     int laterFrames = 0;
-    int shownVarying = 0; // frames with the longest delay the link's
+    int shownVarying = 0; // frames with both delays named the link's
     for (int seed = 1; seed <= 10; ++seed) {
         LateGame game(seed, delay, { jitter, keysLost, framesLost });
         RandomKeys keys(seed);
@@ -116,7 +117,8 @@ void tst_PerceptionGames::keyDelaySettles()
                                           : w.keyDelay == delay && w.keyDelayKnown;
             if (frame > variesShownBy) {
                 ++laterFrames;
-                shownVarying += w.keyDelayLongest == delay + (jitter > 0 ? 1 : 0);
+                shownVarying += w.keyDelayShortest == delay
+                    && w.keyDelayLongest == delay + (jitter > 0 ? 1 : 0);
             }
             if (right && settledAt < 0)
                 settledAt = frame;
@@ -138,7 +140,7 @@ void tst_PerceptionGames::keyDelaySettles()
            settledSum / 10.0, 100.0 * wrongShare);
     QVERIFY2(wrongShare < mostlyWrong, qPrintable(QString::number(wrongShare)));
     const double varyingWrong = 1 - double(shownVarying) / laterFrames;
-    qDebug("the longest delay not the link's in %.2f %% of the frames after %d",
+    qDebug("the delays named not the link's in %.2f %% of the frames after %d",
            100.0 * varyingWrong, variesShownBy);
     QVERIFY2(varyingWrong < mostlyWrong, qPrintable(QString::number(varyingWrong)));
 }
