@@ -843,8 +843,11 @@ void Perception::chooseKeyDelay()
         if (m_delays[partner].recent + delaySwitchMargin < m_delays[m_delay].recent)
             m_headingDelay = partner;
     }
-    m_world.keyDelay = m_delay;
-    m_world.keyDelayKnown = known;
+    // A changing delay: the shorter one, steadily, so that the pending keys do not
+    // change length back and forth (in games under jitter this did no worse than
+    // the longer one, or than whichever was contradicted less).
+    m_world.keyDelay = shortest;
+    m_world.keyDelayKnown = known && shortest == longest;
     m_world.keyDelayShortest = shortest;
     m_world.keyDelayLongest = longest;
 }

@@ -111,12 +111,13 @@ struct World
     // The link: the key byte answered to frame n acts from frame n + 1 + keyDelay;
     // keyDelayKnown once the frames have ruled out every other delay (a turn shows in
     // the outline, a press as a shot). Until then keyDelay is the likeliest, 0 at
-    // first.
+    // first; on a link whose delay changes, the shorter of the two (below), and
+    // not known.
     int keyDelay = 0;
     bool keyDelayKnown = false;
     // A link whose delay changes between two neighbouring values (jitter): the
-    // frames show both contradicted about as often, and keyDelay is one of them;
-    // then a byte may act a frame earlier or later than keyDelay says, or never
+    // frames show both contradicted about as often, and keyDelay is the shorter;
+    // then a byte may act a frame later than keyDelay says, or never
     // (when the delay shortens, the next byte arrives with it and replaces it).
     // On a steady link both are keyDelay.
     int keyDelayShortest = 0;
