@@ -18,7 +18,6 @@ constexpr int scoreGlyphs = 5; // four digits and the fixed last zero
 constexpr int reserveBeamX = 160;
 constexpr int reserveBeamY = 852;
 constexpr int explosionScale = 0; // the ship's pieces follow a position of this scale
-constexpr int shipScale = 14;
 constexpr int outlines = 64;
 
 template <typename Array>
@@ -150,8 +149,8 @@ void decodePlannerFrame(const QByteArray &datagram, DecodedFrame &frame)
                     else
                         ++frame.overflow;
                 }
-            } else if (brightness == shipBrightness && topNibble(word) == shipSideScale
-                       && scale == shipScale && !called && !frame.ship) {
+            } else if (brightness == shipBrightness && topNibble(word) == shipSideScale && !called
+                       && !frame.ship) {
                 if (frame.shipSideCount == 0) {
                     frame.side1X = dx;
                     frame.side1Y = dy;

@@ -13,13 +13,23 @@ using Headings = Perception::Headings;
 
 constexpr long long historyMask = Perception::keyHistory - 1;
 
-// Contradictions fade with this factor every frame, so the delay estimate follows a
-// link whose delay changes: about 350 frames to halve.
-constexpr double contradictionFade = 0.998;
+// Contradictions fade with these factors every frame: the lasting count picks the
+// delay in use and tells whether it is known (about 350 frames to halve); the
+// recent count (about 14 frames) follows a link whose delay changes between two
+// values now and then, for the heading.
+constexpr double lastingFade = 0.998;
+constexpr double recentFade = 0.95;
 // A delay replaces the one in use only when contradicted this much less.
 constexpr double delaySwitchMargin = 0.5;
 // Known once every other delay is contradicted this much more than the one in use.
 constexpr double delayKnownMargin = 1.0;
+// The neighbouring delay contradicted less than this many times as often as the
+// one in use (and a little) is the link's at times too: it changes between the two.
+// The one in use must be contradicted this much too: a steady link contradicts its
+// own delay only when a key byte or a frame is lost.
+constexpr double delayVariesRatio = 4;
+constexpr double delayVariesMargin = 2;
+constexpr double delayVariesLeast = 4;
 
 // How far a frame's beam unit may miss the interval a track foresees before the
 // object is taken for another, units per axis. Whole-unit motion makes the foresight
@@ -160,6 +170,7 @@ void Perception::reset()
         d.headings.set();
     }
     m_delay = 0;
+    m_headingDelay = 0;
     m_motion = ShipMotion();
     m_shipWasAlive = false;
     m_previousShipShots = 0;
@@ -253,7 +264,7 @@ void Perception::updateShip(int frameGap)
             m_shipWholeYLow = Machine::wholeOf(beforeY.velocityLow);
             m_shipWholeYHigh = Machine::wholeOf(beforeY.velocityHigh);
             // Thrust takes the heading after the frame's turn: the one drawn.
-            const Headings &h = m_delays[m_delay].headings;
+            const Headings &h = m_delays[m_headingDelay].headings;
             int xLow = Machine::directionScale, xHigh = -Machine::directionScale;
             int yLow = Machine::directionScale, yHigh = -Machine::directionScale;
             for (int a = 0; a < Machine::headingSteps; ++a) {
@@ -269,7 +280,7 @@ void Perception::updateShip(int frameGap)
                 xHigh = yHigh = Machine::directionScale;
             }
             for (long long m = f - frameGap + 1; m <= f; ++m) {
-                const bool thrust = actingKeys(m, m_delay) & Protocol::KeyThrust;
+                const bool thrust = actingKeys(m, m_headingDelay) & Protocol::KeyThrust;
                 m_motion.step(thrust, xLow, xHigh, yLow, yHigh, m == f, ux, uy);
             }
         }
@@ -303,33 +314,39 @@ void Perception::updateShip(int frameGap)
     m_shipWasAlive = m_decoded.ship;
 }
 
-void Perception::updateHeadings(int frameGap)
+Perception::Headings Perception::turned(Headings headings, int frameGap, int delay) const
 {
     const long long f = m_world.frame;
-    const bool aliveBefore = m_previousShipAlive;
+    for (long long m = f - frameGap + 1; m <= f; ++m) {
+        if (!m_shipAlive[m & historyMask])
+            continue;
+        const int steps = turnSteps(m, delay);
+        if (steps == 0)
+            continue;
+        const bool wasAlive = m == f - frameGap + 1 ? m_previousShipAlive : true;
+        if (wasAlive)
+            headings = rotated(headings, steps);
+        else // back from hyperspace or a respawn: it may or may not turn this frame
+            headings |= rotated(headings, steps);
+    }
+    return headings;
+}
+
+void Perception::updateHeadings(int frameGap)
+{
+    // The belief of the delay in use before this frame: where a delay the frames
+    // contradict starts again from, as if the link's delay had just changed to it.
+    const Headings inUse = m_delays[m_headingDelay].headings;
     for (int d = 0; d <= maxKeyDelay; ++d) {
         DelayHypothesis &hypothesis = m_delays[d];
-        for (int i = 0; i < frameGap; ++i)
-            hypothesis.contradictions *= contradictionFade;
-        for (long long m = f - frameGap + 1; m <= f; ++m) {
-            const bool alive = m_shipAlive[m & historyMask];
-            if (!alive)
-                continue;
-            const int steps = turnSteps(m, d);
-            if (steps == 0)
-                continue;
-            const bool wasAlive = m == f - frameGap + 1 ? aliveBefore : true;
-            if (wasAlive)
-                hypothesis.headings = rotated(hypothesis.headings, steps);
-            else // back from hyperspace or a respawn: it may or may not turn this frame
-                hypothesis.headings |= rotated(hypothesis.headings, steps);
-        }
+        hypothesis.headings = turned(hypothesis.headings, frameGap, d);
         if (m_decoded.ship && m_decoded.shipOutline >= 0) {
             const Headings &drawn = outlineHeadings(m_decoded.shipOutline);
             const Headings kept = hypothesis.headings & drawn;
             if (kept.none()) {
-                hypothesis.contradictions += 1;
-                hypothesis.headings = drawn;
+                hypothesis.contradict();
+                const Headings fromInUse = turned(inUse, frameGap, d) & drawn;
+                hypothesis.headings = fromInUse.none() ? drawn : fromInUse;
             } else {
                 hypothesis.headings = kept;
             }
@@ -545,8 +562,8 @@ bool Perception::launchedByShip(int unitsX, int unitsY, int *velocitiesX, int &c
     const int wholeY = m_shipWholeYLow + (m_shipWholeYHigh - m_shipWholeYLow) / 2;
 
     // The headings before this frame's turn.
-    const Headings &now = m_delays[m_delay].headings;
-    const Headings before = rotated(now, -turnSteps(m_world.frame, m_delay));
+    const Headings &now = m_delays[m_headingDelay].headings;
+    const Headings before = rotated(now, -turnSteps(m_world.frame, m_headingDelay));
     const int top = AxisTrack::beamUnits - 1;
     if (int(before.count()) <= launchHeadingsTried) {
         bool found = false;
@@ -734,9 +751,9 @@ void Perception::shotFired(long long frame, bool fired)
         const bool edge = (actingKeys(frame, d) & Protocol::KeyFire)
             && !(actingKeys(frame - 1, d) & Protocol::KeyFire);
         if (fired && !edge) {
-            m_delays[d].contradictions += 1;
+            m_delays[d].contradict();
         } else if (!fired && edge && telling) {
-            m_delays[d].contradictions += 1;
+            m_delays[d].contradict();
         }
         if (fired || (edge && telling))
             ++m_delays[d].seen;
@@ -774,7 +791,7 @@ void Perception::readShotHeadings()
             const Headings kept = hypothesis.headings & h;
             ++hypothesis.seen;
             if (kept.none()) {
-                hypothesis.contradictions += 1;
+                hypothesis.contradict();
                 hypothesis.headings = h;
             } else {
                 hypothesis.headings = kept;
@@ -785,20 +802,54 @@ void Perception::readShotHeadings()
 
 void Perception::chooseKeyDelay()
 {
+    constexpr int delays = maxKeyDelay + 1;
+    for (DelayHypothesis &d : m_delays) {
+        for (int i = 0; i < m_world.frameGap; ++i) {
+            d.lasting *= lastingFade;
+            d.recent *= recentFade;
+        }
+        d.lasting += d.contradictions;
+        d.recent += d.contradictions;
+        d.contradictions = 0;
+    }
     int best = m_delay;
-    for (int d = 0; d <= maxKeyDelay; ++d) {
-        if (m_delays[d].contradictions + delaySwitchMargin < m_delays[best].contradictions)
+    for (int d = 0; d < delays; ++d) {
+        if (m_delays[d].lasting + delaySwitchMargin < m_delays[best].lasting)
             best = d;
     }
     m_delay = best;
     bool known = true;
-    for (int d = 0; d <= maxKeyDelay; ++d) {
-        if (d != m_delay
-            && m_delays[d].contradictions < m_delays[m_delay].contradictions + delayKnownMargin)
+    for (int d = 0; d < delays; ++d) {
+        if (d != m_delay && m_delays[d].lasting < m_delays[m_delay].lasting + delayKnownMargin)
             known = false;
     }
-    m_world.keyDelay = m_delay;
-    m_world.keyDelayKnown = known;
+    // A link whose delay changes between two shows both contradicted about as
+    // often, and far less than the rest (a steady link leaves its own delay almost
+    // never contradicted); the heading follows the one contradicted least lately.
+    int partner = -1;
+    for (int d : { m_delay - 1, m_delay + 1 }) {
+        if (d >= 0 && d < delays
+            && (partner < 0 || m_delays[d].lasting < m_delays[partner].lasting))
+            partner = d;
+    }
+    int shortest = m_delay;
+    int longest = m_delay;
+    m_headingDelay = m_delay;
+    if (partner >= 0 && m_delays[m_delay].lasting >= delayVariesLeast
+        && m_delays[partner].lasting
+            < delayVariesRatio * m_delays[m_delay].lasting + delayVariesMargin) {
+        shortest = std::min(shortest, partner);
+        longest = std::max(longest, partner);
+        if (m_delays[partner].recent + delaySwitchMargin < m_delays[m_delay].recent)
+            m_headingDelay = partner;
+    }
+    // A changing delay: the shorter one, steadily, so that the pending keys do not
+    // change length back and forth (in games under jitter this did no worse than
+    // the longer one, or than whichever was contradicted less).
+    m_world.keyDelay = shortest;
+    m_world.keyDelayKnown = known && shortest == longest;
+    m_world.keyDelayShortest = shortest;
+    m_world.keyDelayLongest = longest;
 }
 
 void Perception::fillWorld()
@@ -863,7 +914,7 @@ void Perception::fillWorld()
 
     int middle = 0;
     int spread = 0;
-    arcOf(m_delays[m_delay].headings, middle, spread);
+    arcOf(m_delays[m_headingDelay].headings, middle, spread);
     w.ship.heading = middle;
     w.ship.headingSpread = spread;
 

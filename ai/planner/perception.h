@@ -17,8 +17,10 @@
 //
 // The link's delay is a set of hypotheses, 0 to maxKeyDelay frames, each with its
 // own belief of the heading; the frames contradict the wrong ones (a turn that does
-// not show in the drawn outline, a shot that comes without its press) and the one
-// contradicted least is the World's.
+// not show in the drawn outline, a shot that comes without its press, a shot's path
+// off the heading) and the one contradicted least is the World's. A link whose
+// delay changes between two values (jitter) shows both contradicted about as
+// often; the heading then follows the one contradicted least lately.
 class Perception
 {
 public:
@@ -77,14 +79,18 @@ private:
     struct DelayHypothesis
     {
         Headings headings;
-        double contradictions = 0; // decaying count
+        int contradictions = 0; // in this frame
+        double lasting = 0; // fading counts of the frames that contradicted it
+        double recent = 0;
         int seen = 0; // events that could have contradicted it
+        void contradict() { ++contradictions; }
     };
 
     void clearTracks();
     void recordAlive(int frameGap);
     void updateShip(int frameGap);
     void updateHeadings(int frameGap);
+    Headings turned(Headings headings, int frameGap, int delay) const;
     void matchBodies();
     void matchSaucer();
     void matchDots();
@@ -123,6 +129,7 @@ private:
 
     std::array<DelayHypothesis, maxKeyDelay + 1> m_delays;
     int m_delay = 0;
+    int m_headingDelay = 0; // whose heading the World gives
 
     // The ship: its motion since it appeared, and the whole velocity it had before
     // this frame's thrust (what a shot fired in this frame takes), bounds.

@@ -111,9 +111,17 @@ struct World
     // The link: the key byte answered to frame n acts from frame n + 1 + keyDelay;
     // keyDelayKnown once the frames have ruled out every other delay (a turn shows in
     // the outline, a press as a shot). Until then keyDelay is the likeliest, 0 at
-    // first.
+    // first; on a link whose delay changes, the shorter of the two (below), and
+    // not known.
     int keyDelay = 0;
     bool keyDelayKnown = false;
+    // A link whose delay changes between two neighbouring values (jitter): the
+    // frames show both contradicted about as often, and keyDelay is the shorter;
+    // then a byte may act a frame later than keyDelay says, or never
+    // (when the delay shortens, the next byte arrives with it and replaces it).
+    // On a steady link both are keyDelay.
+    int keyDelayShortest = 0;
+    int keyDelayLongest = 0;
     // The key byte that acted in this frame (0 before any): whether fire was held in
     // it tells whether a press in the next byte to act makes a shot.
     quint8 keysInForce = 0;

@@ -12,8 +12,9 @@
 #include <random>
 
 // A game whose key bytes act delay frames late, as on a slow link: the byte answered
-// to frame n acts from frame n + 1 + delay. With jitter, a byte may come one frame
-// later still; a later byte that arrives no later replaces it. A key byte lost
+// to frame n acts from frame n + 1 + delay. With jitter, the link's delay moves
+// between delay and one frame more at random frames, as arcade-sim --jitter does;
+// a later byte that arrives no later replaces an earlier one. A key byte lost
 // leaves the one before in force; a frame lost is not seen, so not answered.
 class LateGame
 {
@@ -52,15 +53,19 @@ public:
     {
         if (std::bernoulli_distribution(m_faults.keysLost)(m_random))
             return;
-        const bool late = std::bernoulli_distribution(m_faults.jitter)(m_random);
-        m_inFlight.push_back({ m_frame + m_delay + (late ? 1 : 0), keys });
+        m_inFlight.push_back({ m_frame + m_delay + m_late, keys });
     }
+
+    // The delay the link has now.
+    int delay() const { return m_delay + m_late; }
 
     Game &game() { return m_game; }
 
 private:
     const QByteArray &stepOne()
     {
+        if (std::bernoulli_distribution(m_faults.jitter)(m_random))
+            m_late = 1 - m_late;
         for (auto i = m_inFlight.begin(); i != m_inFlight.end();) {
             if (i->actsFrom <= m_frame) {
                 m_inForce = i->keys;
@@ -86,6 +91,7 @@ private:
     DisplayListWriter m_writer;
     QByteArray m_datagram;
     int m_delay;
+    int m_late = 0; // frames more than m_delay the link takes now
     Faults m_faults;
     std::mt19937 m_random;
     std::deque<Packet> m_inFlight;

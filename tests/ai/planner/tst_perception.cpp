@@ -27,11 +27,15 @@ private slots:
     void headingFromShotPath();
     void shotOwner_data();
     void shotOwner();
+    void shotOwnerFromListOrder_data();
+    void shotOwnerFromListOrder();
     void shotLifeBracketsItsEnd_data();
     void shotLifeBracketsItsEnd();
     void scoreAndLives_data();
     void scoreAndLives();
     void debrisKeepsTheAsteroidCounted();
+    void shipDrawnWholeOrExploding_data();
+    void shipDrawnWholeOrExploding();
     void malformedList_data();
     void malformedList();
 };
@@ -331,6 +335,54 @@ void tst_Perception::shotOwner()
     }
 }
 
+void tst_Perception::shotOwnerFromListOrder_data()
+{
+    QTest::addColumn<QList<QPoint>>("dots"); // beam positions in list order
+    QTest::addColumn<QString>("owners"); // s ship, u saucer, in list order
+
+    // The saucer is at (302, 600) in the frame the dots come, moving right; a shot
+    // 20 beam units from it left it in this frame. The rest are in flight, far from
+    // the ship and the saucer: the list draws the ship's shots first, four at most,
+    // then the saucer's, two at most.
+    const QPoint launched(302, 620);
+    const QPoint far1(800, 300);
+    const QPoint far2(100, 200);
+    QTest::newRow("in flight before the saucer's") << QList<QPoint> { far1, launched } << "su";
+    QTest::newRow("in flight after the saucer's") << QList<QPoint> { launched, far1 } << "uu";
+    QTest::newRow("five in flight")
+        << QList<QPoint> { far1, far2, QPoint(900, 150), QPoint(20, 800), QPoint(600, 880) }
+        << "ssssu";
+}
+
+void tst_Perception::shotOwnerFromListOrder()
+{
+    QFETCH(QList<QPoint>, dots);
+    QFETCH(QString, owners);
+
+    Perception perception;
+    DisplayListBuilder first;
+    first.position(300, 600, 15).call(0x929).ship(524, 524).halt();
+    perception.observe(first.datagram(0), 1, true);
+    DisplayListBuilder second;
+    for (const QPoint &dot : dots)
+        second.shot(dot.x(), dot.y());
+    second.position(302, 600, 15).call(0x929).ship(524, 524).halt();
+    perception.observe(second.datagram(1), 1, true);
+
+    const World &w = perception.world();
+    QString seen;
+    for (const QPoint &dot : dots) {
+        for (int i = 0; i < w.objectCount; ++i) {
+            const WorldObject &o = w.objects[i];
+            if (o.x / 8 == dot.x() && o.y / 8 + 128 == dot.y())
+                seen += o.kind == WorldObject::ShipShot ? 's'
+                    : o.kind == WorldObject::SaucerShot ? 'u'
+                                                        : '?';
+        }
+    }
+    QCOMPARE(seen, owners);
+}
+
 void tst_Perception::shotLifeBracketsItsEnd_data()
 {
     QTest::addColumn<int>("framesBefore"); // frames observed before the press
@@ -440,6 +492,67 @@ void tst_Perception::debrisKeepsTheAsteroidCounted()
         }
     }
     QVERIFY(cloudFound);
+}
+
+void tst_Perception::shipDrawnWholeOrExploding_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<bool>("exploding");
+    QTest::addColumn<int>("outline"); // -1 for none
+
+    // Whole: a position of scale 14, its spot-kill, a blank move and the rear bar
+    // as short vectors, then the two long sides, opcode 6 at brightness 12, whose
+    // difference points along the drawn heading.
+    DisplayListBuilder whole;
+    whole.position(524, 524, 14)
+        .vector(0, 0, 9, 0)
+        .shortVector(-2, 0, 2, 0)
+        .shortVector(0, 2, 2, 12)
+        .vector(24, -8, 6, 12)
+        .vector(-24, -8, 6, 12)
+        .halt();
+    QTest::newRow("whole, pointing right") << whole.datagram() << true << false << 0;
+    DisplayListBuilder up;
+    up.position(524, 524, 14).vector(0, 0, 9, 0).vector(8, 24, 6, 12).vector(8, -24, 6, 12).halt();
+    QTest::newRow("whole, pointing up") << up.datagram() << true << false << 16;
+    DisplayListBuilder left;
+    left.position(524, 524, 14).vector(-24, 8, 6, 12).vector(24, 8, 6, 12).halt();
+    QTest::newRow("whole, pointing left") << left.datagram() << true << false << 32;
+    // Exploding: a position of scale 0, then per piece a blank move out, a bright
+    // short vector, the same back dark and the move back.
+    DisplayListBuilder pieces;
+    pieces.position(524, 524, 0).vector(0, 0, 7, 0);
+    for (int n = 0; n < 6; ++n)
+        pieces.vector(10 * n, 5, 7, 0)
+            .shortVector(1, 1, 1, 12)
+            .shortVector(-1, -1, 1, 0)
+            .vector(-10 * n, -5, 7, 0);
+    QTest::newRow("exploding") << pieces.halt().datagram() << false << true << -1;
+    QTest::newRow("absent") << DisplayListBuilder().asteroid(100, 200).halt().datagram() << false
+                            << false << -1;
+    // A large asteroid's position has scale 0 too, but calls its shape.
+    DisplayListBuilder asteroid;
+    asteroid.position(300, 300, 0).vector(0, 0, 7, 0).call(0x8F3).shortVector(1, 1, 1, 12).halt();
+    QTest::newRow("no pieces after a call") << asteroid.datagram() << false << false << -1;
+}
+
+void tst_Perception::shipDrawnWholeOrExploding()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, present);
+    QFETCH(bool, exploding);
+    QFETCH(int, outline);
+
+    Perception perception;
+    perception.observe(datagram, 1, true);
+    QCOMPARE(perception.world().ship.present, present);
+    QCOMPARE(perception.world().ship.exploding, exploding);
+    QCOMPARE(perception.decoded().shipOutline, outline);
+    if (present || exploding) {
+        QCOMPARE(perception.world().ship.x, 524 * 8);
+        QCOMPARE(perception.world().ship.y, (524 - 128) * 8);
+    }
 }
 
 void tst_Perception::malformedList_data()

@@ -63,6 +63,11 @@ private:
 // play.
 constexpr int firstShipFrame = 128;
 constexpr int settleBy = firstShipFrame + 90;
+// Past this share of frames with the wrong delay in use after it settled, the
+// estimate does not follow the link.
+constexpr double mostlyWrong = 0.1;
+// By then a changing delay has shown itself.
+constexpr int variesShownBy = firstShipFrame + 300;
 
 } // namespace
 
@@ -87,25 +92,38 @@ void tst_PerceptionGames::keyDelaySettles()
     QFETCH(double, jitter);
     QFETCH(double, keysLost);
     QFETCH(double, framesLost);
+    // Settled: the delay in use is the link's and known; under jitter, where the
+    // link's delay changes between two, one of them. After that, the share of
+    // frames in which it is not. Whether the delay changes shows later, when both
+    // were contradicted often enough: keyDelayShortest and keyDelayLongest name
+    // the two.
     int settledSum = 0;
     int wrongSum = 0;
     int framesSum = 0;
+    int laterFrames = 0;
+    int shownVarying = 0; // frames with both delays named the link's
     for (int seed = 1; seed <= 10; ++seed) {
         LateGame game(seed, delay, { jitter, keysLost, framesLost });
         RandomKeys keys(seed);
         Perception perception;
         int settledAt = -1;
-        int wrong = 0;
         for (int frame = 0; frame < 1800;) {
             int gap = 1;
-            perception.observe(game.step(gap), gap, true);
+            const QByteArray &datagram = game.step(gap);
+            perception.observe(datagram, gap, true);
             frame += gap;
             const World &w = perception.world();
-            const bool right = w.keyDelay == delay && w.keyDelayKnown;
+            const bool right = jitter > 0 ? w.keyDelay == delay || w.keyDelay == delay + 1
+                                          : w.keyDelay == delay && w.keyDelayKnown;
+            if (frame > variesShownBy) {
+                ++laterFrames;
+                shownVarying += w.keyDelayShortest == delay
+                    && w.keyDelayLongest == delay + (jitter > 0 ? 1 : 0);
+            }
             if (right && settledAt < 0)
                 settledAt = frame;
             if (settledAt >= 0) {
-                wrong += !right;
+                wrongSum += !right;
                 ++framesSum;
             }
             const quint8 k = keys.next();
@@ -115,12 +133,16 @@ void tst_PerceptionGames::keyDelaySettles()
         QVERIFY2(
             settledAt >= 0 && settledAt <= settleBy,
             qPrintable(QStringLiteral("seed %1: settled at frame %2").arg(seed).arg(settledAt)));
-        QCOMPARE(perception.world().keyDelay, delay);
         settledSum += settledAt - firstShipFrame;
-        wrongSum += wrong;
     }
+    const double wrongShare = double(wrongSum) / framesSum;
     qDebug("settled %.1f frames after the ship appeared; wrong in %.2f %% of the frames after",
-           settledSum / 10.0, 100.0 * wrongSum / framesSum);
+           settledSum / 10.0, 100.0 * wrongShare);
+    QVERIFY2(wrongShare < mostlyWrong, qPrintable(QString::number(wrongShare)));
+    const double varyingWrong = 1 - double(shownVarying) / laterFrames;
+    qDebug("the delays named not the link's in %.2f %% of the frames after %d",
+           100.0 * varyingWrong, variesShownBy);
+    QVERIFY2(varyingWrong < mostlyWrong, qPrintable(QString::number(varyingWrong)));
 }
 
 void tst_PerceptionGames::nextFrameForeseen()
