@@ -49,6 +49,8 @@ constexpr int cruiseStandOffUnits = 1600;
 constexpr int cruiseAlignSteps = 16;
 constexpr double cruiseSpeedMax = 4.0;
 constexpr int cruiseThrustFrames = 2;
+// Whether to cruise while a saucer is about: its shots are aimed at the ship.
+constexpr bool cruiseWithSaucer = false;
 // With no asteroid left (between waves), a ship nearer than waitingEdgeUnits to a
 // line the next wave comes in on turns and moves towards the middle, up to
 // waitingSpeedMax units a frame.
@@ -162,7 +164,8 @@ void Pilot::cruise(const World &world, PilotDecision &decision)
         bestDx = Machine::acrossX(ship.x, Machine::widthUnits / 2);
         bestDy = Machine::acrossY(ship.y, Machine::heightUnits / 2);
         mayTurn = waitingTurnsToCentre && !saucer;
-    } else if (bestDistance <= cruiseStandOffUnits || speed >= cruiseSpeedMax) {
+    } else if (bestDistance <= cruiseStandOffUnits || speed >= cruiseSpeedMax
+               || (saucer && !cruiseWithSaucer)) {
         return;
     }
     // The heading when these keys act: the pending turns first.
