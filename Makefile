@@ -65,23 +65,26 @@ soak: build
 
 # One five-minute game, lockstep, seed 1: the player against the stand-in emulator,
 # a second for each answer, far above any, so that a busy machine does not change it.
+# ENGINE=NAME plays it with that decision engine (autoplayer --list-engines).
 play: build
 	@BUILD_DIR=$(BUILD_DIR) scripts/play
 
-# Ten seeds for the player, the oracle and both baselines, JOBS games at once
-# (default the number of cores): a table, docs/evaluation.svg and
-# docs/score-over-game.svg.
+# Ten seeds for the player with each of its engines, the oracle and both
+# baselines, JOBS games at once (default the number of cores): a table,
+# docs/evaluation.svg and docs/score-over-game.svg.
 evaluate: build
 	scripts/evaluate $(BUILD_DIR)
 
 # The player through a faulty link: ten seeds clean and with each of the stand-in's
 # link faults at 5 %, a table of score share, accuracy, lives lost and shots fired.
-# PLAYER (default $(BUILD_DIR)/autoplayer) and SEEDS choose another player and games;
-# JOBS games run at once (default the number of cores).
+# PLAYER (default $(BUILD_DIR)/autoplayer), ENGINE and SEEDS choose another player,
+# another of its engines and other games; JOBS games run at once (default the
+# number of cores).
 faults: build
 	scripts/faults $(BUILD_DIR)
 
-# One game against the stand-in emulator in real time, shown in the live monitor.
+# One game against the stand-in emulator in real time, shown in the live monitor;
+# ENGINE=NAME plays it with that engine.
 watch:
 	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 	    echo "make watch: no display (DISPLAY and WAYLAND_DISPLAY are unset); 'make play' plays a game without one"; \

@@ -187,7 +187,7 @@ QString usageText(const QString &programName)
               "                        beneath as the machine draws it (View > Display List)\n"
               "  --port N              the emulator's UDP port (default %1), also --port=N\n"
               "  --engine NAME         the decision engine, also --engine=NAME: one of\n"
-              "                        %3 (default %4)\n"
+              "                        %3; without it, %4\n"
               "  --list-engines        print the engines' names, one a line, and exit\n"
               "  --screenshot=FILE     show the monitor, save a picture of it after\n"
               "                        --screenshot-frame frames and end\n"

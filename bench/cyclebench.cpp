@@ -1,9 +1,13 @@
 // Benchmarks of the per-frame cycle in process, without the network: decoding,
-// ship-relative coordinates, tracking, the frame swap and the seven decision
-// steps, on frame sequences recorded from arcade-sim and on the fullest lists the
-// display-list format allows. Counts heap allocations per frame as well.
+// ship-relative coordinates, tracking, the frame swap and the decision engine
+// (the default engine's seven steps, and the planner engine beside it), on frame
+// sequences recorded from arcade-sim and on the fullest lists the display-list
+// format allows. Counts heap allocations per frame as well.
 
 #include "ai/aicpu.h"
+#include "ai/engine.h"
+#include "ai/planner/perception.h"
+#include "ai/planner/plannerengine.h"
 #include "app/aicore.h"
 #include "app/socket.h"
 #include "displaylistbuilder.h"
@@ -105,7 +109,10 @@ void operator delete[](void *memory, std::size_t) noexcept
 
 namespace {
 
+// The link of each engine, made with that engine; the decoder benchmarks use the
+// default engine's.
 Socket *cycleSocket = nullptr;
+Socket *plannerSocket = nullptr;
 
 // The sequence the cycle benchmarks run, with frame numbers rewritten as they
 // go so that the cycle never sees a gap when the sequence starts over.
@@ -203,19 +210,21 @@ void reportPerFrame(benchmark::State &state, const AllocationCount &before)
         = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void runCycles(benchmark::State &state, std::vector<QByteArray> datagrams)
+// Both links share the application's frame buffers and cycle state; each run
+// starts them afresh for its own.
+void runCycles(benchmark::State &state, Socket *socket, std::vector<QByteArray> datagrams)
 {
     FrameSequence sequence { std::move(datagrams) };
     // The sequence numbers its frames from 1: none of them is stale.
-    cycleSocket->resetCycle();
+    socket->resetCycle();
     // One pass first, so that tracking runs on linked records from the start.
     for (std::size_t i = 0; i < sequence.datagrams.size(); ++i)
-        cycleSocket->runCycle(sequence.next(i));
+        socket->runCycle(sequence.next(i));
 
     std::size_t i = 0;
     const AllocationCount before;
     for (auto _ : state)
-        cycleSocket->runCycle(sequence.next(i++));
+        socket->runCycle(sequence.next(i++));
     reportPerFrame(state, before);
 }
 
@@ -226,17 +235,32 @@ QString dataPath(const char *name)
 
 void BM_CycleTypical(benchmark::State &state)
 {
-    runCycles(state, readDatagrams(dataPath("typical.datagrams")));
+    runCycles(state, cycleSocket, readDatagrams(dataPath("typical.datagrams")));
 }
 
 void BM_CycleAsteroidsFilled(benchmark::State &state)
 {
-    runCycles(state, generated(asteroidList, state.range(0)));
+    runCycles(state, cycleSocket, generated(asteroidList, state.range(0)));
 }
 
 void BM_CycleShotsFilled(benchmark::State &state)
 {
-    runCycles(state, generated(shotList, state.range(0)));
+    runCycles(state, cycleSocket, generated(shotList, state.range(0)));
+}
+
+void BM_PlannerCycleTypical(benchmark::State &state)
+{
+    runCycles(state, plannerSocket, readDatagrams(dataPath("typical.datagrams")));
+}
+
+void BM_PlannerCycleAsteroidsFilled(benchmark::State &state)
+{
+    runCycles(state, plannerSocket, generated(asteroidList, state.range(0)));
+}
+
+void BM_PlannerCycleShotsFilled(benchmark::State &state)
+{
+    runCycles(state, plannerSocket, generated(shotList, state.range(0)));
 }
 
 void runDecoder(benchmark::State &state, std::vector<QByteArray> datagrams)
@@ -266,13 +290,54 @@ void BM_DecodeShotsFilled(benchmark::State &state)
     runDecoder(state, generated(shotList, state.range(0)));
 }
 
+// The planner's perception alone: the display list read into its World, every
+// object followed, the key byte answered told back.
+void runPerception(benchmark::State &state, std::vector<QByteArray> datagrams)
+{
+    static Perception perception; // sized once, as in the engine
+    perception.reset();
+    for (const QByteArray &datagram : datagrams) {
+        perception.observe(datagram, 1, true);
+        perception.keysSent(Protocol::KeyBase);
+    }
+    std::size_t i = 0;
+    const AllocationCount before;
+    for (auto _ : state) {
+        perception.observe(datagrams[i++ % datagrams.size()], 1, true);
+        perception.keysSent(Protocol::KeyBase | (i % 7 == 0 ? Protocol::KeyLeft : 0));
+        benchmark::DoNotOptimize(perception.world());
+    }
+    reportPerFrame(state, before);
+}
+
+void BM_PerceptionTypical(benchmark::State &state)
+{
+    runPerception(state, readDatagrams(dataPath("typical.datagrams")));
+}
+
+void BM_PerceptionAsteroidsFilled(benchmark::State &state)
+{
+    runPerception(state, generated(asteroidList, state.range(0)));
+}
+
+void BM_PerceptionShotsFilled(benchmark::State &state)
+{
+    runPerception(state, generated(shotList, state.range(0)));
+}
+
 // Argument 1: every object with its own position; 0: calls or dots only.
 BENCHMARK(BM_CycleTypical);
 BENCHMARK(BM_CycleAsteroidsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
 BENCHMARK(BM_CycleShotsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
+BENCHMARK(BM_PlannerCycleTypical);
+BENCHMARK(BM_PlannerCycleAsteroidsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
+BENCHMARK(BM_PlannerCycleShotsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
 BENCHMARK(BM_DecodeTypical);
 BENCHMARK(BM_DecodeAsteroidsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
 BENCHMARK(BM_DecodeShotsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
+BENCHMARK(BM_PerceptionTypical);
+BENCHMARK(BM_PerceptionAsteroidsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
+BENCHMARK(BM_PerceptionShotsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
 
 // The cycle's console lines are not what is measured.
 void discardMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
@@ -286,9 +351,14 @@ int main(int argc, char *argv[])
     int coreArgc = 1;
     char *coreArgv[] = { argv[0], nullptr };
     AICore core(coreArgc, coreArgv);
-    // No emulator: the empty host never resolves, so nothing is sent.
+    // No emulator: the empty host never resolves, so nothing is sent. A link makes
+    // the engine aiCore names when it is made.
     Socket socket { QString() };
     cycleSocket = &socket;
+    core.setEngineName(PlannerEngine::name);
+    Socket planner { QString() };
+    plannerSocket = &planner;
+    core.setEngineName(Engines::defaultName);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

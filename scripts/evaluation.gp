@@ -2,7 +2,7 @@
 # score, with a whisker of one standard deviation over the seeds.
 #   data    lines of player, mean score, standard deviation, bar colour (0xRRGGBB)
 #   chart   the SVG to write; games, frames: what was played
-set terminal svg size 480,300 font "sans,12" background rgb "white"
+set terminal svg size 560,300 font "sans,12" background rgb "white"
 set output chart
 set title sprintf("Mean score, %d seeds of %d frames\n{/*0.85 whiskers: one standard deviation}", games, frames)
 set style fill solid 1.0 noborder

@@ -3,12 +3,13 @@
 # right the baselines again on a scale of their own, since the player's score
 # flattens theirs.
 #   dir       holds score-PLAYER.dat: lines of second, mean score, standard deviation
-#   players   the players, the real one first, in the order of the colours below
+#   players   the players, the real one's engines first, in the order of the
+#             colours below
 #   baselines those of them drawn again on the right
 #   chart     the SVG to write; games, frames, perSecond: what was played
 set terminal svg size 800,360 font "sans,12" background rgb "white"
 set output chart
-colours = "#3b6ea8 #8e44ad #c0392b #27ae60"
+colours = "#3b6ea8 #e69f00 #8e44ad #c0392b #27ae60"
 file(i) = sprintf("%s/score-%s.dat", dir, word(players, i))
 # A baseline's place among the players, for its colour.
 place(name) = sum [i = 1:words(players)] (word(players, i) eq name ? i : 0)

@@ -56,6 +56,8 @@ Match::Match(const Settings &settings, QObject *parent)
     m_report.seed = settings.seed;
     m_report.pacing = settings.pacing == Lockstep ? "lockstep" : "realtime";
     m_report.player = settings.player.isEmpty() ? "remote" : settings.player.toStdString();
+    for (const QString &argument : settings.playerArguments)
+        m_report.playerArguments.push_back(argument.toStdString());
     m_report.framesRequested = settings.frames;
     m_report.faultsInjected = settings.faults.any();
     m_report.faultSeed = settings.faults.seed;
@@ -97,8 +99,8 @@ bool Match::start()
         return true;
     }
 
-    if (!openLink(m_settings.bindAddress, m_settings.port, m_settings.player, m_settings.playerLog,
-                  m_settings.playerScreen))
+    if (!openLink(m_settings.bindAddress, m_settings.port, m_settings.player,
+                  m_settings.playerArguments, m_settings.playerLog, m_settings.playerScreen))
         return false;
     m_report.playerLog = playerLogPath().toStdString();
     connect(m_server, &SimServer::startReceived, this, &Match::beginGame);

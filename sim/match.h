@@ -18,6 +18,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -48,6 +49,7 @@ public:
         Pacing pacing = Realtime;
         int answerTimeoutMs = defaultAnswerTimeoutMs;
         QString player; // empty: whoever sends a start packet; a built-in player, or a program
+        QStringList playerArguments; // the program's own, before --port N and the address
         QString playerLog; // the program's output; empty: PlayerProcess::defaultLogPath()
         bool playerScreen = false; // the program's output on the screen instead
         QString recordPath;

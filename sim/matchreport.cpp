@@ -11,6 +11,14 @@
 
 namespace {
 
+QJsonArray stringArray(const std::vector<std::string> &strings)
+{
+    QJsonArray array;
+    for (const std::string &text : strings)
+        array.append(QString::fromStdString(text));
+    return array;
+}
+
 std::string formatted(const char *format, double value)
 {
     char text[64];
@@ -48,7 +56,10 @@ std::string MatchReport::text() const
     const auto &lost = stats.lossesBy;
     const auto &shot = stats.asteroidsShot;
     std::ostringstream out;
-    out << "arcade-sim: seed " << seed << ", " << pacing << ", player " << player << "\n"
+    out << "arcade-sim: seed " << seed << ", " << pacing << ", player " << player;
+    for (const std::string &argument : playerArguments)
+        out << ' ' << argument;
+    out << "\n"
         << "  score                   " << score << "\n"
         << "  frames played           " << stats.frames << " of " << framesRequested
         << (gameOver ? " (game over)" : "")
@@ -120,6 +131,7 @@ std::string MatchReport::json() const
         { "seed", seedText(seed) },
         { "pacing", QString::fromStdString(pacing) },
         { "player", QString::fromStdString(player) },
+        { "playerArguments", stringArray(playerArguments) },
         { "score", score },
         { "framesRequested", framesRequested },
         { "framesPlayed", stats.frames },

@@ -14,6 +14,7 @@ struct MatchReport
     std::uint64_t seed = 0;
     std::string pacing;
     std::string player;
+    std::vector<std::string> playerArguments; // the program's own (--player-arg)
     int framesRequested = 0;
 
     int score = 0;

@@ -37,10 +37,19 @@ struct CommandLine
     const QCommandLineOption player {
         "player",
         QStringLiteral("Who plays: %1 (built in, see --list-players), or a program to start "
-                       "with the address as its argument. Without it, whoever sends a start "
+                       "with the address as its last argument. Without it, whoever sends a start "
                        "packet.")
             .arg(BuiltinPlayers::names().join(QStringLiteral(", "))),
         "player"
+    };
+    // The parser takes the argument after --player-arg as its value whatever it
+    // begins with, so "--player-arg --engine" passes --engine on.
+    const QCommandLineOption playerArg {
+        "player-arg",
+        "Give the program this argument, before --port N and the address; repeat it for "
+        "more, in order. A value that begins with - is passed on as it is: --player-arg "
+        "--engine --player-arg planner, or --player-arg=--engine=planner.",
+        "arg"
     };
     const QCommandLineOption listPlayers { "list-players",
                                            "Print the built-in players' names, one a line." };
@@ -114,11 +123,11 @@ struct CommandLine
             "arcade-sim ends by that signal (exit status 130 or 143). A usage error exits 2."));
         const QCommandLineOption help = parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({ bind,         port,      seed,       frames,      lockstep,
-                            realtime,     timeout,   player,     listPlayers, playerLog,
-                            playerScreen, record,    timeline,   json,        quiet,
-                            drop,         duplicate, reorder,    dropKeys,    keyDelay,
-                            jitter,       faultSeed, keepDeaths, replay,      from });
+        parser.addOptions({ bind,    port,     seed,      frames,      lockstep,  realtime,
+                            timeout, player,   playerArg, listPlayers, playerLog, playerScreen,
+                            record,  timeline, json,      quiet,       drop,      duplicate,
+                            reorder, dropKeys, keyDelay,  jitter,      faultSeed, keepDeaths,
+                            replay,  from });
         return help;
     }
 };
@@ -187,10 +196,14 @@ Options parseOptions(const QStringList &arguments)
     settings.pacing = parser.isSet(line.lockstep) ? Match::Lockstep : Match::Realtime;
     settings.player = parser.value(line.player);
     const bool program = !settings.player.isEmpty() && !Match::isBuiltinPlayer(settings.player);
+    if (!program && parser.isSet(line.playerArg))
+        return usageError(QStringLiteral("--player-arg goes with a program; the built-in players "
+                                         "and whoever sends a start packet take none"));
     if (!program && (parser.isSet(line.playerLog) || parser.isSet(line.playerScreen)))
         return usageError(QStringLiteral("--player-log and --player-screen go with a program"));
     if (parser.isSet(line.playerLog) && parser.isSet(line.playerScreen))
         return usageError(QStringLiteral("--player-log and --player-screen exclude each other"));
+    settings.playerArguments = parser.values(line.playerArg);
     settings.playerLog = parser.value(line.playerLog);
     settings.playerScreen = parser.isSet(line.playerScreen);
     settings.recordPath = parser.value(line.record);
@@ -256,6 +269,7 @@ Options parseOptions(const QStringList &arguments)
     replay.answerTimeoutMs = settings.answerTimeoutMs;
     replay.frames = parser.isSet(line.frames) ? settings.frames : 0;
     replay.player = settings.player;
+    replay.playerArguments = settings.playerArguments;
     replay.playerLog = settings.playerLog;
     replay.playerScreen = settings.playerScreen;
     replay.progress = settings.progress;

@@ -23,11 +23,14 @@ QString PlayerProcess::addressFor(const QHostAddress &listening)
     return any ? QStringLiteral("127.0.0.1") : listening.toString();
 }
 
-QStringList PlayerProcess::argumentsFor(const QString &address, quint16 port)
+QStringList PlayerProcess::argumentsFor(const QStringList &own, const QString &address,
+                                        quint16 port)
 {
-    if (port == Protocol::emulatorPort)
-        return { address };
-    return { QStringLiteral("--port"), QString::number(port), address };
+    QStringList arguments = own;
+    if (port != Protocol::emulatorPort)
+        arguments << QStringLiteral("--port") << QString::number(port);
+    arguments << address;
+    return arguments;
 }
 
 QString PlayerProcess::defaultLogPath(const QHostAddress &listening, quint16 port)
@@ -45,8 +48,8 @@ PlayerProcess::~PlayerProcess()
     }
 }
 
-void PlayerProcess::start(const QString &program, const QString &address, quint16 port,
-                          const QString &logPath)
+void PlayerProcess::start(const QString &program, const QStringList &arguments,
+                          const QString &address, quint16 port, const QString &logPath)
 {
     if (logPath.isEmpty()) {
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -55,7 +58,7 @@ void PlayerProcess::start(const QString &program, const QString &address, quint1
         m_process.setStandardOutputFile(logPath, QIODevice::Truncate);
     }
     m_process.setStandardInputFile(QProcess::nullDevice());
-    m_process.start(program, argumentsFor(address, port));
+    m_process.start(program, argumentsFor(arguments, address, port));
 }
 
 void PlayerProcess::stop()

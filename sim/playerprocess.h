@@ -8,9 +8,10 @@
 #include <QStringList>
 #include <QTimer>
 
-// A player program run by the stand-in: started with the emulator's address as its
-// argument (after "--port N" when the port is not the protocol's), its console
-// output kept in a file or shown on the screen, and ended when the game is over.
+// A player program run by the stand-in: started with the arguments it is given
+// (--player-arg), then "--port N" when the port is not the protocol's, then the
+// emulator's address last, where a player looks for it; its console output kept
+// in a file or shown on the screen, and ended when the game is over.
 class PlayerProcess : public QObject
 {
     Q_OBJECT
@@ -23,8 +24,8 @@ public:
     // The address the program is given for a stand-in listening on listening: that
     // one, or loopback for any address.
     static QString addressFor(const QHostAddress &listening);
-    // The program's arguments for a stand-in at address and port.
-    static QStringList argumentsFor(const QString &address, quint16 port);
+    // The program's arguments for a stand-in at address and port, after its own.
+    static QStringList argumentsFor(const QStringList &own, const QString &address, quint16 port);
     // Where the program's output goes unless told otherwise: a file in the
     // temporary directory named after the stand-in's address and port, so that
     // no run leaves a file where it was started and two runs at once keep apart.
@@ -32,8 +33,8 @@ public:
     ~PlayerProcess() override;
 
     // An empty logPath shows the output on the screen.
-    void start(const QString &program, const QString &address, quint16 port,
-               const QString &logPath);
+    void start(const QString &program, const QStringList &arguments, const QString &address,
+               quint16 port, const QString &logPath);
     void stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     QString program() const { return m_process.program(); }

@@ -71,6 +71,8 @@ Replay::Replay(const Settings &settings, QObject *parent)
     m_report.file = settings.path.toStdString();
     m_report.pacing = settings.pacing == Lockstep ? "lockstep" : "realtime";
     m_report.player = settings.player.isEmpty() ? "remote" : settings.player.toStdString();
+    for (const QString &argument : settings.playerArguments)
+        m_report.playerArguments.push_back(argument.toStdString());
 
     connect(&m_answerTimer, &QTimer::timeout, this, &Replay::answerTimedOut);
     connect(&m_tickTimer, &QTimer::timeout, this, &Replay::sendNext);
@@ -106,8 +108,8 @@ bool Replay::start()
     m_end = m_settings.frames > 0 ? std::min(m_frames.count(), m_first + m_settings.frames)
                                   : m_frames.count();
 
-    if (!openLink(m_settings.bindAddress, m_settings.port, m_settings.player, m_settings.playerLog,
-                  m_settings.playerScreen))
+    if (!openLink(m_settings.bindAddress, m_settings.port, m_settings.player,
+                  m_settings.playerArguments, m_settings.playerLog, m_settings.playerScreen))
         return false;
     m_report.playerLog = playerLogPath().toStdString();
     connect(m_server, &SimServer::startReceived, this, &Replay::beginStream);

@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -35,6 +36,7 @@ public:
         int from = 0; // the game's frame number to start at; 0: the file's first frame
         int frames = 0; // send at most this many; 0: to the end of the file
         QString player; // empty: whoever sends a start packet; else a program
+        QStringList playerArguments; // the program's own, before --port N and the address
         QString playerLog; // the program's output; empty: PlayerProcess::defaultLogPath()
         bool playerScreen = false; // the program's output on the screen instead
         bool progress = true;

@@ -12,6 +12,14 @@
 
 namespace {
 
+QJsonArray stringArray(const std::vector<std::string> &strings)
+{
+    QJsonArray array;
+    for (const std::string &text : strings)
+        array.append(QString::fromStdString(text));
+    return array;
+}
+
 std::string seconds3(double seconds)
 {
     char text[32];
@@ -24,7 +32,10 @@ std::string seconds3(double seconds)
 std::string ReplayReport::text() const
 {
     std::ostringstream out;
-    out << "arcade-sim: replay of " << file << ", " << pacing << ", player " << player << "\n"
+    out << "arcade-sim: replay of " << file << ", " << pacing << ", player " << player;
+    for (const std::string &argument : playerArguments)
+        out << ' ' << argument;
+    out << "\n"
         << "  recorded seeds          ";
     for (std::size_t i = 0; i < seeds.size(); ++i)
         out << (i == 0 ? "" : ", ") << seeds[i];
@@ -61,6 +72,7 @@ QByteArray ReplayReport::json() const
         { "replay", QString::fromStdString(file) },
         { "pacing", QString::fromStdString(pacing) },
         { "player", QString::fromStdString(player) },
+        { "playerArguments", stringArray(playerArguments) },
         { "seeds", seedList },
         { "framesInFile", framesInFile },
         { "firstFrameInFile", firstFrameInFile },

@@ -14,6 +14,7 @@ struct ReplayReport
     std::string file;
     std::string pacing;
     std::string player;
+    std::vector<std::string> playerArguments; // the program's own (--player-arg)
     std::vector<std::uint64_t> seeds; // of the file's game and reel records, each once
     int framesInFile = 0;
     int firstFrameInFile = 0;

@@ -28,7 +28,8 @@ quint16 StreamSession::port() const
 }
 
 bool StreamSession::openLink(const QHostAddress &address, quint16 port, const QString &player,
-                             const QString &playerLog, bool playerScreen)
+                             const QStringList &playerArguments, const QString &playerLog,
+                             bool playerScreen)
 {
     if (!listen(address, port))
         return false;
@@ -37,7 +38,7 @@ bool StreamSession::openLink(const QHostAddress &address, quint16 port, const QS
     if (!playerScreen)
         m_playerLog = playerLog.isEmpty() ? PlayerProcess::defaultLogPath(address, m_server->port())
                                           : playerLog;
-    startPlayer(player, address);
+    startPlayer(player, playerArguments, address);
     return true;
 }
 
@@ -75,7 +76,8 @@ bool StreamSession::listen(const QHostAddress &address, quint16 port)
     return false;
 }
 
-void StreamSession::startPlayer(const QString &program, const QHostAddress &listening)
+void StreamSession::startPlayer(const QString &program, const QStringList &arguments,
+                                const QHostAddress &listening)
 {
     m_program = program;
     m_process = new PlayerProcess(this);
@@ -83,7 +85,8 @@ void StreamSession::startPlayer(const QString &program, const QHostAddress &list
         fail(QStringLiteral("cannot start %1: %2").arg(m_program, reason));
     });
     connect(m_process, &PlayerProcess::ended, this, &StreamSession::playerEnded);
-    m_process->start(program, PlayerProcess::addressFor(listening), m_server->port(), m_playerLog);
+    m_process->start(program, arguments, PlayerProcess::addressFor(listening), m_server->port(),
+                     m_playerLog);
     m_startTimer.start(startTimeoutMs);
 }
 
@@ -151,8 +154,12 @@ void StreamSession::playerEnded()
         return;
     }
     if (!hasEnded()) {
-        fail(QStringLiteral("%1 ended before the %2 did (%3)")
-                 .arg(m_program, QLatin1String(m_streamName), m_process->exitDescription()));
+        // Why it ended is in what it said, which the summary would have named.
+        const QString said = m_playerLog.isEmpty()
+            ? QString()
+            : QStringLiteral("; what it said is in %1").arg(m_playerLog);
+        fail(QStringLiteral("%1 ended before the %2 did (%3)%4")
+                 .arg(m_program, QLatin1String(m_streamName), m_process->exitDescription(), said));
         return;
     }
     finish();

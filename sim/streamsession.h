@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <string>
@@ -68,12 +69,13 @@ protected:
     bool isStreaming() const { return m_phase == Streaming || m_phase == AwaitingAnswer; }
     bool hasEnded() const { return m_phase == Ended || m_phase == Finished; }
 
-    // Makes the link's server and starts the player program if one is named, which
-    // then has startTimeoutMs for its start packet. Its output goes to playerLog,
+    // Makes the link's server and starts the player program if one is named, with
+    // playerArguments before the address, which then has startTimeoutMs for its
+    // start packet. Its output goes to playerLog,
     // to the screen with playerScreen, or else to defaultPlayerLog(). False, with
     // errorString(), when the server cannot listen.
     bool openLink(const QHostAddress &address, quint16 port, const QString &player,
-                  const QString &playerLog, bool playerScreen);
+                  const QStringList &playerArguments, const QString &playerLog, bool playerScreen);
     // Where the player program's output went; empty for the screen or no program.
     QString playerLogPath() const { return m_playerLog; }
     // A start packet arrived. False once the stream has ended; one that comes while
@@ -104,7 +106,8 @@ protected:
 
 private:
     bool listen(const QHostAddress &address, quint16 port);
-    void startPlayer(const QString &program, const QHostAddress &listening);
+    void startPlayer(const QString &program, const QStringList &arguments,
+                     const QHostAddress &listening);
     void playerEnded();
 
     const char *m_streamName;

@@ -53,6 +53,7 @@ void Gunnery::reset()
     m_launches = {};
     m_firedLast = false;
     m_lastTargetId = 0;
+    m_framesWithoutShot = 0;
     m_targetCount = 0;
 }
 
@@ -66,12 +67,13 @@ void Gunnery::buildTargets(const World &world)
         Target &t = m_targets[m_targetCount++];
         t = Target();
         t.id = o.id;
+        t.framesSeen = o.framesSeen;
         t.track = { o.x, o.y, o.xSpan, o.ySpan, o.vx, o.vy };
-        // An object seen in n frames of beam units has its velocity pinned to within
-        // about 7 / (n - 1) units a frame.
-        t.firable = o.velocityKnown || o.framesSeen >= firableFramesSeen;
+        // Shots are spent on an object once its velocity is pinned down well
+        // enough; what is left open widens where it may be.
         t.velocitySpread
-            = o.velocityKnown ? 0 : (beamSlack + o.framesSeen - 2) / std::max(1, o.framesSeen - 1);
+            = std::max({ o.vx - o.vxMin, o.vxMax - o.vx, o.vy - o.vyMin, o.vyMax - o.vy, 0 });
+        t.firable = o.velocityKnown || (o.framesSeen >= 2 && t.velocitySpread <= maxVelocitySpread);
         if (o.kind == WorldObject::Saucer) {
             t.saucer = true;
             t.small = o.size == 1;
@@ -243,6 +245,8 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     m_shipX = Machine::wrappedX(world.ship.x + delay * m_shipVx);
     m_shipY = Machine::wrappedY(world.ship.y + delay * m_shipVy);
     m_shipXSpan = world.ship.xSpan;
+    m_shipVxEstimate = world.ship.vx;
+    m_shipVyEstimate = world.ship.vy;
     // A moving ship's whole velocity, which its shots take, may be one off.
     m_shipVelocitySpread = 0;
     m_shipYSpan = world.ship.ySpan;
@@ -302,9 +306,13 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
             // The last slots are kept for short flights.
             const int free = Machine::shipShotSlots - busySlots;
             const bool inRange = aim.frame <= longestFlight[std::clamp(free, 0, 4)];
+            // Long without a shot (the frames keep an object's velocity open): the
+            // best guess of its velocity will do.
+            const bool desperate = m_framesWithoutShot >= desperateFrames;
             const bool fire = inRange
                 && (aim.followUp ? t.followUps < maxFollowUps
-                                 : t.firable && (aim.sure || !fireOnlySure));
+                                 : (t.firable && (aim.sure || !fireOnlySure))
+                            || (desperate && t.framesSeen >= 2));
             if (fire) {
                 decision.fire = true;
                 decision.followUp = aim.followUp;
@@ -326,100 +334,118 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
         }
     }
     m_firedLast = decision.fire;
+    m_framesWithoutShot = decision.fire || m_targetCount == 0 ? 0 : m_framesWithoutShot + 1;
 
-    // The turn: towards the target that can be hit soonest, a saucer first.
+    // The turn: towards the target that can be hit soonest, a saucer first. The
+    // closed form ranks them all; the cheapest few are planned exactly.
     const int earliestFire = decision.fire || !canFire ? 1 : 0;
-    int chosen = -1;
-    int chosenAim = 0;
-    double chosenCost = 0;
-    Estimate chosenEstimate;
+    int candidateCount = 0;
     for (int i = 0; i < m_targetCount; ++i) {
         const Target &t = m_targets[i];
-        int earliest = earliestFire;
-        double cost = 0;
+        Candidate c;
+        c.target = i;
+        c.earliest = earliestFire;
+        c.pieces = t.claimed;
         if (t.claimed) {
             // Aim where its pieces will be: they start at its place.
             if (!t.breaks)
                 continue;
-            earliest
-                = std::max(earliest, int(t.claimFrame + 1 + fragmentSettleFrames - m_actFrame));
-            cost += fragmentPenalty;
+            c.earliest
+                = std::max(c.earliest, int(t.claimFrame + 1 + fragmentSettleFrames - m_actFrame));
+            c.bonus -= fragmentPenalty;
         }
-        Estimate e;
-        const int aim = aimFrames(t, earliest, e);
-        if (aim < 0 || aim > maxAimFrames)
+        c.aim = aimFrames(t, c.earliest, c.estimate);
+        if (c.aim < 0 || c.aim > maxAimFrames)
             continue;
-        cost += aim + flightWeight * e.flightFrames;
-        static const qint64 dump = qEnvironmentVariableIntValue("PLANNER_DUMP");
-        if (dump && m_frame >= dump && m_frame < dump + 3)
-            fprintf(stderr, "D %lld id%d cl%d aim%d fl%.1f h%d cost%.1f x%d y%d v%d,%d ship%d,%d\n",
-                    m_frame, t.id, t.claimed, aim, e.flightFrames, e.heading, cost, t.track.x,
-                    t.track.y, t.track.vx, t.track.vy, m_shipX, m_shipY);
         if (t.saucer)
-            cost -= t.small ? smallSaucerBonus : largeSaucerBonus;
+            c.bonus += t.small ? smallSaucerBonus : largeSaucerBonus;
         if (pilot.priorityTarget != 0 && t.id == pilot.priorityTarget)
-            cost -= priorityBonus;
+            c.bonus += priorityBonus;
         // Keeping to the target turned towards: switching back and forth as the
         // costs shift turns the ship round and round.
         if (t.id == m_lastTargetId)
-            cost -= keepTargetBonus;
-        if (chosen < 0 || cost < chosenCost) {
-            chosen = i;
-            chosenAim = aim;
-            chosenCost = cost;
-            chosenEstimate = e;
-        }
+            c.bonus += keepTargetBonus;
+        c.cost = c.aim + flightWeight * c.estimate.flightFrames - c.bonus;
+        m_candidates[candidateCount++] = c;
     }
-    if (chosen < 0)
+    if (candidateCount == 0)
         return decision;
+    const int planned = std::min(candidateCount, plannedCandidates);
+    std::partial_sort(m_candidates.begin(), m_candidates.begin() + planned,
+                      m_candidates.begin() + candidateCount,
+                      [](const Candidate &a, const Candidate &b) { return a.cost < b.cost; });
 
-    const Target &target = m_targets[chosen];
+    const Candidate *best = nullptr;
+    for (int c = 0; c < planned; ++c) {
+        Candidate &candidate = m_candidates[c];
+        plan(candidate, !candidate.pieces && m_targets[candidate.target].firable);
+        if (!best || candidate.cost < best->cost)
+            best = &candidate;
+    }
+
+    const Target &target = m_targets[best->target];
     decision.targetId = target.id;
     m_lastTargetId = target.id;
-    int needed = headingAcross(m_heading, chosenEstimate.heading);
-    // The exact meeting near the estimate: the fewest frames to a sure hit.
-    bool planned = false;
-    if (target.firable && !target.claimed) {
-        for (int j = std::max(earliestFire, chosenAim - 2); j <= chosenAim + 3 && !planned; ++j) {
-            const Estimate e = estimate(target, m_actFrame + j);
-            if (!e.valid)
-                continue;
-            const int m0 = int(std::lround(headingAcross(m_heading, e.heading)
-                                           / double(Machine::turnStepsPerFrame)));
-            for (const int dm : { 0, -1, 1, -2, 2 }) {
-                const int m = m0 + dm;
-                if (std::abs(m) > j)
-                    continue;
-                const int h = Machine::heading(m_heading + m * Machine::turnStepsPerFrame);
-                const Track shot = shotAt(m_actFrame + j, h);
-                const Track body = bodyAt(target, m_actFrame + j);
-                const Meeting meeting = ShotModel::meet(
-                    shot, body, target.reach, Machine::shotTestedFrames, growthOf(target));
-                if (!meeting.sure())
-                    continue;
-                needed = m * Machine::turnStepsPerFrame;
-                planned = true;
-                const Track at = ShotModel::advanced(body, meeting.sureFrame);
-                decision.meetingX = at.x + at.xSpan / 2.0;
-                decision.meetingY = at.y + at.ySpan / 2.0;
-                decision.meetingFrame = int(m_actFrame + j + meeting.sureFrame - m_frame);
-                break;
-            }
-        }
-    }
-    if (!planned) {
-        const Track at = ShotModel::advanced(
-            target.track,
-            int(m_actFrame + chosenAim - m_frame + std::lround(chosenEstimate.flightFrames)));
-        decision.meetingX = at.x + at.xSpan / 2.0;
-        decision.meetingY = at.y + at.ySpan / 2.0;
-        decision.meetingFrame
-            = int(m_actFrame + chosenAim - m_frame + std::lround(chosenEstimate.flightFrames));
+    decision.meetingX = best->meetingX;
+    decision.meetingY = best->meetingY;
+    decision.meetingFrame = int(best->meetingFrame - m_frame);
+    {
+        const double dx = Machine::acrossX(m_shipX, target.track.x + target.track.xSpan / 2);
+        const double dy = Machine::acrossY(m_shipY, target.track.y + target.track.ySpan / 2);
+        decision.approach = m_targetCount <= approachTargetsMax
+            && best->estimate.flightFrames > approachFlightFrames
+            && std::abs(headingAcross(m_heading, headingOf(dx, dy))) <= approachAlignSteps
+            && std::hypot(m_shipVxEstimate, m_shipVyEstimate) < approachSpeedMax;
     }
     // Turning overshoots a difference of one step; two is nearer after the turn.
-    if (needed >= 2)
+    if (best->turn >= 2)
         decision.turn = 1;
-    else if (needed <= -2)
+    else if (best->turn <= -2)
         decision.turn = -1;
     return decision;
+}
+
+void Gunnery::plan(Candidate &c, bool exactly) const
+{
+    // The exact meeting near the estimate: the fewest frames to a sure hit. The
+    // turn is then the one that plan starts with; without a plan, the estimate's.
+    const Target &target = m_targets[c.target];
+    c.turn = headingAcross(m_heading, c.estimate.heading);
+    {
+        const qint64 at = m_actFrame + c.aim + std::lround(c.estimate.flightFrames);
+        const Track t = ShotModel::advanced(target.track, int(at - m_frame));
+        c.meetingX = t.x + t.xSpan / 2.0;
+        c.meetingY = t.y + t.ySpan / 2.0;
+        c.meetingFrame = at;
+    }
+    if (!exactly)
+        return;
+    for (int j = std::max(c.earliest, c.aim - 2); j <= c.aim + planSlackFrames; ++j) {
+        const Estimate e = estimate(target, m_actFrame + j);
+        if (!e.valid)
+            continue;
+        const int m0 = int(
+            std::lround(headingAcross(m_heading, e.heading) / double(Machine::turnStepsPerFrame)));
+        for (const int dm : { 0, -1, 1 }) {
+            const int m = m0 + dm;
+            if (std::abs(m) > j)
+                continue;
+            const int h = Machine::heading(m_heading + m * Machine::turnStepsPerFrame);
+            const Track shot = shotAt(m_actFrame + j, h);
+            const Track body = bodyAt(target, m_actFrame + j);
+            const Meeting meeting = ShotModel::meet(shot, body, target.reach,
+                                                    Machine::shotTestedFrames, growthOf(target));
+            if (!meeting.sure())
+                continue;
+            c.turn = m * Machine::turnStepsPerFrame;
+            const Track at = ShotModel::advanced(body, meeting.sureFrame);
+            c.meetingX = at.x + at.xSpan / 2.0;
+            c.meetingY = at.y + at.ySpan / 2.0;
+            c.meetingFrame = m_actFrame + j + meeting.sureFrame;
+            c.cost = j + flightWeight * meeting.sureFrame - c.bonus;
+            return;
+        }
+    }
+    // No sure hit near the estimate: waiting on it may be long.
+    c.cost += unplannedPenalty;
 }

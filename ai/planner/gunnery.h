@@ -27,6 +27,9 @@ struct GunneryDecision
     bool canFire = false;
     bool followUp = false; // the shot fired now is at a claimed one or its pieces
     int shotFrames = 0; // frames the shot fired now flies to its hit
+    // Thrust would bring the ship nearer its targets: the heading points near the
+    // one aimed at, far off. The planner takes it when the pilot sees nothing near.
+    bool approach = false;
 };
 
 // Aims and fires: every frame a press can act it fires if the heading then hits
@@ -44,6 +47,16 @@ public:
     static constexpr double fragmentPenalty = 4; // aiming at where a claimed one breaks
     static constexpr int fragmentSettleFrames = 2; // frames till fragments can be aimed at
     static constexpr int maxAimFrames = 60; // frames ahead a turn is planned for
+    static constexpr int plannedCandidates = 4; // targets planned exactly, cheapest first
+    static constexpr int planSlackFrames = 4; // frames past the estimate searched
+    static constexpr double unplannedPenalty = 8; // frames of aim
+    // Thrust towards a target whose shot would fly this long, the heading within
+    // approachAlignSteps of it, while the ship is slower than approachSpeedMax
+    // units a frame.
+    static constexpr double approachFlightFrames = 15;
+    static constexpr int approachAlignSteps = 40;
+    static constexpr double approachSpeedMax = 16;
+    static constexpr int approachTargetsMax = 4; // only with this few targets left
     // A second shot through the place a claimed large or medium breaks at, this
     // many frames after the break at most, meets one of its pieces: they start
     // there, at most 62 units apart, and drift at most 16 units a frame from its
@@ -52,11 +65,13 @@ public:
     static constexpr int maxFollowUps = 1;
     static constexpr bool fireOnlySure = true; // else a hit of the centre will do
     // The longest flight a shot may take, by the slots free for it.
-    static constexpr std::array<int, 5> longestFlight {0, 68, 68, 68, 68};
-    // Velocities not yet pinned down: shots are spent on an object seen in this
-    // many frames, its velocity taken as known to within beamSlack / (frames - 1).
-    static constexpr int firableFramesSeen = 5;
-    static constexpr int beamSlack = 7; // units a beam unit leaves open
+    static constexpr std::array<int, 5> longestFlight { 0, 68, 68, 68, 68 };
+    // Shots are spent on an object whose velocity is known to within this many
+    // units a frame each way.
+    static constexpr int maxVelocitySpread = 2;
+    // Frames with targets but no shot after which one is spent on an object whose
+    // velocity the frames leave open, at its best guess.
+    static constexpr int desperateFrames = 60;
     // Claims this few frames apart are taken for one shot's, seen twice.
     static constexpr int sameShotFrames = 1;
 
@@ -88,6 +103,7 @@ public:
         bool claimed = false;
         qint64 claimFrame = 0; // game frame a shot in flight hits it in
         int followUps = 0; // later shots in flight at its place
+        int framesSeen = 0;
     };
 
 private:
@@ -98,7 +114,23 @@ private:
         double flightFrames = 0;
     };
 
+    struct Candidate
+    {
+        int target = 0; // index in m_targets
+        int earliest = 0; // frames from m_actFrame a shot can be fired in
+        bool pieces = false; // aimed at where a claimed one breaks
+        int aim = 0; // estimated frames from m_actFrame to the shot
+        Estimate estimate;
+        double bonus = 0; // frames of aim it is worth
+        double cost = 0;
+        int turn = 0; // heading steps to turn, the sign is what counts
+        double meetingX = 0;
+        double meetingY = 0;
+        qint64 meetingFrame = 0;
+    };
+
     Estimate estimate(const Target &target, qint64 fireFrame) const;
+    void plan(Candidate &candidate, bool exactly) const;
     int aimFrames(const Target &target, int earliest, Estimate &estimate) const;
     ShotModel::Track shotAt(qint64 fireFrame, int heading) const;
     struct Aim
@@ -128,12 +160,16 @@ private:
     int m_shipVx = 0;
     int m_shipVy = 0;
     int m_shipVelocitySpread = 0;
+    double m_shipVxEstimate = 0;
+    double m_shipVyEstimate = 0;
 
     std::array<Target, World::maxObjects> m_targets;
     int m_targetCount = 0;
     std::array<Launch, maxLaunches> m_launches;
+    std::array<Candidate, World::maxObjects> m_candidates;
     bool m_firedLast = false; // the keys answered last pressed fire
     int m_lastTargetId = 0; // the target turned towards last
+    int m_framesWithoutShot = 0; // frames with targets and no press
 };
 
 #endif // GUNNERY_H

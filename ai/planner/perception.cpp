@@ -3,6 +3,7 @@
 #include "ai/planner/machine.h"
 #include "protocol/protocol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -446,33 +447,31 @@ void Perception::matchBodies()
     // foresight is the sharpest. Among each group the closest pair goes first, so
     // that two fragments born at one place are not taken for each other.
     for (int pass = 0; pass < 2; ++pass) {
-        for (;;) {
-            Track *bestTrack = nullptr;
-            int best = -1;
-            long long bestDistance = 0;
-            for (Track &t : m_tracks) {
-                if (!t.active || t.matched || t.exploding || t.kind != WorldObject::Asteroid)
+        int pairs = 0;
+        for (int k = 0; k < int(m_tracks.size()); ++k) {
+            const Track &t = m_tracks[k];
+            if (!t.active || t.matched || t.exploding || t.kind != WorldObject::Asteroid)
+                continue;
+            if ((t.x.candidateCount() > 0) != (pass == 0))
+                continue;
+            for (int i = 0; i < m_decoded.bodyCount; ++i) {
+                const DecodedFrame::Body &b = m_decoded.bodies[i];
+                if (used[i] || b.debris || b.size != t.size)
                     continue;
-                if ((t.x.candidateCount() > 0) != (pass == 0))
-                    continue;
-                for (int i = 0; i < m_decoded.bodyCount; ++i) {
-                    const DecodedFrame::Body &b = m_decoded.bodies[i];
-                    if (used[i] || b.debris || b.size != t.size)
-                        continue;
-                    long long distance = 0;
-                    if (fits(t, unitsOfX(b.beamX), unitsOfY(b.beamY), trackSlack, distance)
-                        && (best < 0 || distance < bestDistance)) {
-                        best = i;
-                        bestTrack = &t;
-                        bestDistance = distance;
-                    }
-                }
+                long long distance = 0;
+                if (fits(t, unitsOfX(b.beamX), unitsOfY(b.beamY), trackSlack, distance))
+                    m_pairs[pairs++] = { distance, k, i };
             }
-            if (!bestTrack)
-                break;
-            used[best] = true;
-            const DecodedFrame::Body &b = m_decoded.bodies[best];
-            follow(*bestTrack, unitsOfX(b.beamX), unitsOfY(b.beamY));
+        }
+        std::sort(m_pairs.begin(), m_pairs.begin() + pairs,
+                  [](const Pair &a, const Pair &b) { return a.distance < b.distance; });
+        for (int p = 0; p < pairs; ++p) {
+            Track &t = m_tracks[m_pairs[p].track];
+            if (t.matched || used[m_pairs[p].body])
+                continue;
+            used[m_pairs[p].body] = true;
+            const DecodedFrame::Body &b = m_decoded.bodies[m_pairs[p].body];
+            follow(t, unitsOfX(b.beamX), unitsOfY(b.beamY));
         }
     }
 
@@ -607,6 +606,7 @@ void Perception::matchDots()
 {
     const long long f = m_world.frame;
     std::array<bool, DecodedFrame::maxDots> used {};
+    std::array<WorldObject::Kind, DecodedFrame::maxDots> dotKinds {};
     for (int pass = 0; pass < 2; ++pass) {
         for (Track &t : m_tracks) {
             if (!t.active || t.matched
@@ -632,6 +632,7 @@ void Perception::matchDots()
                 continue;
             }
             used[best] = true;
+            dotKinds[best] = t.kind;
             const DecodedFrame::Dot &d = m_decoded.dots[best];
             follow(t, unitsOfX(d.beamX), unitsOfY(d.beamY));
             if (t.lastScale >= 0 && t.lastScale != d.scale && m_world.frameGap == 1)
@@ -668,9 +669,33 @@ void Perception::matchDots()
             kind
                 = saucerExists && !m_decoded.ship ? WorldObject::SaucerShot : WorldObject::ShipShot;
         }
+        // The list draws the ship's shots before the saucer's, and has slots for
+        // four and two: what the shots followed say overrules the guess.
+        int shipShots = 0;
+        int saucerShots = 0;
+        bool saucerShotBefore = false;
+        bool shipShotAfter = false;
+        for (int j = 0; j < m_decoded.dotCount; ++j) {
+            if (!used[j])
+                continue;
+            const bool ship = dotKinds[j] == WorldObject::ShipShot;
+            shipShots += ship;
+            saucerShots += !ship;
+            saucerShotBefore |= !ship && j < i;
+            shipShotAfter |= ship && j > i;
+        }
+        if (saucerShotBefore || shipShots >= Machine::shipShotSlots)
+            kind = WorldObject::SaucerShot;
+        else if (shipShotAfter || saucerShots >= Machine::saucerShotSlots)
+            kind = WorldObject::ShipShot;
+        if (kind == WorldObject::SaucerShot && !bySaucer)
+            launch = false;
+
         Track *t = newTrack(kind, 0);
         if (!t)
             break;
+        used[i] = true;
+        dotKinds[i] = kind;
         startAxes(*t, ux, uy);
         if (kind == WorldObject::ShipShot && countX > 0 && countY > 0) {
             t->x.startWith(ux, f, Machine::widthUnits, shotSpeeds, vx.data(), countX);

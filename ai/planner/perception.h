@@ -105,6 +105,14 @@ private:
     World m_world;
     DecodedFrame m_decoded;
     std::array<Track, World::maxObjects> m_tracks;
+    // Track and body pairs that fit, closest first: the matching's scratch space.
+    struct Pair
+    {
+        long long distance;
+        int track;
+        int body;
+    };
+    std::array<Pair, World::maxObjects * DecodedFrame::maxAsteroids> m_pairs {};
     int m_nextId = 1;
 
     // The key bytes answered to each frame, and the frame they were answered to.

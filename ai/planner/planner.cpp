@@ -29,6 +29,17 @@ quint8 turnKey(int turn)
 
 } // namespace
 
+bool Planner::approachIsClear(const World &world, const PilotDecision &pilot)
+{
+    // Only when the pilot has nothing to escape and no course of its own, and the
+    // thrust leaves the ship's course clear as the pilot's foresight sees it.
+    if (!approachEnabled || pilot.threatened || pilot.hyperspace || pilot.overridesTurn)
+        return false;
+    m_pilot.foresight().plot(world, Manoeuvre { 0, 0, approachThrustFrames }, m_course);
+    return !m_pilot.foresight().firstHit(m_course, approachMarginHalfUnits,
+                                         approachMarginGrowthSixteenths);
+}
+
 void Planner::reset()
 {
     m_pilot.reset();
@@ -44,7 +55,7 @@ quint8 Planner::decide(const World &world)
     quint8 keys = 0;
     if (pilot.hyperspace)
         keys |= Protocol::KeyHyperspace;
-    if (pilot.thrust)
+    if (pilot.thrust || (gunnery.approach && approachIsClear(world, pilot)))
         keys |= Protocol::KeyThrust;
     keys |= turnKey(pilot.overridesTurn ? pilot.turn : gunnery.turn);
     if (gunnery.fire)

@@ -19,7 +19,17 @@ public:
     const EnginePlan &plan() const { return m_plan; }
 
 private:
+    // Thrust the gunnery asks for to near its targets, checked as the pilot checks
+    // its own: the course with it clear by a margin that grows with the frames.
+    static constexpr bool approachEnabled = false;
+    static constexpr int approachThrustFrames = 2;
+    static constexpr int approachMarginHalfUnits = 10;
+    static constexpr int approachMarginGrowthSixteenths = 9;
+
+    bool approachIsClear(const World &world, const PilotDecision &pilot);
+
     Pilot m_pilot;
+    ShipCourse m_course;
     Gunnery m_gunnery;
     EnginePlan m_plan;
 };

@@ -1,3 +1,4 @@
+#include "ai/engine.h"
 #include "app/commandline.h"
 
 #include <QProcess>
@@ -49,6 +50,8 @@ private slots:
     void screenshotOptions();
     void portOption_data();
     void portOption();
+    void engineOption_data();
+    void engineOption();
     void x11OptionsAreRemoved_data();
     void x11OptionsAreRemoved();
     void firstUnknownOption_data();
@@ -57,6 +60,7 @@ private slots:
     void programPrintsAndExits();
     void usageErrorEndsProgram_data();
     void usageErrorEndsProgram();
+    void listEngines();
 };
 
 void tst_CommandLine::takesOwnOptions_data()
@@ -206,6 +210,73 @@ void tst_CommandLine::portOption()
     QCOMPARE(!line.error.isEmpty(), error);
 }
 
+void tst_CommandLine::engineOption_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::addColumn<QString>("engine"); // empty: none chosen, the default one plays
+    QTest::addColumn<QString>("error");
+
+    const QString program = QStringLiteral("autoplayer");
+    const QString address = QStringLiteral("10.0.0.7");
+    const QString names = Engines::names().join(QLatin1String(", "));
+    const QString missing = QStringLiteral("--engine needs the name of an engine: ") + names;
+    QTest::newRow("none") << QStringList {} << QStringList { program, address } << ""
+                          << "";
+    QTest::newRow("value apart") << QStringList { "--engine", "planner" }
+                                 << QStringList { program, address } << "planner"
+                                 << "";
+    QTest::newRow("value joined") << QStringList { "--engine=planner" }
+                                  << QStringList { program, address } << "planner"
+                                  << "";
+    QTest::newRow("the default by name")
+        << QStringList { "--engine", "default" } << QStringList { program, address } << "default"
+        << "";
+    QTest::newRow("the last one counts")
+        << QStringList { "--engine=planner", "--engine", "default" }
+        << QStringList { program, address } << "default"
+        << "";
+    QTest::newRow("with the listing") << QStringList { "--list-engines", "--engine=planner" }
+                                      << QStringList { program, address } << "planner"
+                                      << "";
+    // The address is no engine: an error, and not taken as the address either.
+    QTest::newRow("value missing before the address")
+        << QStringList { "--engine" } << QStringList { program } << ""
+        << "Unknown engine: 10.0.0.7 (the engines: " + names + ")";
+    QTest::newRow("value joined and empty")
+        << QStringList { "--engine=" } << QStringList { program, address } << "" << missing;
+    QTest::newRow("unknown name") << QStringList { "--engine", "fast" }
+                                  << QStringList { program, address } << ""
+                                  << "Unknown engine: fast (the engines: " + names + ")";
+    QTest::newRow("names are exact")
+        << QStringList { "--engine=Planner" } << QStringList { program, address } << ""
+        << "Unknown engine: Planner (the engines: " + names + ")";
+    QTest::newRow("an option is no name")
+        << QStringList { "--engine", "--monitor" } << QStringList { program, address } << ""
+        << "Unknown engine: --monitor (the engines: " + names + ")";
+    QTest::newRow("look-alikes are left alone")
+        << QStringList { "--engines=planner", "-engine" }
+        << QStringList { program, "--engines=planner", "-engine", address } << ""
+        << "";
+}
+
+void tst_CommandLine::engineOption()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, remaining);
+    QFETCH(QString, engine);
+    QFETCH(QString, error);
+
+    Arguments args(QStringList { "autoplayer" } + options + QStringList { "10.0.0.7" });
+    const CommandLine line = takeProgramOptions(args.argc, args.argv());
+    QCOMPARE(args.remaining(), remaining);
+    QVERIFY(args.terminated());
+    QCOMPARE(line.error, error);
+    if (error.isEmpty())
+        QCOMPARE(line.engine, engine);
+    QCOMPARE(line.listEngines, options.contains(QStringLiteral("--list-engines")));
+}
+
 // What the application object leaves of argv when Qt does not run on X11.
 void tst_CommandLine::x11OptionsAreRemoved_data()
 {
@@ -285,6 +356,9 @@ void tst_CommandLine::programPrintsAndExits_data()
                               "--display-list",
                               "--screenshot=FILE",
                               "--screenshot-frame=N",
+                              "--engine NAME",
+                              "--engine=NAME",
+                              "--list-engines",
                               "--help",
                               "--version",
                               "-platform",
@@ -294,6 +368,11 @@ void tst_CommandLine::programPrintsAndExits_data()
     QTest::newRow("help with an address") << QStringList { "10.0.0.7", "--help" } << usage;
     QTest::newRow("help before version") << QStringList { "--version", "--help" } << usage;
     QTest::newRow("version") << QStringList { "--version" } << version;
+    // The help names every engine there is, and which one plays without the option.
+    QStringList engines { QStringLiteral("without it, %1").arg(Engines::defaultName) };
+    for (const QString &name : Engines::names())
+        engines << name;
+    QTest::newRow("help names the engines") << QStringList { "--help" } << engines;
 }
 
 // The options take effect before anything else: no address chosen, no link.
@@ -339,6 +418,16 @@ void tst_CommandLine::usageErrorEndsProgram_data()
     // Qt takes -style with its value only.
     QTest::newRow("Qt option without its value")
         << QStringList { "-style" } << "Unknown option: -style";
+    QTest::newRow("unknown engine")
+        << QStringList { "--engine", "fast", "10.0.0.7" }
+        << "Unknown engine: fast (the engines: " + Engines::names().join(", ") + ")";
+    QTest::newRow("engine without its value")
+        << QStringList { "--engine" }
+        << "--engine needs the name of an engine: " + Engines::names().join(", ");
+    // A bad engine is said before the listing is printed.
+    QTest::newRow("unknown engine with the listing")
+        << QStringList { "--list-engines", "--engine=fast" }
+        << "Unknown engine: fast (the engines: " + Engines::names().join(", ") + ")";
     QTest::newRow("after Qt's options")
         << QStringList { "-platform", "offscreen", "-reverse", "-geometry", "9x9", "--bogus" }
         << "Unknown option: --bogus";
@@ -364,6 +453,31 @@ void tst_CommandLine::usageErrorEndsProgram()
              (QStringList {
                  QStringLiteral("autoplayer: ") + message,
                  QStringLiteral("Try '" AUTOPLAYER_PROGRAM " --help' for more information.") }));
+}
+
+// --list-engines: the names, one a line, the default first; each one is taken by
+// --engine. Nothing else is started.
+void tst_CommandLine::listEngines()
+{
+    QProcess program;
+    program.start(QStringLiteral(AUTOPLAYER_PROGRAM), { QStringLiteral("--list-engines") });
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+
+    const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+    QVERIFY(output.endsWith(QLatin1Char('\n')));
+    const QStringList names = output.chopped(1).split(QLatin1Char('\n'));
+    QCOMPARE(names.first(), QStringLiteral("default"));
+    QVERIFY(names.contains(QStringLiteral("planner")));
+    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), names.size());
+    for (const QString &name : names) {
+        Arguments args({ QStringLiteral("autoplayer"), QStringLiteral("--engine"), name });
+        const CommandLine line = takeProgramOptions(args.argc, args.argv());
+        QVERIFY2(line.error.isEmpty(), qPrintable(line.error));
+        QCOMPARE(line.engine, name);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)

@@ -1,13 +1,15 @@
 // libFuzzer target: arbitrary bytes run through the whole per-frame cycle as a
 // short sequence of frame datagrams, so that tracking and the decision steps see
-// records linked across frames. Every input starts from empty frame state.
+// records linked across frames. Every input starts from empty frame state, and
+// runs through every engine in turn.
 
-#include "ai/aicpu.h"
+#include "ai/engine.h"
 #include "app/aicore.h"
 #include "app/socket.h"
 #include "state/framestate.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <algorithm>
 #include <cstddef>
@@ -21,7 +23,8 @@ constexpr std::size_t maxFrames = 8;
 constexpr std::size_t maxInputSize = maxFrames * Socket::datagramSize;
 
 AICore *core = nullptr;
-Socket *cycleSocket = nullptr;
+// One link for each engine; they share the hub's frame state, so one runs at a time.
+QList<Socket *> cycleSockets;
 QByteArray datagram;
 
 // The cycle's console lines would only slow the fuzzer down.
@@ -38,7 +41,10 @@ void setUp()
     core = new AICore(argc, argv);
     // No emulator: the host never resolves, so no start packet leaves, and the
     // cycle is run without its key packet.
-    cycleSocket = new Socket(QString());
+    for (const QString &engine : Engines::names()) {
+        core->setEngineName(engine);
+        cycleSockets.append(new Socket(QString()));
+    }
     datagram.resize(Socket::datagramSize);
 }
 
@@ -50,15 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return -1; // more frames than an input holds: not added to the corpus
     if (!core)
         setUp();
-    // Each input is a game of its own: its first frame is the first the cycle sees.
-    cycleSocket->resetCycle();
+    for (Socket *cycleSocket : std::as_const(cycleSockets)) {
+        // Each input is a game of its own: its first frame is the first the cycle sees.
+        cycleSocket->resetCycle();
 
-    // Each 1026 bytes are one datagram; a shorter last piece is padded with zeros.
-    for (std::size_t offset = 0; offset < size; offset += Socket::datagramSize) {
-        const std::size_t piece = std::min<std::size_t>(Socket::datagramSize, size - offset);
-        std::memset(datagram.data(), 0, Socket::datagramSize);
-        std::memcpy(datagram.data(), data + offset, piece);
-        cycleSocket->runCycle(datagram);
+        // Each 1026 bytes are one datagram; a shorter last piece is padded with zeros.
+        for (std::size_t offset = 0; offset < size; offset += Socket::datagramSize) {
+            const std::size_t piece = std::min<std::size_t>(Socket::datagramSize, size - offset);
+            std::memset(datagram.data(), 0, Socket::datagramSize);
+            std::memcpy(datagram.data(), data + offset, piece);
+            cycleSocket->runCycle(datagram);
+        }
     }
     return 0;
 }

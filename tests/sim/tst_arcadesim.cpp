@@ -30,6 +30,9 @@ private slots:
     void stoppedBySignal();
     void stoppedBeforeAnyStartPacket();
     void playerLogGoesToTheTemporaryDirectory();
+    void programGetsItsArgumentsFirst_data();
+    void programGetsItsArgumentsFirst();
+    void programRefusesItsArguments();
     void playWhileLoopbackPortIsHeld_data();
     void playWhileLoopbackPortIsHeld();
 
@@ -78,6 +81,13 @@ void tst_ArcadeSim::badOptions_data()
     QTest::newRow("log without a program")
         << QStringList { "--player", "idle", "--player-log", "x" }
         << "--player-log and --player-screen go with a program";
+    QTest::newRow("program argument without a program")
+        << QStringList { "--player-arg", "--engine=planner" }
+        << "--player-arg goes with a program; the built-in players and whoever sends a start "
+           "packet take none";
+    QTest::newRow("program argument without its value")
+        << QStringList { "--player", "./play", "--player-arg" }
+        << "Missing value after '--player-arg'.";
     QTest::newRow("stray argument")
         << QStringList { "127.0.0.1" } << "unexpected argument 127.0.0.1";
     QTest::newRow("drop above one")
@@ -352,6 +362,99 @@ void tst_ArcadeSim::playerLogGoesToTheTemporaryDirectory()
     QVERIFY(QFile::exists(log));
     QVERIFY(QString::fromLocal8Bit(sim.readAllStandardOutput())
                 .contains(QStringLiteral("  player log              ") + log + '\n'));
+}
+
+// --player-arg: the program is given its arguments first, in order, then --port N
+// when the port is not 1979, then the address. The program here writes down what
+// it was given and hands all of it to the real player, which thus takes the
+// stand-in's port after any of its own and plays.
+void tst_ArcadeSim::programGetsItsArgumentsFirst_data()
+{
+    QTest::addColumn<QStringList>("options"); // the stand-in's, past the game's own
+    QTest::addColumn<QStringList>("own"); // the program's arguments the options give
+    QTest::addColumn<QStringList>("given"); // all it gets; PORT: the port found
+
+    const QString address = testEmulatorAddressText();
+    QTest::newRow("none") << QStringList {} << QStringList {} << QStringList { address };
+    QTest::newRow("apart and joined")
+        << QStringList { "--player-arg", "--engine", "--player-arg", "default",
+                         "--player-arg=--engine=default" }
+        << QStringList { "--engine", "default", "--engine=default" }
+        << QStringList { "--engine", "default", "--engine=default", address };
+    // The port the stand-in found comes after the one given, and wins.
+    QTest::newRow("before the port")
+        << QStringList { "--port", "0", "--player-arg", "--port=1" } << QStringList { "--port=1" }
+        << QStringList { "--port=1", "--port", "PORT", address };
+}
+
+void tst_ArcadeSim::programGetsItsArgumentsFirst()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, own);
+    QFETCH(QStringList, given);
+
+    const QString program = m_dir.filePath(QStringLiteral("argument-player"));
+    {
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\n"
+                     "for argument; do printf 'argument <%s>\\n' \"$argument\"; done\n"
+                     "exec '" AUTOPLAYER_PROGRAM "' \"$@\"\n");
+    }
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString log = m_dir.filePath(QStringLiteral("argument-player.log"));
+    const Run run
+        = play(QStringList { "--lockstep", "--frames", "60", "--bind", testEmulatorAddressText(),
+                             "--player", program, "--player-log", log }
+                   + options,
+               QStringLiteral("arguments"));
+    if (run.exitCode == 1 && run.errors.contains(QStringLiteral("cannot listen")))
+        QSKIP(qPrintable(run.errors));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QCOMPARE(run.json.value("framesPlayed").toInt(), 60);
+
+    QFile logFile(log);
+    QVERIFY(logFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList received;
+    static const QRegularExpression line(QStringLiteral("^argument <(.*)>$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto found = line.globalMatch(QString::fromLocal8Bit(logFile.readAll())); found.hasNext();)
+        received << found.next().captured(1);
+    QCOMPARE(received.size(), given.size());
+    const qsizetype port = given.indexOf(QStringLiteral("PORT"));
+    if (port >= 0) {
+        QVERIFY2(received.at(port).toInt() > 1, qPrintable(received.at(port)));
+        given[port] = received.at(port);
+    }
+    QCOMPARE(received, given);
+
+    // The summary names them after the program; the JSON apart from it.
+    QVERIFY2(run.summary.contains(
+                 QStringLiteral(", player %1\n").arg((QStringList { program } + own).join(' '))),
+             qPrintable(run.summary));
+    QCOMPARE(run.json.value("player").toString(), program);
+    QCOMPARE(run.json.value("playerArguments").toVariant().toStringList(), own);
+}
+
+// A program that will not play with the arguments it was given ends the run at
+// once, and the stand-in says where the program's own message is.
+void tst_ArcadeSim::programRefusesItsArguments()
+{
+    const QString log = m_dir.filePath(QStringLiteral("refusing-player.log"));
+    const Run run = play({ "--lockstep", "--bind", testEmulatorAddressText(), "--player",
+                           QStringLiteral(AUTOPLAYER_PROGRAM), "--player-arg", "--engine=fast",
+                           "--player-log", log },
+                         QStringLiteral("refused"));
+    if (run.exitCode == 1 && run.errors.contains(QStringLiteral("cannot listen")))
+        QSKIP(qPrintable(run.errors));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.errors,
+             QStringLiteral("arcade-sim: " AUTOPLAYER_PROGRAM " ended before the game did (exit "
+                            "code 2); what it said is in %1\n")
+                 .arg(log));
+    QFile logFile(log);
+    QVERIFY(logFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    QVERIFY(logFile.readAll().startsWith("autoplayer: Unknown engine: fast"));
 }
 
 // make play (scripts/play) on the address BIND names, while another program holds

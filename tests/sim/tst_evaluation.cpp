@@ -102,11 +102,14 @@ void tst_Evaluation::gamesAtOnceAsOneAfterAnother()
     QVERIFY2(two.exitCode == 0, qPrintable(two.errors));
 
     QCOMPARE(two.table, one.table);
+    // Both of the player's engines have their rows.
     QVERIFY(one.table.contains(QLatin1String("| autoplayer | 2 |")));
+    QVERIFY(one.table.contains(QLatin1String("| planner | 2 |")));
+    QVERIFY(one.table.contains(QLatin1String("games of the player's planner engine")));
 
-    // Four players, two seeds, a summary and a timeline each.
+    // Five players, two seeds, a summary and a timeline each.
     const QStringList files = gameFiles(alone);
-    QCOMPARE(files.size(), 4 * 2 * 2);
+    QCOMPARE(files.size(), 5 * 2 * 2);
     QCOMPARE(gameFiles(atOnce), files);
     for (const QString &name : files) {
         const QByteArray first = contents(QDir(alone).filePath(name));
@@ -119,6 +122,10 @@ void tst_Evaluation::gamesAtOnceAsOneAfterAnother()
         QJsonObject a = QJsonDocument::fromJson(first).object();
         QJsonObject b = QJsonDocument::fromJson(second).object();
         QCOMPARE(a.value("framesPlayed").toInt(), QByteArray(frames).toInt());
+        // The planner's games are the player's with that engine.
+        if (name.startsWith(QLatin1String("planner-")))
+            QCOMPARE(a.value("playerArguments").toVariant().toStringList(),
+                     (QStringList { "--engine", "planner" }));
         // No frame went on without its answer, the one thing a busy machine changes.
         for (const QJsonObject *game : { &a, &b }) {
             QCOMPARE(game->value("missingKeyPackets").toInt(), 0);
@@ -139,7 +146,7 @@ void tst_Evaluation::gamesAtOnceAsOneAfterAnother()
     for (const char *chart : { "evaluation.svg", "score-over-game.svg" }) {
         const QByteArray svg = contents(QDir(charts).filePath(QLatin1String(chart)));
         QVERIFY2(svg.contains("<svg") && svg.contains("</svg>"), chart);
-        for (const char *player : { "autoplayer", "oracle", "idle", "spinner" })
+        for (const char *player : { "autoplayer", "planner", "oracle", "idle", "spinner" })
             QVERIFY2(svg.contains(player), chart);
     }
 }

@@ -7,6 +7,7 @@
 #include "sim/timeline.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -612,6 +613,7 @@ void tst_Match::jsonHasEveryMember()
     report.seed = 11;
     report.pacing = "lockstep";
     report.player = "spinner";
+    report.playerArguments = { "--engine", "planner" };
     report.framesRequested = 18000;
     report.score = 12340;
     report.wave = 4;
@@ -663,6 +665,7 @@ void tst_Match::jsonHasEveryMember()
         { "seed", QStringLiteral("11") },
         { "pacing", QStringLiteral("lockstep") },
         { "player", QStringLiteral("spinner") },
+        { "playerArguments", QJsonArray { QStringLiteral("--engine"), QStringLiteral("planner") } },
         { "score", 12340 },
         { "framesRequested", 18000 },
         { "framesPlayed", 9876 },
@@ -744,6 +747,8 @@ void tst_Match::jsonKeepsNamesAndSeeds()
 
     MatchReport report;
     report.player = player.toStdString();
+    // The program's arguments are names of the same kind.
+    report.playerArguments = { player.toStdString(), "-x" };
     report.seed = seed;
     report.faultSeed = Match::faultSeedFor(seed);
     QJsonParseError error;
@@ -751,6 +756,8 @@ void tst_Match::jsonKeepsNamesAndSeeds()
         = QJsonDocument::fromJson(QByteArray::fromStdString(report.json()), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(json.value("player").toString(), player);
+    QCOMPARE(json.value("playerArguments").toVariant().toStringList(),
+             (QStringList { player, QStringLiteral("-x") }));
     QCOMPARE(json.value("seed").toString(), QString::number(seed));
     QCOMPARE(json.value("faultSeed").toString(), QString::number(Match::faultSeedFor(seed)));
 }

@@ -52,6 +52,7 @@ Fields fieldsOf(const Options &options)
         { "pacing", pacing(game.pacing) },
         { "timeout", QString::number(game.answerTimeoutMs) },
         { "player", game.player },
+        { "playerArguments", game.playerArguments.join(QLatin1Char('|')) },
         { "playerLog", game.playerLog },
         { "playerScreen", game.playerScreen ? "yes" : "no" },
         { "record", game.recordPath },
@@ -73,6 +74,7 @@ Fields fieldsOf(const Options &options)
         { "replay.from", QString::number(replay.from) },
         { "replay.frames", QString::number(replay.frames) },
         { "replay.player", replay.player },
+        { "replay.playerArguments", replay.playerArguments.join(QLatin1Char('|')) },
         { "replay.playerLog", replay.playerLog },
         { "replay.playerScreen", replay.playerScreen ? "yes" : "no" },
         { "replay.progress", replay.progress ? "yes" : "no" },
@@ -89,29 +91,21 @@ void tst_Options::settings_data()
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<Fields>("expected"); // the fields a row names; others unchecked
 
-    QTest::newRow("defaults") << ""
-                              << Fields { { "run", game },
-                                          { "json", "" },
-                                          { "bind", "127.0.0.1" },
-                                          { "port", "1979" },
-                                          { "seed", "1" },
-                                          { "frames", "18000" },
-                                          { "pacing", "realtime" },
-                                          { "timeout", "50" },
-                                          { "player", "" },
-                                          { "playerLog", "" },
-                                          { "record", "" },
-                                          { "timeline", "" },
-                                          { "deaths", "" },
-                                          { "progress", "yes" },
-                                          { "drop", "0" },
-                                          { "duplicate", "0" },
-                                          { "reorder", "0" },
-                                          { "dropKeys", "0" },
-                                          { "keyDelay", "0" },
-                                          { "jitter", "0" },
-                                          { "faultSeed",
-                                            QString::number(Match::faultSeedFor(1)) } };
+    QTest::newRow("defaults")
+        << ""
+        << Fields {
+               { "run", game },          { "json", "" },
+               { "bind", "127.0.0.1" },  { "port", "1979" },
+               { "seed", "1" },          { "frames", "18000" },
+               { "pacing", "realtime" }, { "timeout", "50" },
+               { "player", "" },         { "playerArguments", "" },
+               { "playerLog", "" },      { "record", "" },
+               { "timeline", "" },       { "deaths", "" },
+               { "progress", "yes" },    { "drop", "0" },
+               { "duplicate", "0" },     { "reorder", "0" },
+               { "dropKeys", "0" },      { "keyDelay", "0" },
+               { "jitter", "0" },        { "faultSeed", QString::number(Match::faultSeedFor(1)) }
+           };
     QTest::newRow("a game's own options")
         << "--seed 18446744073709551615 --frames 600 --lockstep --timeout 2000 --record g.rec "
            "--timeline g.csv --keep-deaths reels --json g.json --quiet --bind 127.0.0.5 --port 0"
@@ -143,6 +137,17 @@ void tst_Options::settings_data()
     QTest::newRow("program on the screen")
         << "--player ./play --player-screen"
         << Fields { { "playerLog", "" }, { "playerScreen", "yes" } };
+    // The parser takes the argument after --player-arg whatever it looks like, one
+    // of the stand-in's own options too; in the order given.
+    QTest::newRow("program arguments apart")
+        << "--player ./play --player-arg --engine --player-arg planner"
+        << Fields { { "playerArguments", "--engine|planner" } };
+    QTest::newRow("program argument joined")
+        << "--player ./play --player-arg=--engine=planner"
+        << Fields { { "playerArguments", "--engine=planner" } };
+    QTest::newRow("program arguments like the stand-in's own")
+        << "--player ./play --player-arg --help --player-arg --seed --player-arg=-v --seed 4"
+        << Fields { { "run", game }, { "playerArguments", "--help|--seed|-v" }, { "seed", "4" } };
     QTest::newRow("program on another port")
         << "--player ./play --port 2000" << Fields { { "port", "2000" } };
     QTest::newRow("faults with their own seed")
@@ -160,27 +165,38 @@ void tst_Options::settings_data()
     QTest::newRow("faults seeded by the game")
         << "--player ./play --drop 0.1 --seed 9"
         << Fields { { "faultSeed", QString::number(Match::faultSeedFor(9)) } };
-    QTest::newRow("replay to whoever starts")
-        << "--replay r.rec" << Fields { { "run", replay },
-                                        { "replay.path", "r.rec" },
-                                        { "replay.bind", "127.0.0.1" },
-                                        { "replay.port", "1979" },
-                                        { "replay.pacing", "realtime" },
-                                        { "replay.timeout", "50" },
-                                        { "replay.from", "0" },
-                                        { "replay.frames", "0" },
-                                        { "replay.player", "" },
-                                        { "replay.playerLog", "" },
-                                        { "replay.progress", "yes" } };
+    QTest::newRow("replay to whoever starts") << "--replay r.rec"
+                                              << Fields { { "run", replay },
+                                                          { "replay.path", "r.rec" },
+                                                          { "replay.bind", "127.0.0.1" },
+                                                          { "replay.port", "1979" },
+                                                          { "replay.pacing", "realtime" },
+                                                          { "replay.timeout", "50" },
+                                                          { "replay.from", "0" },
+                                                          { "replay.frames", "0" },
+                                                          { "replay.player", "" },
+                                                          { "replay.playerArguments", "" },
+                                                          { "replay.playerLog", "" },
+                                                          { "replay.progress", "yes" } };
     QTest::newRow("replay with the link's options")
         << "--replay r.rec --lockstep --timeout 200 --frames 30 --from 12 --player ./play "
            "--bind 127.0.0.5 --port 0 --quiet --json r.json"
-        << Fields { { "run", replay },           { "replay.bind", "127.0.0.5" },
-                    { "replay.port", "0" },      { "replay.pacing", "lockstep" },
-                    { "replay.timeout", "200" }, { "replay.from", "12" },
-                    { "replay.frames", "30" },   { "replay.player", "./play" },
-                    { "replay.playerLog", "" },  { "replay.playerScreen", "no" },
-                    { "replay.progress", "no" }, { "json", "r.json" } };
+        << Fields { { "run", replay },
+                    { "replay.bind", "127.0.0.5" },
+                    { "replay.port", "0" },
+                    { "replay.pacing", "lockstep" },
+                    { "replay.timeout", "200" },
+                    { "replay.from", "12" },
+                    { "replay.frames", "30" },
+                    { "replay.player", "./play" },
+                    { "replay.playerArguments", "" },
+                    { "replay.playerLog", "" },
+                    { "replay.playerScreen", "no" },
+                    { "replay.progress", "no" },
+                    { "json", "r.json" } };
+    QTest::newRow("replay to a program with its arguments")
+        << "--replay r.rec --player ./play --player-arg -x --player-arg y"
+        << Fields { { "run", replay }, { "replay.playerArguments", "-x|y" } };
 }
 
 void tst_Options::settings()
@@ -238,6 +254,18 @@ void tst_Options::errors_data()
     QTest::newRow("screen without a player")
         << "--player-screen"
         << "--player-log and --player-screen go with a program" << usage;
+    const QString argumentsAlone
+        = "--player-arg goes with a program; the built-in players and whoever sends a start "
+          "packet take none";
+    QTest::newRow("program argument without a player")
+        << "--player-arg -x" << argumentsAlone << usage;
+    QTest::newRow("program argument for a built-in player")
+        << "--player oracle --player-arg --engine=planner" << argumentsAlone << usage;
+    QTest::newRow("program argument for a replay to whoever starts")
+        << "--replay r.rec --player-arg x" << argumentsAlone << usage;
+    QTest::newRow("program argument without its value")
+        << "--player ./play --player-arg"
+        << "Missing value after '--player-arg'." << usage;
     QTest::newRow("log and screen")
         << "--player ./play --player-log p.log --player-screen"
         << "--player-log and --player-screen exclude each other" << usage;

@@ -13,18 +13,53 @@
 
 // A game whose key bytes act delay frames late, as on a slow link: the byte answered
 // to frame n acts from frame n + 1 + delay. With jitter, a byte may come one frame
-// later still; a later byte that arrives no later replaces it.
+// later still; a later byte that arrives no later replaces it. A key byte lost
+// leaves the one before in force; a frame lost is not seen, so not answered.
 class LateGame
 {
 public:
-    explicit LateGame(std::uint64_t seed, int delay, double jitter = 0)
-        : m_game(seed), m_delay(delay), m_jitter(jitter), m_random(std::uint32_t(seed))
+    struct Faults
+    {
+        double jitter;
+        double keysLost;
+        double framesLost;
+    };
+
+    LateGame(std::uint64_t seed, int delay, Faults faults = { 0, 0, 0 })
+        : m_game(seed), m_delay(delay), m_faults(faults), m_random(std::uint32_t(seed))
     {
         m_datagram = QByteArray(Protocol::datagramSize, '\0');
     }
 
-    // The next frame under the keys in force; its datagram.
+    // The frames until the next one the link delivers, and that one's datagram.
+    const QByteArray &step(int &frameGap)
+    {
+        frameGap = 1;
+        while (std::bernoulli_distribution(m_faults.framesLost)(m_random)) {
+            stepOne();
+            ++frameGap;
+        }
+        return stepOne();
+    }
     const QByteArray &step()
+    {
+        int gap = 1;
+        return step(gap);
+    }
+
+    // The key byte answered to the frame just delivered.
+    void answer(std::uint8_t keys)
+    {
+        if (std::bernoulli_distribution(m_faults.keysLost)(m_random))
+            return;
+        const bool late = std::bernoulli_distribution(m_faults.jitter)(m_random);
+        m_inFlight.push_back({ m_frame + m_delay + (late ? 1 : 0), keys });
+    }
+
+    Game &game() { return m_game; }
+
+private:
+    const QByteArray &stepOne()
     {
         for (auto i = m_inFlight.begin(); i != m_inFlight.end();) {
             if (i->actsFrom <= m_frame) {
@@ -41,17 +76,6 @@ public:
         return m_datagram;
     }
 
-    // The key byte answered to the frame just stepped.
-    void answer(std::uint8_t keys)
-    {
-        std::bernoulli_distribution late(m_jitter);
-        const int delay = m_delay + (late(m_random) ? 1 : 0);
-        m_inFlight.push_back({ m_frame + delay, keys });
-    }
-
-    Game &game() { return m_game; }
-
-private:
     struct Packet
     {
         long long actsFrom;
@@ -62,7 +86,7 @@ private:
     DisplayListWriter m_writer;
     QByteArray m_datagram;
     int m_delay;
-    double m_jitter;
+    Faults m_faults;
     std::mt19937 m_random;
     std::deque<Packet> m_inFlight;
     std::uint8_t m_inForce = Protocol::KeyBase;

@@ -5,7 +5,9 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <random>
+#include <vector>
 
 // The perception against whole games of the stand-in whose keys act late.
 class tst_PerceptionGames : public QObject
@@ -57,8 +59,10 @@ private:
     bool m_thrust = false;
 };
 
-// The ship first appears in frame 128; the delay shows within a second of play.
-constexpr int settleBy = 128 + 60;
+// The ship first appears in frame 128; the delay shows within a second or so of
+// play.
+constexpr int firstShipFrame = 128;
+constexpr int settleBy = firstShipFrame + 90;
 
 } // namespace
 
@@ -66,29 +70,44 @@ void tst_PerceptionGames::keyDelaySettles_data()
 {
     QTest::addColumn<int>("delay");
     QTest::addColumn<double>("jitter");
-    for (int delay = 0; delay <= 3; ++delay)
-        QTest::addRow("key delay %d", delay) << delay << 0.0;
-    QTest::newRow("key delay 1, jitter") << 1 << 0.05;
+    QTest::addColumn<double>("keysLost");
+    QTest::addColumn<double>("framesLost");
+    for (int delay = 0; delay <= 3; ++delay) {
+        QTest::addRow("key delay %d", delay) << delay << 0.0 << 0.0 << 0.0;
+        QTest::addRow("key delay %d, jitter 0.05", delay) << delay << 0.05 << 0.0 << 0.0;
+        QTest::addRow("key delay %d, 5 %% of key bytes lost", delay) << delay << 0.0 << 0.05 << 0.0;
+        QTest::addRow("key delay %d, 5 %% of frames lost", delay) << delay << 0.0 << 0.0 << 0.05;
+        QTest::addRow("key delay %d, all of them", delay) << delay << 0.05 << 0.05 << 0.05;
+    }
 }
 
 void tst_PerceptionGames::keyDelaySettles()
 {
     QFETCH(int, delay);
     QFETCH(double, jitter);
-    for (int seed = 1; seed <= 5; ++seed) {
-        LateGame game(seed, delay, jitter);
+    QFETCH(double, keysLost);
+    QFETCH(double, framesLost);
+    int settledSum = 0;
+    int wrongSum = 0;
+    int framesSum = 0;
+    for (int seed = 1; seed <= 10; ++seed) {
+        LateGame game(seed, delay, { jitter, keysLost, framesLost });
         RandomKeys keys(seed);
         Perception perception;
         int settledAt = -1;
-        int wrongAfter = 0;
-        for (int frame = 0; frame < 1200; ++frame) {
-            perception.observe(game.step(), 1, true);
+        int wrong = 0;
+        for (int frame = 0; frame < 1800;) {
+            int gap = 1;
+            perception.observe(game.step(gap), gap, true);
+            frame += gap;
             const World &w = perception.world();
             const bool right = w.keyDelay == delay && w.keyDelayKnown;
             if (right && settledAt < 0)
                 settledAt = frame;
-            if (!right && settledAt >= 0)
-                ++wrongAfter;
+            if (settledAt >= 0) {
+                wrong += !right;
+                ++framesSum;
+            }
             const quint8 k = keys.next();
             perception.keysSent(k);
             game.answer(k);
@@ -97,97 +116,91 @@ void tst_PerceptionGames::keyDelaySettles()
             settledAt >= 0 && settledAt <= settleBy,
             qPrintable(QStringLiteral("seed %1: settled at frame %2").arg(seed).arg(settledAt)));
         QCOMPARE(perception.world().keyDelay, delay);
+        settledSum += settledAt - firstShipFrame;
+        wrongSum += wrong;
     }
+    qDebug("settled %.1f frames after the ship appeared; wrong in %.2f %% of the frames after",
+           settledSum / 10.0, 100.0 * wrongSum / framesSum);
 }
 
 void tst_PerceptionGames::nextFrameForeseen()
 {
-    struct Seen
+    // What the world says of an object whose velocity it knows, moved one frame,
+    // is where the next frame draws it: the beam units from the lowest to the
+    // highest place it may be in. For the ship, whose velocity thrust changes by up
+    // to a unit a frame, a unit more either way.
+    struct Foreseen
     {
-        int id;
-        int lx, hx, ly, hy;
-        int kind;
+        int id; // 0 for the ship
+        int lowX, highX, lowY, highY; // units, unwrapped
+    };
+    const auto drawnWithin = [](int beamUnits, int low, int high, int size) {
+        const int units = beamUnits;
+        return Machine::wrapped(units + AxisTrack::beamUnits - 1 - low, size)
+            <= high - low + AxisTrack::beamUnits - 1;
     };
     for (int seed = 1; seed <= 5; ++seed) {
         LateGame game(seed, 0);
         RandomKeys keys(seed);
         Perception perception;
-        std::vector<Seen> before;
-        int foreseen = 0, missed = 0, lost = 0, known = 0, total = 0;
-        int missedKind[4] = {};
-        bool shipBefore = false;
-        double shipPredX = 0, shipPredY = 0, shipError = 0, spanSum = 0, vSpread = 0;
-        int shipFrames = 0, shipBig = 0;
+        std::vector<Foreseen> foreseen;
+        int kept = 0;
+        int missed = 0;
         for (int frame = 0; frame < 3000; ++frame) {
             perception.observe(game.step(), 1, true);
             const World &w = perception.world();
-            if (w.lives == 0 && frame > 200)
-                break; // game over: the stand-in stops moving things
-            if (w.ship.present && shipBefore) {
-                const double e
-                    = std::abs(Machine::acrossX(
-                          int(shipPredX),
-                          w.ship.x + w.ship.xSpan / 2.0 > 0 ? w.ship.x + w.ship.xSpan / 2 : 0))
-                    + std::abs(Machine::acrossY(int(shipPredY), w.ship.y + w.ship.ySpan / 2));
-                shipError += e;
-                ++shipFrames;
-                if (e > 8)
-                    ++shipBig;
-                spanSum += w.ship.xSpan + w.ship.ySpan;
-                vSpread += w.ship.vxSpread + w.ship.vySpread;
-            }
-            shipBefore = w.ship.present;
-            shipPredX = w.ship.x + w.ship.xSpan / 2.0 + w.ship.vx;
-            shipPredY = w.ship.y + w.ship.ySpan / 2.0 + w.ship.vy;
-            for (const Seen &s : before) {
-                bool found = false;
-                for (int i = 0; i < w.objectCount; ++i) {
-                    const WorldObject &o = w.objects[i];
-                    if (o.id != s.id || o.exploding)
+            if (w.lives == 0 && frame > firstShipFrame)
+                break; // game over: the stand-in moves nothing any more
+            for (const Foreseen &f : foreseen) {
+                int x = 0;
+                int y = 0;
+                if (f.id == 0) {
+                    if (!w.ship.present)
                         continue;
-                    found = true;
-                    const int bx = o.x / 8, by = o.y / 8;
-                    const bool inX
-                        = Machine::wrapped(bx - s.lx, 1024) <= Machine::wrapped(s.hx - s.lx, 1024);
-                    const bool inY
-                        = Machine::wrapped(by - s.ly, 768) <= Machine::wrapped(s.hy - s.ly, 768);
-                    if (inX && inY)
-                        ++foreseen;
-                    else {
-                        ++missed;
-                        ++missedKind[s.kind];
+                    x = w.ship.x / 8 * 8;
+                    y = w.ship.y / 8 * 8;
+                } else {
+                    const WorldObject *o = nullptr;
+                    for (int i = 0; i < w.objectCount; ++i) {
+                        if (w.objects[i].id == f.id)
+                            o = &w.objects[i];
                     }
+                    if (!o || o->exploding)
+                        continue; // hit, or gone
+                    x = o->x / 8 * 8;
+                    y = o->y / 8 * 8;
                 }
-                if (!found)
-                    ++lost;
+                if (drawnWithin(x, f.lowX, f.highX, Machine::widthUnits)
+                    && drawnWithin(y, f.lowY, f.highY, Machine::heightUnits))
+                    ++kept;
+                else
+                    ++missed;
             }
-            before.clear();
+            foreseen.clear();
             for (int i = 0; i < w.objectCount; ++i) {
                 const WorldObject &o = w.objects[i];
-                ++total;
-                if (!o.velocityKnown || o.exploding)
-                    continue;
-                ++known;
-                before.push_back({ o.id, Machine::wrappedX(o.x + o.vx) / 8,
-                                   Machine::wrappedX(o.x + o.xSpan + o.vx) / 8,
-                                   Machine::wrappedY(o.y + o.vy) / 8,
-                                   Machine::wrappedY(o.y + o.ySpan + o.vy) / 8, int(o.kind) });
+                if (o.velocityKnown && !o.exploding)
+                    foreseen.push_back({ o.id, o.x + o.vx, o.x + o.xSpan + o.vx, o.y + o.vy,
+                                         o.y + o.ySpan + o.vy });
+            }
+            if (w.ship.present) {
+                const ShipState &ship = w.ship;
+                foreseen.push_back(
+                    { 0, ship.x + int(std::floor(ship.vx - ship.vxSpread)) - 1,
+                      ship.x + ship.xSpan + int(std::floor(ship.vx + ship.vxSpread)) + 1,
+                      ship.y + int(std::floor(ship.vy - ship.vySpread)) - 1,
+                      ship.y + ship.ySpan + int(std::floor(ship.vy + ship.vySpread)) + 1 });
             }
             const quint8 k = keys.next();
             perception.keysSent(k);
             game.answer(k);
         }
-        QVERIFY2(missed * 1000 <= foreseen,
-                 qPrintable(QStringLiteral("seed %1: %2 missed, %3 foreseen")
-                                .arg(seed)
-                                .arg(missed)
-                                .arg(foreseen)));
-        qDebug() << foreseen << missed << lost << "ship error" << shipError / shipFrames << "big"
-                 << shipBig << "of" << shipFrames << "span" << spanSum / shipFrames << "vspread"
-                 << vSpread / shipFrames;
-        Q_UNUSED(lost);
-        Q_UNUSED(known);
-        Q_UNUSED(total);
+        // Fragments born together may be told apart only after they were taken for
+        // each other once in a while.
+        QVERIFY2(
+            missed * 1000 <= kept,
+            qPrintable(
+                QStringLiteral("seed %1: %2 foreseen, %3 missed").arg(seed).arg(kept).arg(missed)));
     }
 }
 
