@@ -38,6 +38,7 @@ MainWindow::MainWindow()
     createDockWindows();
     // After the dock's own toggle.
     m_viewMenu->addAction(m_displayListAct);
+    m_viewMenu->addAction(m_planAct);
     createStatusBar();
 
     setWindowTitle(title());
@@ -47,6 +48,8 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::startMonitor()
 {
+    // The plan of a frame before the glyphs follow it: frameDecoded comes first.
+    connect(m_socket, &Socket::frameDecoded, this, &MainWindow::takePlan, Qt::UniqueConnection);
     connect(m_socket, &Socket::cycleCompleted, this, &MainWindow::refreshMonitor,
             Qt::UniqueConnection);
     refreshMonitor();
@@ -68,6 +71,11 @@ void MainWindow::refreshMonitor()
     m_view->viewport()->update();
 }
 
+void MainWindow::takePlan(const QByteArray &, QPointF origin)
+{
+    m_scene->takePlan(m_socket->engine()->plan(), origin);
+}
+
 void MainWindow::createActions()
 {
     m_startAct = new QAction(tr("Start"), this);
@@ -79,6 +87,11 @@ void MainWindow::createActions()
     m_displayListAct = new QAction(tr("Display List"), this);
     m_displayListAct->setCheckable(true);
     connect(m_displayListAct, &QAction::toggled, this, &MainWindow::showDisplayList);
+
+    m_planAct = new QAction(tr("Engine Plan"), this);
+    m_planAct->setCheckable(true);
+    m_planAct->setChecked(m_scene->planShown());
+    connect(m_planAct, &QAction::toggled, this, &MainWindow::showPlan);
 }
 
 // The list is copied from the link only while it is shown, so that a monitor
@@ -91,6 +104,12 @@ void MainWindow::showDisplayList(bool shown)
     else
         disconnect(m_socket, &Socket::frameDecoded, m_scene, &MameScene::takeDisplayList);
     m_scene->setDisplayListShown(shown);
+    m_view->viewport()->update();
+}
+
+void MainWindow::showPlan(bool shown)
+{
+    m_scene->setPlanShown(shown);
     m_view->viewport()->update();
 }
 
@@ -122,6 +141,6 @@ void MainWindow::createDockWindows()
 
 void MainWindow::createStatusBar()
 {
-    m_status = new MonitorStatusBar(m_socket, this);
+    m_status = new MonitorStatusBar(m_socket, m_scene, this);
     setStatusBar(m_status);
 }

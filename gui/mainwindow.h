@@ -1,7 +1,9 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include <QByteArray>
 #include <QMainWindow>
+#include <QPointF>
 
 class MameScene;
 class MameView;
@@ -31,6 +33,7 @@ public:
     // Shows the window and keeps it live: after every frame the link takes in,
     // the glyphs follow the current frame and the view repaints; the status bar
     // follows the link several times a second, and the title names the emulator.
+    // Over the frame, View → Engine Plan (on at first) draws what the engine plans.
     void startMonitor();
 
     // View → Display List: the frame's display list drawn as the machine draws it,
@@ -40,6 +43,10 @@ public:
 public slots:
     void refreshMonitor();
 
+private slots:
+    // The engine's plan after the frame the link has just decoded, for the scene.
+    void takePlan(const QByteArray &datagram, QPointF origin);
+
 private:
     void createActions();
     void createMenus();
@@ -47,10 +54,12 @@ private:
     void createDockWindows();
     void createStatusBar();
     void showDisplayList(bool shown);
+    void showPlan(bool shown);
 
     QAction *m_startAct = nullptr;
     QAction *m_exitAct = nullptr;
     QAction *m_displayListAct = nullptr;
+    QAction *m_planAct = nullptr;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_viewMenu = nullptr;
     QToolBar *m_fileToolBar = nullptr;

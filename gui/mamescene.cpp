@@ -137,3 +137,10 @@ void MameScene::drawBackground(QPainter *painter, const QRectF &rect)
     }
     painter->restore();
 }
+
+void MameScene::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    QGraphicsScene::drawForeground(painter, rect);
+    if (m_planShown)
+        m_plan.paint(painter, m_shipItem->record() != nullptr);
+}

@@ -2,6 +2,7 @@
 #define MAMESCENE_H
 
 #include "gui/displaylistpainter.h"
+#include "gui/planpainter.h"
 #include "state/playfield.h"
 
 #include <QGraphicsScene>
@@ -17,7 +18,7 @@ class Ship;
 // in the background, and the glyphs of ship, saucer and asteroids; beneath them all,
 // when asked for, the frame's display list as the machine draws it. Keys pressed on
 // the view become buttons of the key packet, the object dump (I) and the ship's
-// heading on the console (C).
+// heading on the console (C). Over them all, what the engine plans.
 class MameScene : public QGraphicsScene
 {
 public:
@@ -46,10 +47,22 @@ public:
     // (beam units), as the link's frameDecoded gives them.
     void takeDisplayList(const QByteArray &datagram, QPointF origin);
 
+    // Whether what the engine plans is drawn over the frame; on at first. The plan
+    // is kept while it is off, for the status bar.
+    void setPlanShown(bool shown) { m_planShown = shown; }
+    bool planShown() const { return m_planShown; }
+    // What the engine plans after the current frame, its positions absolute beam
+    // positions, drawn relative to origin (the frame's, as frameDecoded gives it);
+    // null for an engine that shows nothing. The scene keeps a copy.
+    void takePlan(const EnginePlan *plan, QPointF origin) { m_plan.take(plan, origin); }
+    // The plan taken last, in the scene's ship-relative units.
+    const EnginePlan &plan() const { return m_plan.plan(); }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void drawBackground(QPainter *painter, const QRectF &rect) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
     MameView *m_view;
@@ -58,6 +71,8 @@ private:
     QList<Asteroid *> m_asteroidItems;
     DisplayListPainter m_displayList;
     bool m_displayListShown = false;
+    PlanPainter m_plan;
+    bool m_planShown = true;
 };
 
 #endif // MAMESCENE_H

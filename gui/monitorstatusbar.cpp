@@ -1,10 +1,14 @@
 #include "gui/monitorstatusbar.h"
 
+#include "ai/engine.h"
 #include "app/aicore.h"
 #include "app/socket.h"
+#include "gui/mamescene.h"
 #include "gui/saucer.h"
 #include "state/asteroidobject.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <cmath>
@@ -23,14 +27,35 @@ constexpr KeyWord keyWords[] = {
     { AICore::KeyHyperspace, "hyper" },
 };
 
+long distanceFromShip(QPointF position)
+{
+    // Positions are ship-relative, across the playfield's wrap.
+    return std::lround(std::hypot(position.x(), position.y()));
+}
+
+QString widestEngineName(const QFontMetrics &metrics)
+{
+    QString widest;
+    for (const QString &name : Engines::names()) {
+        if (metrics.horizontalAdvance(name) > metrics.horizontalAdvance(widest))
+            widest = name;
+    }
+    return widest;
+}
+
 } // namespace
 
-MonitorStatusBar::MonitorStatusBar(const Socket *link, QWidget *parent)
-    : QStatusBar(parent), m_link(link)
+MonitorStatusBar::MonitorStatusBar(const Socket *link, const MameScene *scene, QWidget *parent)
+    : QStatusBar(parent), m_link(link), m_scene(scene)
 {
     // The labels share the bar's width in proportion to their usual widest texts
     // and ask for no more: they stay in place while the figures change, and the
-    // window stays as wide as the playfield view.
+    // window stays as wide as the playfield view. Five of them fit that width in
+    // a font a little smaller than the window's.
+    static constexpr double fontScale = 0.85;
+    QFont smaller = font();
+    smaller.setPointSizeF(smaller.pointSizeF() * fontScale);
+    setFont(smaller);
     m_frame = addLabel(tr("Frame 00000 (No. 000)"),
                        tr("The newest frame counted from the first one the player got, which "
                           "is frame 1 (the frames it ran plus those lost), and the number "
@@ -38,13 +63,19 @@ MonitorStatusBar::MonitorStatusBar(const Socket *link, QWidget *parent)
     m_lost = addLabel(tr("Lost 000"),
                       tr("Frames lost so far: frames the emulator sent that the player "
                          "never ran, lost or come too late"));
-    m_target = addLabel(tr("medium asteroid at 000"),
+    m_engine = addLabel(widestEngineName(fontMetrics()),
+                        tr("The decision engine that plays (--engine NAME)"));
+    m_target = addLabel(tr("target at 000, threat in 00"),
                         tr("The target the player aims at and its distance from the ship in "
-                           "playfield units (the playfield is 1024 by 768)"));
-    m_keys = addLabel(tr("Keys 0x00: left fire"),
+                           "playfield units (the playfield is 1024 by 768); from an engine "
+                           "that plans, the frames until the threat it avoids would reach "
+                           "the ship"));
+    m_keys = addLabel(tr("Keys 0x00: right fire"),
                       tr("The buttons held in the key packet sent last (hyper: hyperspace), "
                          "and its key byte"));
     setSizeGripEnabled(false);
+    // The link made its engine once, by this name.
+    m_engine->setText(aiCore->engineName());
 
     m_refresh.setInterval(refreshMs);
     connect(&m_refresh, &QTimer::timeout, this, &MonitorStatusBar::refresh);
@@ -63,11 +94,16 @@ QLabel *MonitorStatusBar::addLabel(const QString &usualWidestText, const QString
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     label->setToolTip(toolTip);
-    addPermanentWidget(label, label->fontMetrics().horizontalAdvance(usualWidestText));
+    // The text's width, the frame's on both sides and the indent a framed label
+    // sets its text in by (half an x), so that a short label gets as much room for
+    // its text as a long one.
+    const QFontMetrics metrics = label->fontMetrics();
+    const int around = 2 * label->frameWidth() + metrics.horizontalAdvance(QLatin1Char('x')) / 2;
+    addPermanentWidget(label, metrics.horizontalAdvance(usualWidestText) + around);
     return label;
 }
 
-MonitorStatusBar::Figures MonitorStatusBar::figuresOf(const Socket &link)
+MonitorStatusBar::Figures MonitorStatusBar::figuresOf(const Socket &link, const MameScene &scene)
 {
     Figures figures;
     const CycleState &cycle = aiCore->cycle();
@@ -81,21 +117,26 @@ MonitorStatusBar::Figures MonitorStatusBar::figuresOf(const Socket &link)
         const TargetObject &target = *choice->object;
         figures.targetType = target.type;
         figures.targetScale = target.scale;
-        // Positions are ship-relative, across the playfield's wrap.
-        figures.targetDistance = std::lround(std::hypot(target.position.x(), target.position.y()));
+        figures.targetDistance = distanceFromShip(target.position);
     }
+    const EnginePlan &plan = scene.plan();
+    if (plan.target)
+        figures.planTargetDistance = distanceFromShip(*plan.target);
+    if (plan.threat)
+        figures.threatFrames = plan.threatFrames;
     return figures;
 }
 
 bool MonitorStatusBar::Figures::sameTarget(const Figures &other) const
 {
     return targetType == other.targetType && targetScale == other.targetScale
-        && targetDistance == other.targetDistance;
+        && targetDistance == other.targetDistance && planTargetDistance == other.planTargetDistance
+        && threatFrames == other.threatFrames;
 }
 
 void MonitorStatusBar::refresh()
 {
-    const Figures now = figuresOf(*m_link);
+    const Figures now = figuresOf(*m_link, *m_scene);
     const bool all = !m_shown;
     if (all || now.frame != m_shown->frame || now.number != m_shown->number)
         m_frame->setText(frameText(now));
@@ -115,8 +156,20 @@ QString MonitorStatusBar::frameText(const Figures &figures) const
     return tr("Frame %1 (No. %2)").arg(figures.frame).arg(figures.number);
 }
 
-// Sizes as the glyphs draw them: any scale not known as a smaller one is large.
+// The chosen target, else the plan's; the plan's threat after it.
 QString MonitorStatusBar::targetText(const Figures &figures) const
+{
+    QString text = chosenTargetText(figures);
+    if (text.isEmpty())
+        text = figures.planTargetDistance >= 0 ? tr("target at %1").arg(figures.planTargetDistance)
+                                               : tr("no target");
+    if (figures.threatFrames >= 0)
+        text = tr("%1, threat in %2").arg(text).arg(figures.threatFrames);
+    return text;
+}
+
+// Sizes as the glyphs draw them: any scale not known as a smaller one is large.
+QString MonitorStatusBar::chosenTargetText(const Figures &figures) const
 {
     QString kind;
     switch (figures.targetType) {
@@ -129,7 +182,7 @@ QString MonitorStatusBar::targetText(const Figures &figures) const
                                                                  : tr("large asteroid");
         break;
     default:
-        return tr("no target");
+        return QString();
     }
     return tr("%1 at %2").arg(kind).arg(figures.targetDistance);
 }

@@ -1,3 +1,4 @@
+#include "ai/engine.h"
 #include "app/aicore.h"
 #include "app/socket.h"
 #include "glyphimage.h"
@@ -44,6 +45,13 @@ private slots:
     void monitorDrawsAsteroidOnCollisionCourseRed();
     void monitorTitleNamesTheEmulator();
     void displayListFollowsTheLink();
+    void planFollowsTheEngineAfterEachFrame();
+    void statusNamesTheEngine_data();
+    void statusNamesTheEngine();
+    void statusShowsThePlansTargetAndThreat_data();
+    void statusShowsThePlansTargetAndThreat();
+    void statusLabelsHoldTheirUsualTexts_data();
+    void statusLabelsHoldTheirUsualTexts();
     void statusCountsFramesAndFramesLost_data();
     void statusCountsFramesAndFramesLost();
     void statusNamesTheTargetAndItsDistance_data();
@@ -141,13 +149,16 @@ void tst_MainWindow::menusToolBarAndDock()
     }
 
     const QList<QAction *> view = menus.at(1)->menu()->actions();
-    QCOMPARE(view.size(), 2);
+    QCOMPARE(view.size(), 3);
     QCOMPARE(view.at(0)->text(), QStringLiteral("Debug Messages"));
     QVERIFY(view.at(0)->isCheckable());
     QCOMPARE(view.at(0), dock()->toggleViewAction());
     QCOMPARE(view.at(1)->text(), QStringLiteral("Display List"));
     QVERIFY(view.at(1)->isCheckable());
     QVERIFY(!view.at(1)->isChecked());
+    QCOMPARE(view.at(2)->text(), QStringLiteral("Engine Plan"));
+    QVERIFY(view.at(2)->isCheckable());
+    QVERIFY(view.at(2)->isChecked());
 
     const QList<QToolBar *> toolBars = m_window->findChildren<QToolBar *>();
     QCOMPARE(toolBars.size(), 1);
@@ -394,6 +405,169 @@ void tst_MainWindow::displayListFollowsTheLink()
     exchangeFrame(withShip);
     QVERIFY(!lit());
     QVERIFY(!m_window->scene()->displayListShown());
+}
+
+// The scene shows the plan of the engine the link holds, after every frame the link
+// runs the cycle on; the default engine shows none, so a plan put there by hand
+// is gone after the next frame. View → Engine Plan hides it and shows it again.
+void tst_MainWindow::planFollowsTheEngineAfterEachFrame()
+{
+    MameScene *scene = m_window->scene();
+    auto drawn
+        = [this] { return !litArea(m_window->view()->viewport()->grab().toImage()).isNull(); };
+    EnginePlan plan;
+    plan.target = QPointF(600, 500);
+    plan.threat = QPointF(300, 300);
+    plan.threatFrames = 12;
+
+    // Without the monitor the scene is left alone.
+    QVERIFY(!m_window->socket()->engine()->plan());
+    scene->takePlan(&plan, QPointF(512, 512));
+    exchangeFrame();
+    QVERIFY(scene->plan().target);
+
+    m_window->startMonitor();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(drawn());
+    QAction *toggle = action(1, 2);
+    toggle->trigger();
+    QVERIFY(!scene->planShown());
+    QVERIFY(!drawn());
+    toggle->trigger();
+    QVERIFY(scene->planShown());
+    QVERIFY(drawn());
+
+    // A stale frame runs no cycle: the plan stays.
+    exchangeFrameNumbered(m_frameNumber);
+    QVERIFY(scene->plan().target);
+    exchangeFrame();
+    QVERIFY(!scene->plan().target && !scene->plan().threat);
+    QVERIFY(!drawn());
+}
+
+void tst_MainWindow::statusNamesTheEngine_data()
+{
+    QTest::addColumn<QString>("engine");
+    for (const QString &name : Engines::names())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void tst_MainWindow::statusNamesTheEngine()
+{
+    QFETCH(QString, engine);
+
+    // The link makes its engine when it is built, by the name the hub holds.
+    m_window.reset();
+    aiCore->setEngineName(engine);
+    m_window = std::make_unique<MainWindow>();
+    aiCore->setEngineName(Engines::defaultName);
+    QCOMPARE(readPacket(), QByteArray("zorbax@0"));
+    m_window->startMonitor();
+    QCOMPARE(status()->engineLabel()->text(), engine);
+    exchangeFrame();
+    status()->refresh();
+    QCOMPARE(status()->engineLabel()->text(), engine);
+}
+
+// From an engine that chose no target of its own: the plan's target, its distance
+// from the ship in playfield units across the wrap, and the frames until the
+// threat would reach the ship.
+void tst_MainWindow::statusShowsThePlansTargetAndThreat_data()
+{
+    QTest::addColumn<QPointF>("origin");
+    QTest::addColumn<QPointF>("target");
+    QTest::addColumn<QPointF>("threat");
+    QTest::addColumn<int>("threatFrames");
+    QTest::addColumn<QString>("shown");
+
+    const QPointF none(-1, -1);
+    const QPointF ship(512, 512);
+    QTest::newRow("nothing planned") << ship << none << none << 0 << "no target";
+    QTest::newRow("a target") << ship << QPointF(752, 832) << none << 0 << "target at 400";
+    QTest::newRow("a target across the wrap")
+        << QPointF(1000, 512) << QPointF(20, 512) << none << 0 << "target at 44";
+    QTest::newRow("a threat") << ship << none << QPointF(400, 500) << 14
+                              << "no target, threat in 14";
+    QTest::newRow("a threat about to hit")
+        << ship << none << QPointF(520, 512) << 0 << "no target, threat in 0";
+    QTest::newRow("both") << ship << QPointF(512, 712) << QPointF(400, 500) << 31
+                          << "target at 200, threat in 31";
+}
+
+void tst_MainWindow::statusShowsThePlansTargetAndThreat()
+{
+    QFETCH(QPointF, origin);
+    QFETCH(QPointF, target);
+    QFETCH(QPointF, threat);
+    QFETCH(int, threatFrames);
+    QFETCH(QString, shown);
+
+    m_window->startMonitor();
+    EnginePlan plan;
+    if (target.x() >= 0)
+        plan.target = target;
+    if (threat.x() >= 0)
+        plan.threat = threat;
+    plan.threatFrames = threatFrames;
+    // Something else first, so that the row's figures have to change the label.
+    EnginePlan before;
+    before.target = QPointF(0, 0);
+    before.threat = QPointF(0, 0);
+    before.threatFrames = 99;
+    m_window->scene()->takePlan(&before, QPointF(700, 300));
+    status()->refresh();
+    m_window->scene()->takePlan(&plan, origin);
+    status()->refresh();
+    QCOMPARE(status()->targetLabel()->text(), shown);
+}
+
+// The five labels share the width of the playfield view: each holds the widest of
+// its usual texts whole, in a five-minute game on a link that loses a frame in
+// twenty.
+void tst_MainWindow::statusLabelsHoldTheirUsualTexts_data()
+{
+    QTest::addColumn<int>("label");
+    QTest::addColumn<QString>("text");
+
+    enum {
+        Frame,
+        Lost,
+        Engine,
+        Target,
+        Keys
+    };
+    QTest::newRow("frame, the game's last") << int(Frame) << "Frame 18000 (No. 255)";
+    QTest::newRow("lost") << int(Lost) << "Lost 900";
+    for (const QString &name : Engines::names())
+        QTest::addRow("engine %s", qPrintable(name)) << int(Engine) << name;
+    QTest::newRow("target, the farthest") << int(Target) << "medium asteroid at 640";
+    QTest::newRow("target, a saucer") << int(Target) << "large saucer at 640";
+    QTest::newRow("target and threat") << int(Target) << "target at 640, threat in 60";
+    QTest::newRow("target and threat, none chosen") << int(Target) << "no target, threat in 60";
+    QTest::newRow("keys, turning left and firing") << int(Keys) << "Keys 0x52: left fire";
+    QTest::newRow("keys, turning right and firing") << int(Keys) << "Keys 0x4A: right fire";
+}
+
+void tst_MainWindow::statusLabelsHoldTheirUsualTexts()
+{
+    QFETCH(int, label);
+    QFETCH(QString, text);
+
+    m_window->startMonitor();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(m_window->width(), m_window->view()->width());
+    QLabel *labels[] = { status()->frameLabel(), status()->lostLabel(), status()->engineLabel(),
+                         status()->targetLabel(), status()->keysLabel() };
+    QLabel *shown = labels[label];
+    shown->setText(text);
+    // A framed label with no indent of its own sets its text in by half an x.
+    QCOMPARE(shown->indent(), -1);
+    const int needed = shown->fontMetrics().horizontalAdvance(text)
+        + shown->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+    QVERIFY2(needed <= shown->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 pixels for a text of %2")
+                            .arg(shown->contentsRect().width())
+                            .arg(needed)));
 }
 
 // Frames given by their numbers counted on from the last frame sent before (which

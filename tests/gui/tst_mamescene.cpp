@@ -58,6 +58,14 @@ private slots:
     void displayListDrawsBeneathShotsAndGlyphs();
     void displayListOffDrawsNothing();
 
+    void planStandsWhereTheFrameDrawsIt_data();
+    void planStandsWhereTheFrameDrawsIt();
+    void meetingLineRunsFromTheShipOnly();
+    void planDrawsOverShots();
+    void threatFramesBesideTheRing_data();
+    void threatFramesBesideTheRing();
+    void planHiddenIsKeptAndNullPlanForgets();
+
 private:
     QImage paint() const { return m_view->viewport()->grab().toImage(); }
     // The lit area's reach from the scene origin's pixel: left, up, right, down.
@@ -90,6 +98,8 @@ void tst_MameScene::init()
     aiCore->resetKeys();
     aiCore->cycle().dumpObjects = false;
     m_scene->setDisplayListShown(false);
+    m_scene->takePlan(nullptr, {});
+    m_scene->setPlanShown(true);
 }
 
 void tst_MameScene::cleanupTestCase()
@@ -585,6 +595,225 @@ void tst_MameScene::displayListOffDrawsNothing()
     QByteArray noJump = lineAboveTheShip();
     noJump[1] = 0;
     m_scene->takeDisplayList(noJump, lineOrigin);
+    QVERIFY(litArea(paint()).isNull());
+}
+
+namespace {
+
+// The plan's marks, antialiased one pixel lines: shades of their colours.
+bool isTargetColour(QRgb pixel)
+{
+    return qRed(pixel) < 60 && qBlue(pixel) > 90 && qGreen(pixel) > qBlue(pixel) / 2;
+}
+
+bool isThreatColour(QRgb pixel)
+{
+    return qRed(pixel) > 90 && qGreen(pixel) < qRed(pixel) / 3 && qBlue(pixel) < qRed(pixel) / 3;
+}
+
+// Whether a pixel within one of a viewport point passes the test.
+bool passesNear(const QImage &image, QPointF point, bool (*test)(QRgb))
+{
+    const QPoint centre = point.toPoint();
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint pixel = centre + QPoint(dx, dy);
+            if (image.rect().contains(pixel) && test(image.pixel(pixel)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A ring of a radius in scene units around a scene point, seen at its four
+// outermost points where they lie in the view.
+bool ringAround(const QImage &image, QPointF centre, double radius, bool (*test)(QRgb))
+{
+    const QPointF sides[] = { { radius, 0 }, { -radius, 0 }, { 0, radius }, { 0, -radius } };
+    for (const QPointF &side : sides) {
+        const QPointF at = viewportPoint(centre + side);
+        if (QRectF(image.rect()).contains(at) && !passesNear(image, at, test))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The plan's points are beam positions; the scene draws them where the frame's
+// objects stand: relative to the frame's origin (the ship, or beam (0, 0) without
+// one), folded into the playfield around it. Target, meeting point and threat all
+// at one point: two rings and a cross there.
+void tst_MameScene::planStandsWhereTheFrameDrawsIt_data()
+{
+    QTest::addColumn<QPointF>("origin");
+    QTest::addColumn<QPointF>("beam");
+    QTest::addColumn<QPointF>("scene");
+
+    QTest::newRow("up and right of the ship")
+        << QPointF(512, 512) << QPointF(612, 572) << QPointF(100, 60);
+    QTest::newRow("down and left of the ship")
+        << QPointF(512, 512) << QPointF(312, 412) << QPointF(-200, -100);
+    QTest::newRow("across the right edge")
+        << QPointF(1000, 512) << QPointF(40, 512) << QPointF(64, 0);
+    QTest::newRow("across the top edge")
+        << QPointF(512, 880) << QPointF(412, 150) << QPointF(-100, 38);
+    QTest::newRow("across the left edge")
+        << QPointF(20, 512) << QPointF(980, 452) << QPointF(-64, -60);
+    QTest::newRow("no ship: from beam (0, 0)")
+        << QPointF(0, 0) << QPointF(300, 200) << QPointF(300, 200);
+    QTest::newRow("no ship, folded down") << QPointF(0, 0) << QPointF(300, 800) << QPointF(300, 32);
+}
+
+void tst_MameScene::planStandsWhereTheFrameDrawsIt()
+{
+    QFETCH(QPointF, origin);
+    QFETCH(QPointF, beam);
+    QFETCH(QPointF, scene);
+
+    EnginePlan plan;
+    plan.target = beam;
+    plan.meetingPoint = beam;
+    plan.threat = beam;
+    plan.threatFrames = 9;
+    m_scene->takePlan(&plan, origin);
+    QCOMPARE(*m_scene->plan().target, scene);
+    QCOMPARE(*m_scene->plan().meetingPoint, scene);
+    QCOMPARE(*m_scene->plan().threat, scene);
+    const QImage image = paint();
+
+    QVERIFY(ringAround(image, scene, PlanPainter::targetRingRadius, isTargetColour));
+    QVERIFY(ringAround(image, scene, PlanPainter::threatRingRadius, isThreatColour));
+    // The cross's arms end on the diagonals; between them, at its centre's sides,
+    // nothing is drawn.
+    const double arm = PlanPainter::crossArm;
+    for (const QPointF &end :
+         { QPointF(arm, arm), QPointF(-arm, -arm), QPointF(arm, -arm), QPointF(-arm, arm) })
+        QVERIFY(passesNear(image, viewportPoint(scene + end * 0.8), isTargetColour));
+    QVERIFY(isBlack(image.pixel(viewportPoint(scene + QPointF(arm, 0)).toPoint())));
+    QVERIFY(isBlack(image.pixel(viewportPoint(scene + QPointF(0, -arm)).toPoint())));
+}
+
+void tst_MameScene::meetingLineRunsFromTheShipOnly()
+{
+    EnginePlan plan;
+    plan.meetingPoint = QPointF(512 + 300, 512 + 100);
+    m_scene->takePlan(&plan, QPointF(512, 512));
+    const QPointF halfWay = viewportPoint(QPointF(150, 50));
+    const QPointF cross = viewportPoint(QPointF(300, 100) + QPointF(8, 8));
+
+    QVERIFY(!passesNear(paint(), halfWay, isTargetColour));
+    QVERIFY(passesNear(paint(), cross, isTargetColour));
+
+    frame()->addShip(0, 0, 1, 0);
+    m_scene->bindFrame(frame());
+    const QImage image = paint();
+    QVERIFY(passesNear(image, halfWay, isTargetColour));
+    QVERIFY(passesNear(image, viewportPoint(QPointF(60, 20)), isTargetColour));
+    QVERIFY(passesNear(image, cross, isTargetColour));
+    // Fainter than the cross: the cross's strongest pixel outshines the line's.
+    int lineBlue = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        lineBlue = qMax(lineBlue, qBlue(image.pixel(halfWay.toPoint() + QPoint(0, dy))));
+    QVERIFY(lineBlue < 220);
+}
+
+void tst_MameScene::planDrawsOverShots()
+{
+    // A shot of the ship's own where the target's ring passes.
+    const QPointF ringPoint(100 + PlanPainter::targetRingRadius, 60);
+    frame()->addShot(int(ringPoint.x()), int(ringPoint.y()));
+    frame()->shots.last()->tracked = true;
+    frame()->shots.last()->owner = ShotObject::OwnerShip;
+    EnginePlan plan;
+    plan.target = QPointF(612, 572);
+    m_scene->takePlan(&plan, QPointF(512, 512));
+
+    const QImage image = paint();
+    QVERIFY(passesNear(image, viewportPoint(ringPoint), isTargetColour));
+    QCOMPARE(QColor(image.pixel(viewportPoint(ringPoint - QPointF(5, 0)).toPoint())),
+             QColor(Qt::green));
+}
+
+// The frames until the threat would reach the ship, in the view's font, upright,
+// up and to the right of the ring; written anew whenever they change.
+void tst_MameScene::threatFramesBesideTheRing_data()
+{
+    QTest::addColumn<int>("frames");
+
+    QTest::newRow("now") << 0;
+    QTest::newRow("one digit") << 7;
+    QTest::newRow("two digits") << 45;
+    QTest::newRow("four digits, past the counts laid out once") << 1234;
+    QTest::newRow("unchanged since the frame before") << 88888;
+}
+
+void tst_MameScene::threatFramesBesideTheRing()
+{
+    QFETCH(int, frames);
+
+    const QPointF threat(-200, -100);
+    const QPoint centre = viewportPoint(threat).toPoint();
+    const int ringPixels = int(PlanPainter::threatRingRadius / 2) + 2;
+    auto textArea = [&](const QImage &image) {
+        QRect area;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QPoint offset = QPoint(x, y) - centre;
+                if (QPoint::dotProduct(offset, offset) > ringPixels * ringPixels
+                    && isThreatColour(image.pixel(x, y)))
+                    area |= QRect(x, y, 1, 1);
+            }
+        }
+        return area;
+    };
+
+    EnginePlan plan;
+    plan.threat = QPointF(512, 512) + threat;
+    // A longer text first, so that what is drawn has to be the row's.
+    plan.threatFrames = 88888;
+    m_scene->takePlan(&plan, QPointF(512, 512));
+    paint();
+    plan.threatFrames = frames;
+    m_scene->takePlan(&plan, QPointF(512, 512));
+    const QRect area = textArea(paint());
+
+    QVERIFY(!area.isNull());
+    const QFontMetrics metrics(m_view->viewport()->font());
+    const QRect expected = metrics.tightBoundingRect(QString::number(frames));
+    QVERIFY2(qAbs(area.width() - expected.width()) <= 2,
+             qPrintable(QStringLiteral("%1 pixels wide").arg(area.width())));
+    QVERIFY2(qAbs(area.height() - expected.height()) <= 2,
+             qPrintable(QStringLiteral("%1 pixels high").arg(area.height())));
+    // Right of the ring's centre and above it: upright, not flipped with the scene.
+    QVERIFY(area.left() > centre.x() + ringPixels / 2);
+    QVERIFY(area.bottom() < centre.y() - ringPixels / 2);
+}
+
+void tst_MameScene::planHiddenIsKeptAndNullPlanForgets()
+{
+    EnginePlan plan;
+    plan.target = QPointF(612, 572);
+    plan.threat = QPointF(312, 412);
+    plan.threatFrames = 5;
+    m_scene->takePlan(&plan, QPointF(512, 512));
+    QVERIFY(!litArea(paint()).isNull());
+
+    // Off: nothing drawn, the plan kept for the status bar.
+    m_scene->setPlanShown(false);
+    QVERIFY(litArea(paint()).isNull());
+    QCOMPARE(m_scene->plan().target, std::optional<QPointF>(QPointF(100, 60)));
+    QCOMPARE(m_scene->plan().threatFrames, 5);
+    m_scene->setPlanShown(true);
+    QVERIFY(!litArea(paint()).isNull());
+
+    // An engine that shows nothing leaves nothing of the plan before.
+    m_scene->takePlan(nullptr, QPointF(512, 512));
+    QVERIFY(litArea(paint()).isNull());
+    QVERIFY(!m_scene->plan().target && !m_scene->plan().meetingPoint && !m_scene->plan().threat);
+    // Nor does a plan that holds nothing.
+    m_scene->takePlan(&plan, QPointF(512, 512));
+    m_scene->takePlan(std::make_unique<EnginePlan>().get(), QPointF(512, 512));
     QVERIFY(litArea(paint()).isNull());
 }
 
