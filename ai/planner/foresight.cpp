@@ -167,7 +167,8 @@ void Foresight::claimByShots(const World &world)
     }
 }
 
-void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse &course) const
+void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse &course,
+                     int lateFrames) const
 {
     int x = world.ship.x;
     int y = world.ship.y;
@@ -187,8 +188,15 @@ void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse 
                 course.jumps = true;
             turn = turnOfKeys(keys);
             thrust = keys & Protocol::KeyThrust;
+        } else if (k <= pending + lateFrames) {
+            // A late key byte leaves the one before in force.
+            const quint8 keys = pending == 0       ? world.keysInForce
+                : pending <= world.pendingKeyCount ? world.pendingKeys[pending - 1]
+                                                   : 0;
+            turn = turnOfKeys(keys);
+            thrust = keys & Protocol::KeyThrust;
         } else {
-            const int j = k - pending - 1;
+            const int j = k - pending - lateFrames - 1;
             if (j < manoeuvre.turnFrames) {
                 turn = manoeuvre.turn;
                 thrust = manoeuvre.thrustWhileTurning;

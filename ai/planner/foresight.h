@@ -57,8 +57,11 @@ public:
     // The objects' courses for the frames ahead of world; call once a frame.
     void prepare(const World &world);
 
-    // The ship's course over horizonFrames under the keys pending, then manoeuvre.
-    void plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse &course) const;
+    // The ship's course over horizonFrames under the keys pending, then manoeuvre;
+    // lateFrames more frames before it when the link delays the keys that much more
+    // than world.keyDelay (the byte before stays in force).
+    void plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse &course,
+              int lateFrames = 0) const;
 
     // The first hit on course from frame fromFrame on, each pair's reach widened by
     // marginHalfUnits (the test's half units) and by growthSixteenths / 16 more for

@@ -29,6 +29,9 @@ constexpr std::array<Margin, 3> clearanceMargins
           { safetyMarginHalfUnits / 2, safetyGrowthSixteenths / 2 },
           { 0, 0 } } };
 constexpr int clearanceLevels = int(clearanceMargins.size());
+// Whether a manoeuvre must stay clear when its keys act a frame later than the
+// link's delay says (a delay that wanders).
+constexpr bool lateKeysJudged = true;
 // A threat a shot can destroy is left to the gunnery while the hit is more than
 // this many frames after the keys act.
 constexpr int shootFirstFrames = 40;
@@ -49,6 +52,8 @@ constexpr int cruiseStandOffUnits = 1600;
 constexpr int cruiseAlignSteps = 16;
 constexpr double cruiseSpeedMax = 4.0;
 constexpr int cruiseThrustFrames = 2;
+// Whether to cruise while a saucer is about: its shots are aimed at the ship.
+constexpr bool cruiseWithSaucer = false;
 // With no asteroid left (between waves), a ship nearer than waitingEdgeUnits to a
 // line the next wave comes in on turns and moves towards the middle, up to
 // waitingSpeedMax units a frame.
@@ -162,7 +167,8 @@ void Pilot::cruise(const World &world, PilotDecision &decision)
         bestDx = Machine::acrossX(ship.x, Machine::widthUnits / 2);
         bestDy = Machine::acrossY(ship.y, Machine::heightUnits / 2);
         mayTurn = waitingTurnsToCentre && !saucer;
-    } else if (bestDistance <= cruiseStandOffUnits || speed >= cruiseSpeedMax) {
+    } else if (bestDistance <= cruiseStandOffUnits || speed >= cruiseSpeedMax
+               || (saucer && !cruiseWithSaucer)) {
         return;
     }
     // The heading when these keys act: the pending turns first.
@@ -254,7 +260,13 @@ PilotDecision Pilot::decide(const World &world)
             }
             return -1;
         }
-        return clearance(m_course);
+        const int level = clearance(m_course);
+        if (!lateKeysJudged || level <= bestLevel)
+            return level;
+        // A course that a key byte a frame late leads into a hit ranks a level
+        // lower, but stays clear.
+        m_foresight.plot(world, m, m_course, 1);
+        return std::max(1, std::min(level, clearance(m_course) + 1));
     };
     // The escape under way goes on while no other course is clearer: turns come
     // in steps of turnStepFrames, and one a frame shorter is not among them.
