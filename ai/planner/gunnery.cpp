@@ -54,8 +54,7 @@ void Gunnery::reset()
     m_firedLast = false;
     m_lastTargetId = 0;
     m_framesWithoutShot = 0;
-    m_lastDelay = -1;
-    m_wanderingDelay = 0;
+    m_wandering = false;
     m_targetCount = 0;
 }
 
@@ -227,13 +226,8 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     GunneryDecision decision;
     m_frame = world.frame;
     const int delay = std::clamp(world.keyDelay, 0, World::maxPendingKeys - 1);
-    // A delay that changes after it settled wanders; it is taken to go on doing so
-    // for a while.
-    if (delay != m_lastDelay && m_lastDelay >= 0 && world.frame > delaySettleFrames)
-        m_wanderingDelay = wanderingHoldFrames;
-    else if (m_wanderingDelay > 0)
-        --m_wanderingDelay;
-    m_lastDelay = delay;
+    // On a link whose delay wanders between two, the keys may act a frame late.
+    m_wandering = world.keyDelayLongest > world.keyDelayShortest;
     m_actFrame = world.frame + 1 + delay;
 
     for (Launch &l : m_launches) {
@@ -358,18 +352,13 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
             bool fire = aim.followUp ? t.followUps < maxFollowUps
                                      : (t.firable && (aim.sure || !fireOnlySure))
                     || (desperate && t.framesSeen >= 2);
-            // A link whose delay wanders may make the press act a frame late: the
-            // shot then leaves a frame later at the same heading, and must hit too.
-            // A press acting a frame early or late leaves at the same heading when the
-            // keys before it turn nothing (a byte held twice or passed over).
-            if (fire && m_wanderingDelay > 0) {
-                fire = turnOfKeys(m_keysBefore) == 0;
-                for (int early = -1; early <= 1 && fire; early += 2) {
-                    if (m_actFrame + early <= m_frame)
-                        continue;
-                    const Aim other = firstMet(m_actFrame + early, m_heading);
-                    fire = other.target == aim.target && (other.sure || other.followUp || desperate);
-                }
+            // On a link whose delay wanders the press may act a frame late, while the
+            // keys before it stay in force a frame longer and turn the ship once more:
+            // that shot must hit too.
+            if (fire && m_wandering) {
+                const Aim late = firstMet(m_actFrame + 1,
+                                          Machine::heading(m_heading + turnOfKeys(m_keysBefore)));
+                fire = late.target == aim.target && (late.sure || late.followUp || desperate);
             }
             if (fire) {
                 decision.fire = true;

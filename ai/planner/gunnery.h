@@ -60,10 +60,6 @@ public:
     // before the one claiming it.
     static constexpr int soonerFrames = 25;
     static constexpr bool fireOnlySure = true; // else a hit of the centre will do
-    // A key delay that changes after the first delaySettleFrames is taken to
-    // wander for wanderingHoldFrames: shots must then hit if they leave a frame late.
-    static constexpr int delaySettleFrames = 300;
-    static constexpr int wanderingHoldFrames = 3000;
     // Shots are spent on an object whose velocity is known to within this many
     // units a frame each way.
     static constexpr int maxVelocitySpread = 2;
@@ -167,8 +163,7 @@ private:
     int m_lastTargetId = 0; // the target turned towards last
     int m_framesWithoutShot = 0; // frames with targets and no press
     quint8 m_keysBefore = 0; // the key byte acting in m_actFrame - 1
-    int m_lastDelay = -1; // the world's key delay in the frame before
-    int m_wanderingDelay = 0; // frames the delay is still taken to wander
+    bool m_wandering = false; // the link's delay wanders between two
 };
 
 #endif // GUNNERY_H
