@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -319,24 +318,6 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
         }
     }
 
-    static const bool traceLaunches = qEnvironmentVariableIsSet("PLANNER_TRACE_LAUNCHES");
-    if (traceLaunches) {
-        for (int i = 0; i < world.objectCount; ++i) {
-            const WorldObject &o = world.objects[i];
-            if (o.kind != WorldObject::ShipShot || o.framesSeen != 3)
-                continue;
-            int match = 0;
-            long long nearest = 999;
-            for (const Launch &l : m_launches) {
-                if (l.frame == o.launchFrame)
-                    match = (l.track.vx == o.vx && l.track.vy == o.vy) ? 1 : 2;
-                if (std::abs(l.frame - o.launchFrame) < std::abs(nearest))
-                    nearest = l.frame - o.launchFrame;
-            }
-            fprintf(stderr, "L %lld launch %lld match %d nearest %lld v %d,%d vk %d\n", m_frame, o.launchFrame, match, nearest, o.vx, o.vy, o.velocityKnown);
-        }
-    }
-
     // Fire whenever the heading then hits something no shot in flight gets first,
     // or the pieces of what one does.
     const bool canFire = !m_firedLast && busySlots < Machine::shipShotSlots;
@@ -349,9 +330,9 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
             // Long without a shot (the frames keep an object's velocity open): the
             // best guess of its velocity will do.
             const bool desperate = m_framesWithoutShot >= desperateFrames;
-            bool fire = aim.followUp ? t.followUps < maxFollowUps
-                                     : (t.firable && (aim.sure || !fireOnlySure))
-                    || (desperate && t.framesSeen >= 2);
+            bool fire = aim.followUp
+                ? t.followUps < maxFollowUps
+                : (t.firable && (aim.sure || !fireOnlySure)) || (desperate && t.framesSeen >= 2);
             // On a link whose delay wanders the press may act a frame late, while the
             // keys before it stay in force a frame longer and turn the ship once more:
             // that shot must hit too.

@@ -54,7 +54,7 @@ public:
     // many frames after the break at most, meets one of its pieces: they start
     // there, at most 62 units apart, and drift at most 16 units a frame from its
     // course.
-    static constexpr int followUpFrames = 3;
+    static constexpr int followUpFrames = 5;
     static constexpr int maxFollowUps = 1;
     // A claimed target is aimed at again if a shot can get there this many frames
     // before the one claiming it.

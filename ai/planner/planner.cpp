@@ -3,9 +3,6 @@
 #include "ai/planner/machine.h"
 #include "protocol/protocol.h"
 
-#include <algorithm>
-#include <cstdio>
-
 namespace {
 
 QPointF beamPoint(double x, double y)
@@ -49,38 +46,6 @@ quint8 Planner::decide(const World &world)
     keys |= turnKey(pilot.overridesTurn ? pilot.turn : gunnery.turn);
     if (gunnery.fire)
         keys |= Protocol::KeyFire;
-
-    static const bool trace = qEnvironmentVariableIsSet("PLANNER_TRACE");
-    if (trace) {
-        int ast = 0, firable = 0, shots = 0, maxSpan = 0;
-        for (int i = 0; i < world.objectCount; ++i) {
-            const WorldObject &o = world.objects[i];
-            if (o.kind == WorldObject::Asteroid && !o.exploding) {
-                ++ast;
-                firable += o.velocityKnown;
-                maxSpan = std::max({ maxSpan, o.xSpan, o.ySpan });
-            }
-            shots += o.kind == WorldObject::ShipShot;
-        }
-        fprintf(stderr,
-                "T %lld d%d k%d h%d s%d sh%d/%d p%d v%.1f,%.1f ast%d fir%d span%d shots%d F%d t%d tg%d "
-                "mf%d ov%d th%d b%d c%d fu%d af%d\n",
-                world.frame, world.keyDelay, world.keyDelayKnown, world.ship.heading, world.ship.headingSpread,
-                world.ship.xSpan, world.ship.ySpan, world.ship.present, world.ship.vx,
-                world.ship.vy, ast, firable, maxSpan, shots, gunnery.fire, gunnery.turn,
-                gunnery.targetId, gunnery.meetingFrame, pilot.overridesTurn, pilot.thrust,
-                gunnery.busySlots, gunnery.canFire, gunnery.followUp, gunnery.shotFrames);
-    }
-
-    static const bool traceObjects = qEnvironmentVariableIsSet("PLANNER_TRACE_OBJECTS");
-    if (traceObjects) {
-        for (int i = 0; i < world.objectCount; ++i) {
-            const WorldObject &o = world.objects[i];
-            if (o.kind == WorldObject::Asteroid && !o.exploding)
-                fprintf(stderr, "O %lld id%d sz%d seen%d vk%d span%d,%d v%d,%d\n", world.frame,
-                        o.id, o.size, o.framesSeen, o.velocityKnown, o.xSpan, o.ySpan, o.vx, o.vy);
-        }
-    }
 
     m_plan = EnginePlan();
     if (const WorldObject *target = objectWithId(world, gunnery.targetId)) {
