@@ -72,6 +72,10 @@ private slots:
     void fireRule();
     void pendingTurns_data();
     void pendingTurns();
+    void followUps_data();
+    void followUps();
+    void wanderingDelay_data();
+    void wanderingDelay();
     void nothingWithoutAShip();
 };
 
@@ -235,6 +239,64 @@ void tst_Gunnery::pendingTurns()
                                         : 0;
     for (int i = 0; i < keyDelay; ++i)
         w.pendingKeys[i] = quint8(Protocol::KeyBase | turn);
+
+    Gunnery gunnery;
+    QTEST(gunnery.decide(w, PilotDecision()).fire, "fire");
+}
+
+void tst_Gunnery::followUps_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("fire");
+
+    // An asteroid coming at the ship, 1500 units off, and a shot fired two frames
+    // before hitting it in 12 frames: a shot now gets there after it breaks.
+    QTest::newRow("a large one: a second shot meets a piece where it breaks")
+        << Machine::largeAsteroid << true;
+    QTest::newRow("a medium one: the same") << Machine::mediumAsteroid << true;
+    QTest::newRow("a small one leaves no pieces: holds") << Machine::smallAsteroid << false;
+}
+
+void tst_Gunnery::followUps()
+{
+    QFETCH(int, size);
+
+    World w = scene();
+    add(w, WorldObject::Asteroid, 1, size, shipX + 1500, shipY, -20, 0);
+    add(w, WorldObject::ShipShot, 3, 0, shipX + 157 + 2 * 63, shipY, 63, 0);
+
+    Gunnery gunnery;
+    const GunneryDecision d = gunnery.decide(w, PilotDecision());
+    QTEST(d.fire, "fire");
+    if (d.fire) {
+        QVERIFY(d.followUp);
+        QCOMPARE(d.shotTargetId, 1);
+    }
+}
+
+void tst_Gunnery::wanderingDelay_data()
+{
+    QTest::addColumn<bool>("wandering");
+    QTest::addColumn<bool>("turnBefore"); // the keys in force before the press turn left
+    QTest::addColumn<bool>("fire");
+
+    // A small asteroid far off in line: a press acting a frame late leaves after
+    // the keys before it turned the ship 3 steps more, and misses.
+    QTest::newRow("steady link, a turn before: fires") << false << true << true;
+    QTest::newRow("wandering link, no turn before: fires") << true << false << true;
+    QTest::newRow("wandering link, a turn before: holds") << true << true << false;
+}
+
+void tst_Gunnery::wanderingDelay()
+{
+    QFETCH(bool, wandering);
+    QFETCH(bool, turnBefore);
+
+    World w = scene(0);
+    add(w, WorldObject::Asteroid, 1, Machine::smallAsteroid, atX(0, 2500), atY(0, 2500));
+    w.keyDelayShortest = 0;
+    w.keyDelayLongest = wandering ? 1 : 0;
+    w.keysInForce = quint8(Protocol::KeyBase | (turnBefore ? Protocol::KeyLeft : 0));
 
     Gunnery gunnery;
     QTEST(gunnery.decide(w, PilotDecision()).fire, "fire");

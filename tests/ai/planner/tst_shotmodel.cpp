@@ -68,6 +68,7 @@ void tst_ShotModel::meeting_data()
     QTest::addColumn<int>("bodyYSpan");
     QTest::addColumn<int>("bodyVx");
     QTest::addColumn<int>("bodyVy");
+    QTest::addColumn<int>("growth");
     QTest::addColumn<int>("frame");
     QTest::addColumn<int>("sureFrame");
 
@@ -76,40 +77,48 @@ void tst_ShotModel::meeting_data()
     const int l = Machine::largeAsteroid;
     // Shot x after frame k: 1157 + 63 k from a ship at rest at x 1000, heading 0.
     QTest::newRow("head-on: delta -843 + 73 k first within -86 at k 11")
-        << 1000 << 3000 << 0 << 0 << s << 2000 << 3000 << 0 << -10 << 0 << 11 << 11;
+        << 1000 << 3000 << 0 << 0 << s << 2000 << 3000 << 0 << -10 << 0 << 0 << 11 << 11;
     QTest::newRow("crossing: at k 11 the shot is 74 short in y, at 12 43")
-        << 4000 << 1000 << 0 << 64 << m << 3740 << 2000 << 0 << 20 << 0 << 12 << 12;
+        << 4000 << 1000 << 0 << 64 << m << 3740 << 2000 << 0 << 20 << 0 << 0 << 12 << 12;
     QTest::newRow("the corner cut: at k 5 dx = dy = 112, inside the box, outside the octagon")
-        << 1000 << 1000 << 0 << 32 << l << 1562 << 1562 << 0 << 0 << 0 << 6 << 6;
+        << 1000 << 1000 << 0 << 32 << l << 1562 << 1562 << 0 << 0 << 0 << 0 << 6 << 6;
     QTest::newRow("across the wrap: 8157, then 28 is 272 short, 91 hits")
-        << 8000 << 3000 << 0 << 0 << l << 300 << 3000 << 0 << 0 << 0 << 2 << 2;
+        << 8000 << 3000 << 0 << 0 << l << 300 << 3000 << 0 << 0 << 0 << 0 << 2 << 2;
     QTest::newRow("no hit across the edge")
-        << 8180 << 1000 << 0 << 64 << s << 20 << 1500 << 0 << 0 << 0 << -1 << -1;
+        << 8180 << 1000 << 0 << 64 << s << 20 << 1500 << 0 << 0 << 0 << 0 << -1 << -1;
     QTest::newRow("passes at dy = R above")
-        << 1000 << 3000 << 0 << 0 << s << 1787 << 2915 << 0 << 0 << 0 << 10 << 10;
+        << 1000 << 3000 << 0 << 0 << s << 1787 << 2915 << 0 << 0 << 0 << 0 << 10 << 10;
     QTest::newRow("passes at dy = R + 1 above: a miss")
-        << 1000 << 3000 << 0 << 0 << s << 1787 << 2913 << 0 << 0 << 0 << -1 << -1;
+        << 1000 << 3000 << 0 << 0 << s << 1787 << 2913 << 0 << 0 << 0 << 0 << -1 << -1;
     QTest::newRow("passes at dy = R below")
-        << 1000 << 3000 << 0 << 0 << s << 1787 << 3086 << 0 << 0 << 0 << 10 << 10;
+        << 1000 << 3000 << 0 << 0 << s << 1787 << 3086 << 0 << 0 << 0 << 0 << 10 << 10;
     QTest::newRow("passes at dy = R + 1 below: a miss")
-        << 1000 << 3000 << 0 << 0 << s << 1787 << 3087 << 0 << 0 << 0 << -1 << -1;
+        << 1000 << 3000 << 0 << 0 << s << 1787 << 3087 << 0 << 0 << 0 << 0 << -1 << -1;
     QTest::newRow("a span reaching R + 1: the centre hits, not surely")
-        << 1000 << 3000 << 0 << 0 << s << 1787 << 2913 << 4 << 0 << 0 << 10 << -1;
+        << 1000 << 3000 << 0 << 0 << s << 1787 << 2913 << 4 << 0 << 0 << 0 << 10 << -1;
     QTest::newRow("a span within R: sure")
-        << 1000 << 3000 << 0 << 0 << s << 1787 << 2915 << 2 << 0 << 0 << 10 << 10;
+        << 1000 << 3000 << 0 << 0 << s << 1787 << 2915 << 2 << 0 << 0 << 0 << 10 << 10;
     QTest::newRow("the ship moving: 1177 + 83 k")
-        << 1000 << 3000 << 20 << 0 << s << 2000 << 3000 << 0 << 0 << 0 << 9 << 9;
+        << 1000 << 3000 << 20 << 0 << s << 2000 << 3000 << 0 << 0 << 0 << 0 << 9 << 9;
     QTest::newRow("the ship fast: clamped to 111")
-        << 1000 << 3000 << 60 << 0 << s << 3000 << 3000 << 0 << 0 << 0 << 16 << 16;
+        << 1000 << 3000 << 60 << 0 << s << 3000 << 3000 << 0 << 0 << 0 << 0 << 16 << 16;
     // 60 units short of the body at k: delta -123 a frame before, a miss.
     QTest::newRow("meets in the last tested frame")
-        << 1000 << 3000 << 0 << 0 << s << 1157 + 63 * 67 + 60 << 3000 << 0 << 0 << 0 << 67 << 67;
+        << 1000 << 3000 << 0 << 0 << s << 1157 + 63 * 67 + 60 << 3000 << 0 << 0 << 0 << 0 << 67
+        << 67;
     QTest::newRow("expires a frame before it would meet")
-        << 1000 << 3000 << 0 << 0 << s << 1157 + 63 * 68 + 60 << 3000 << 0 << 0 << 0 << -1 << -1;
+        << 1000 << 3000 << 0 << 0 << s << 1157 + 63 * 68 + 60 << 3000 << 0 << 0 << 0 << 0 << -1
+        << -1;
     QTest::newRow("a body running away: -1843 + 32 k first within -86 at k 55")
-        << 1000 << 3000 << 0 << 0 << s << 3000 << 3000 << 0 << 31 << 0 << 55 << 55;
+        << 1000 << 3000 << 0 << 0 << s << 3000 << 3000 << 0 << 31 << 0 << 0 << 55 << 55;
+    // Velocities known to within a unit a frame: at k 10 the difference may be 10
+    // units more either way, past R.
+    QTest::newRow("at dy = R, the velocity open by one: not sure")
+        << 1000 << 3000 << 0 << 0 << s << 1787 << 2915 << 0 << 0 << 0 << 1 << 10 << -1;
+    QTest::newRow("at dy = R - 10, the velocity open by one: sure from k 10")
+        << 1000 << 3000 << 0 << 0 << s << 1787 << 2925 << 0 << 0 << 0 << 1 << 10 << 10;
     QTest::newRow("a body met round the wrap of y")
-        << 4000 << 5500 << 0 << 64 << m << 4000 << 500 << 0 << 0 << -10 << 12 << 12;
+        << 4000 << 5500 << 0 << 64 << m << 4000 << 500 << 0 << 0 << -10 << 0 << 12 << 12;
 }
 
 void tst_ShotModel::meeting()
@@ -124,12 +133,13 @@ void tst_ShotModel::meeting()
     QFETCH(int, bodyYSpan);
     QFETCH(int, bodyVx);
     QFETCH(int, bodyVy);
+    QFETCH(int, growth);
 
     const Track shot = ShotModel::launched(shipX, shipY, 0, 0, shipVx, 0, heading);
     const Track body { bodyX, bodyY, 0, bodyYSpan, bodyVx, bodyVy };
     const int reach = Machine::reach(Machine::Mover::Shot, Machine::asteroidBody(size));
     const ShotModel::Meeting meeting
-        = ShotModel::meet(shot, body, reach, Machine::shotTestedFrames);
+        = ShotModel::meet(shot, body, reach, Machine::shotTestedFrames, growth);
     QTEST(meeting.frame, "frame");
     QTEST(meeting.sureFrame, "sureFrame");
 }
