@@ -133,6 +133,7 @@ private:
     std::array<DelayHypothesis, maxKeyDelay + 1> m_delays;
     int m_delay = 0;
     int m_headingDelay = 0; // whose heading the World gives
+    Headings m_headingsBefore; // its belief in the frame before
 
     // The ship: its motion since it appeared, and the whole velocity it had before
     // this frame's thrust (what a shot fired in this frame takes), bounds.
