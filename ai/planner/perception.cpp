@@ -108,6 +108,26 @@ void arcOf(const Headings &h, int &middle, int &spread)
     spread = arcLength / 2;
 }
 
+// The direction table's lowest and highest components over the headings h; the
+// whole range when h is empty.
+void directionBounds(const Headings &h, int &xLow, int &xHigh, int &yLow, int &yHigh)
+{
+    xLow = yLow = Machine::directionScale;
+    xHigh = yHigh = -Machine::directionScale;
+    for (int a = 0; a < Machine::headingSteps; ++a) {
+        if (!h[a])
+            continue;
+        xLow = std::min(xLow, Machine::directionX(a));
+        xHigh = std::max(xHigh, Machine::directionX(a));
+        yLow = std::min(yLow, Machine::directionY(a));
+        yHigh = std::max(yHigh, Machine::directionY(a));
+    }
+    if (xLow > xHigh) {
+        xLow = yLow = -Machine::directionScale;
+        xHigh = yHigh = Machine::directionScale;
+    }
+}
+
 } // namespace
 
 const Headings &Perception::outlineHeadings(int outline)
@@ -264,23 +284,20 @@ void Perception::updateShip(int frameGap)
             m_shipWholeYLow = Machine::wholeOf(beforeY.velocityLow);
             m_shipWholeYHigh = Machine::wholeOf(beforeY.velocityHigh);
             // Thrust takes the heading after the frame's turn: the one drawn.
-            const Headings &h = m_delays[m_headingDelay].headings;
-            int xLow = Machine::directionScale, xHigh = -Machine::directionScale;
-            int yLow = Machine::directionScale, yHigh = -Machine::directionScale;
-            for (int a = 0; a < Machine::headingSteps; ++a) {
-                if (!h[a])
-                    continue;
-                xLow = std::min(xLow, Machine::directionX(a));
-                xHigh = std::max(xHigh, Machine::directionX(a));
-                yLow = std::min(yLow, Machine::directionY(a));
-                yHigh = std::max(yHigh, Machine::directionY(a));
-            }
-            if (xLow > xHigh) {
-                xLow = yLow = -Machine::directionScale;
-                xHigh = yHigh = Machine::directionScale;
-            }
+            // For a frame the link lost, the headings between the last frame's and
+            // this one's: the turns in between are not drawn.
+            const Headings &now = m_delays[m_headingDelay].headings;
+            const Headings between = frameGap > 1 ? now | m_headingsBefore : now;
             for (long long m = f - frameGap + 1; m <= f; ++m) {
-                const bool thrust = actingKeys(m, m_headingDelay) & Protocol::KeyThrust;
+                int xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
+                directionBounds(m == f ? now : between, xLow, xHigh, yLow, yHigh);
+                // On a link whose delay changes, either delay's keys may have acted.
+                const bool early = actingKeys(m, m_world.keyDelayShortest) & Protocol::KeyThrust;
+                const bool late = actingKeys(m, m_world.keyDelayLongest) & Protocol::KeyThrust;
+                const bool on = actingKeys(m, m_headingDelay) & Protocol::KeyThrust;
+                const ShipMotion::Thrust thrust = early != late ? ShipMotion::Thrust::Maybe
+                    : on                                        ? ShipMotion::Thrust::On
+                                                                : ShipMotion::Thrust::Off;
                 m_motion.step(thrust, xLow, xHigh, yLow, yHigh, m == f, ux, uy);
             }
         }
@@ -337,6 +354,7 @@ void Perception::updateHeadings(int frameGap)
     // The belief of the delay in use before this frame: where a delay the frames
     // contradict starts again from, as if the link's delay had just changed to it.
     const Headings inUse = m_delays[m_headingDelay].headings;
+    m_headingsBefore = inUse;
     for (int d = 0; d <= maxKeyDelay; ++d) {
         DelayHypothesis &hypothesis = m_delays[d];
         hypothesis.headings = turned(hypothesis.headings, frameGap, d);

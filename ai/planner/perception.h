@@ -32,7 +32,10 @@ public:
     Perception() { reset(); }
     void reset();
     // The frame datagram, frameGap frames after the one before; tracked false when
-    // nothing of the frame before continues in it.
+    // nothing of the frame before continues in it. A datagram that is no display
+    // list (no buffer jump in word 0) leaves a world without objects or ship, and
+    // every object's following ends; a list cut short or overfull gives what fits
+    // (DecodedFrame's capacities). The heading and the key delay carry on.
     void observe(const QByteArray &datagram, int frameGap, bool tracked);
     // The key byte answered to the frame observed last.
     void keysSent(quint8 keyByte);
@@ -130,6 +133,7 @@ private:
     std::array<DelayHypothesis, maxKeyDelay + 1> m_delays;
     int m_delay = 0;
     int m_headingDelay = 0; // whose heading the World gives
+    Headings m_headingsBefore; // its belief in the frame before
 
     // The ship: its motion since it appeared, and the whole velocity it had before
     // this frame's thrust (what a shot fired in this frame takes), bounds.

@@ -60,31 +60,47 @@ void ShipMotion::appear(int unitsX, int unitsY)
     m_seenFrames[0] = 0;
 }
 
-void ShipMotion::move(Axis &axis, bool even, bool thrust, int directionLow, int directionHigh)
+ShipMotion::Slice ShipMotion::thrustedSlice(Slice s, int directionLow, int directionHigh)
+{
+    s.velocityLow = Machine::thrusted(s.velocityLow, directionLow);
+    s.velocityHigh = Machine::thrusted(s.velocityHigh, directionHigh);
+    return s;
+}
+
+ShipMotion::Slice ShipMotion::slowedSlice(Slice s)
+{
+    // Friction takes more past each whole unit, so it is not monotonic: the lowest
+    // may come from the first whole unit above the low end, the highest from just
+    // below the last one under the high end.
+    const int low = s.velocityLow;
+    const int high = s.velocityHigh;
+    int newLow = Machine::slowed(low);
+    int newHigh = Machine::slowed(high);
+    const int above = floorTo(low, Machine::velocityFraction) + Machine::velocityFraction;
+    if (above <= high)
+        newLow = std::min(newLow, Machine::slowed(above));
+    const int below = floorTo(high, Machine::velocityFraction) - 1;
+    if (below >= low)
+        newHigh = std::max(newHigh, Machine::slowed(below));
+    s.velocityLow = std::min(newLow, newHigh);
+    s.velocityHigh = std::max(newLow, newHigh);
+    return s;
+}
+
+void ShipMotion::move(Axis &axis, bool even, Thrust thrust, int directionLow, int directionHigh)
 {
     for (int i = 0; i < axis.count; ++i) {
         Slice &s = axis.slices[i];
         if (even) {
-            if (thrust) {
-                s.velocityLow = Machine::thrusted(s.velocityLow, directionLow);
-                s.velocityHigh = Machine::thrusted(s.velocityHigh, directionHigh);
+            if (thrust == Thrust::On) {
+                s = thrustedSlice(s, directionLow, directionHigh);
+            } else if (thrust == Thrust::Off) {
+                s = slowedSlice(s);
             } else {
-                // Friction takes more past each whole unit, so it is not monotonic:
-                // the lowest may come from the first whole unit above the low end,
-                // the highest from just below the last one under the high end.
-                const int low = s.velocityLow;
-                const int high = s.velocityHigh;
-                int newLow = Machine::slowed(low);
-                int newHigh = Machine::slowed(high);
-                const int above
-                    = floorTo(low, Machine::velocityFraction) + Machine::velocityFraction;
-                if (above <= high)
-                    newLow = std::min(newLow, Machine::slowed(above));
-                const int below = floorTo(high, Machine::velocityFraction) - 1;
-                if (below >= low)
-                    newHigh = std::max(newHigh, Machine::slowed(below));
-                s.velocityLow = std::min(newLow, newHigh);
-                s.velocityHigh = std::max(newLow, newHigh);
+                const Slice on = thrustedSlice(s, directionLow, directionHigh);
+                const Slice off = slowedSlice(s);
+                s.velocityLow = std::min(on.velocityLow, off.velocityLow);
+                s.velocityHigh = std::max(on.velocityHigh, off.velocityHigh);
             }
         }
         s.positionLow += Machine::wholeOf(s.velocityLow);
@@ -163,7 +179,7 @@ void ShipMotion::restart(Axis &axis, int from, long long fromFrame, int now, int
           (moved + beamUnits) * Machine::velocityFraction / dt, now);
 }
 
-void ShipMotion::step(bool thrust, int directionXLow, int directionXHigh, int directionYLow,
+void ShipMotion::step(Thrust thrust, int directionXLow, int directionXHigh, int directionYLow,
                       int directionYHigh, bool drawn, int unitsX, int unitsY)
 {
     ++m_frame;

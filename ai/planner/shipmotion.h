@@ -28,10 +28,19 @@ public:
     // The ship drawn in a frame after it was not: at rest but for an unknown
     // fraction (the machine clears only the whole parts), in its beam unit.
     void appear(int unitsX, int unitsY);
+    // Whether the keys thrust in a frame; Maybe when the link's delay is not one
+    // value (the thrusting and the coasting ship both followed, each slice taking
+    // in both).
+    enum class Thrust {
+        Off,
+        On,
+        Maybe
+    };
+
     // One frame of the machine with the keys' thrust, the direction's components
     // (their lowest and highest over the headings the ship may have) and, when
     // drawn, its beam unit: drawn false for a frame the link lost.
-    void step(bool thrust, int directionXLow, int directionXHigh, int directionYLow,
+    void step(Thrust thrust, int directionXLow, int directionXHigh, int directionYLow,
               int directionYHigh, bool drawn, int unitsX, int unitsY);
 
     // The phase the frames agree with best.
@@ -62,7 +71,9 @@ private:
 
     static Bounds bounds(const Axis &axis);
     static void start(Axis &axis, int velocityLow, int velocityHigh, int units);
-    static void move(Axis &axis, bool even, bool thrust, int directionLow, int directionHigh);
+    static Slice thrustedSlice(Slice s, int directionLow, int directionHigh);
+    static Slice slowedSlice(Slice s);
+    static void move(Axis &axis, bool even, Thrust thrust, int directionLow, int directionHigh);
     static bool narrow(Axis &axis, int units, int size);
     static void split(Axis &axis);
     void restart(Axis &axis, int from, long long fromFrame, int now, int size) const;

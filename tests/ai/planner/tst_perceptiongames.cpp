@@ -17,6 +17,7 @@ class tst_PerceptionGames : public QObject
 private slots:
     void keyDelaySettles_data();
     void keyDelaySettles();
+    void nextFrameForeseen_data();
     void nextFrameForeseen();
 };
 
@@ -145,8 +146,26 @@ void tst_PerceptionGames::keyDelaySettles()
     QVERIFY2(varyingWrong < mostlyWrong, qPrintable(QString::number(varyingWrong)));
 }
 
+void tst_PerceptionGames::nextFrameForeseen_data()
+{
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<double>("jitter");
+    QTest::addColumn<double>("keysLost");
+    QTest::addColumn<double>("framesLost");
+    QTest::newRow("clean link") << 0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("key delay 2") << 2 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("jitter 0.05") << 0 << 0.05 << 0.0 << 0.0;
+    QTest::newRow("5 % of key bytes lost") << 0 << 0.0 << 0.05 << 0.0;
+    QTest::newRow("5 % of frames lost") << 0 << 0.0 << 0.0 << 0.05;
+}
+
 void tst_PerceptionGames::nextFrameForeseen()
 {
+    QFETCH(int, delay);
+    QFETCH(double, jitter);
+    QFETCH(double, keysLost);
+    QFETCH(double, framesLost);
+
     // What the world says of an object whose velocity it knows, moved one frame,
     // is where the next frame draws it: the beam units from the lowest to the
     // highest place it may be in. For the ship, whose velocity thrust changes by up
@@ -162,15 +181,20 @@ void tst_PerceptionGames::nextFrameForeseen()
             <= high - low + AxisTrack::beamUnits - 1;
     };
     for (int seed = 1; seed <= 5; ++seed) {
-        LateGame game(seed, 0);
+        LateGame game(seed, delay, { jitter, keysLost, framesLost });
         RandomKeys keys(seed);
         Perception perception;
         std::vector<Foreseen> foreseen;
         int kept = 0;
         int missed = 0;
-        for (int frame = 0; frame < 3000; ++frame) {
-            perception.observe(game.step(), 1, true);
+        for (int frame = 0; frame < 3000;) {
+            int gap = 1;
+            const QByteArray &datagram = game.step(gap);
+            perception.observe(datagram, gap, true);
+            frame += gap;
             const World &w = perception.world();
+            if (gap > 1)
+                foreseen.clear(); // foreseen for the frame the link lost
             if (w.lives == 0 && frame > firstShipFrame)
                 break; // game over: the stand-in moves nothing any more
             for (const Foreseen &f : foreseen) {
