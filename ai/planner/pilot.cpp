@@ -5,6 +5,7 @@
 #include "protocol/protocol.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -29,8 +30,8 @@ constexpr std::array<Margin, 3> clearanceMargins
           { safetyMarginHalfUnits / 2, safetyGrowthSixteenths / 2 },
           { 0, 0 } } };
 constexpr int clearanceLevels = int(clearanceMargins.size());
-// Whether a manoeuvre must stay clear when its keys act a frame later than the
-// link's delay says (a delay that wanders).
+// Whether a course that leads into a hit when the keys act a frame later than the
+// link's delay says (a delay that wanders) ranks a level lower.
 constexpr bool lateKeysJudged = true;
 // A threat a shot can destroy is left to the gunnery while the hit is more than
 // this many frames after the keys act.
@@ -103,6 +104,7 @@ Pilot::Pilot()
             }
         }
     }
+    Q_ASSERT(n == manoeuvreCount);
     std::stable_sort(m_manoeuvres.begin(), m_manoeuvres.begin() + n,
                      [](const Manoeuvre &a, const Manoeuvre &b) { return cost(a) < cost(b); });
 }

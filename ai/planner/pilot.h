@@ -32,10 +32,14 @@ struct PilotDecision
     bool escaping = false;
 };
 
-// Foresees the first hit on the ship with nothing pressed; if there is one, asks
-// the gunnery to shoot it when a shot has the time, or else takes the cheapest
-// manoeuvre (a turn, then thrust) whose course stays clear, and jumps into
-// hyperspace only when no manoeuvre clears it and the hit comes next.
+// Foresees the first hit on the ship with nothing pressed (Foresight). If there is
+// one, it asks the gunnery to shoot it when a shot has the time; else it takes the
+// course clear by the widest margin, coasting or the cheapest manoeuvre (a turn,
+// with thrust held through it or not, then thrust), goes on with the escape under
+// way while nothing is clearer, delays a hit it cannot clear, and jumps into
+// hyperspace only when nothing clears it and the hit comes next. With nothing near
+// it thrusts a little towards the nearest asteroid, and between waves it leaves
+// the lines the next wave comes in on.
 class Pilot
 {
 public:
@@ -55,7 +59,7 @@ private:
 
     // Thrust of 9 lengths after turns of 0 to 14 steps of 3 frames each way, with
     // thrust held through the turn or not.
-    static constexpr int manoeuvreCount = (1 + 14 * 2 * 2) * 9;
+    static constexpr int manoeuvreCount = (1 + 14 * 2 * 2) * 9; // as the knobs give them
 
     Foresight m_foresight;
     ShipCourse m_course;

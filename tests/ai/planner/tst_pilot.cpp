@@ -17,6 +17,8 @@ class tst_Pilot : public QObject
 private slots:
     void escape_data();
     void escape();
+    void betweenWaves_data();
+    void betweenWaves();
 };
 
 void tst_Pilot::escape_data()
@@ -103,6 +105,61 @@ void tst_Pilot::escape()
     ShipCourse course;
     foresight.plot(w, decision.escape, course);
     QVERIFY(!foresight.firstHit(course, 0));
+}
+
+// With no asteroid left the next wave comes in on the lines x = 0 and y = 0: a ship
+// near one leaves it towards the middle, turning only when no saucer needs the
+// gunnery's turns.
+void tst_Pilot::betweenWaves_data()
+{
+    QTest::addColumn<QList<WorldObject>>("objects");
+    QTest::addColumn<QPoint>("ship");
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<bool>("thrust");
+    QTest::addColumn<bool>("overridesTurn"); // false: the turn left to the gunnery
+    QTest::addColumn<bool>("turns");
+
+    const QList<WorldObject> none;
+    const WorldObject saucer = object(WorldObject::Saucer, 1, 3000, 2000, 16, 0);
+    const WorldObject asteroidLeft = asteroid(Machine::largeAsteroid, 3000, 2000, 8, 8);
+    const QPoint nearLeft(300, shipY);
+    // Thrust along the heading holds it still.
+    QTest::newRow("near the left line, towards the middle: thrust")
+        << none << nearLeft << 0 << true << true << false;
+    QTest::newRow("near the left line, heading away: turn")
+        << none << nearLeft << 128 << false << true << true;
+    QTest::newRow("near the right side of the line: thrust the other way")
+        << none << QPoint(Machine::widthUnits - 300, shipY) << 128 << true << true << false;
+    QTest::newRow("near the bottom line, heading up: thrust")
+        << none << QPoint(shipX, 200) << 64 << true << true << false;
+    QTest::newRow("in the middle: nothing")
+        << none << QPoint(shipX, shipY) << 128 << false << false << false;
+    QTest::newRow("a saucer about: the gunnery keeps the turn")
+        << QList { saucer } << nearLeft << 128 << false << false << false;
+    QTest::newRow("an asteroid left: no turn")
+        << QList { asteroidLeft } << nearLeft << 128 << false << false << false;
+}
+
+void tst_Pilot::betweenWaves()
+{
+    QFETCH(QList<WorldObject>, objects);
+    QFETCH(QPoint, ship);
+    QFETCH(int, heading);
+    QFETCH(bool, thrust);
+    QFETCH(bool, overridesTurn);
+    QFETCH(bool, turns);
+
+    World w = world(objects);
+    w.ship.x = ship.x();
+    w.ship.y = ship.y();
+    w.ship.heading = heading;
+    Pilot pilot;
+    const PilotDecision decision = pilot.decide(w);
+    QVERIFY(!decision.threatened);
+    QVERIFY(!decision.hyperspace);
+    QCOMPARE(decision.thrust, thrust);
+    QCOMPARE(decision.overridesTurn, overridesTurn);
+    QCOMPARE(decision.turn != 0, turns);
 }
 
 QTEST_APPLESS_MAIN(tst_Pilot)
