@@ -254,8 +254,12 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     m_shipX = Machine::wrappedX(world.ship.x + delay * m_shipVx);
     m_shipY = Machine::wrappedY(world.ship.y + delay * m_shipVy);
     m_shipXSpan = world.ship.xSpan;
-    // A moving ship's whole velocity, which its shots take, may be one off.
-    m_shipVelocitySpread = 0;
+    // The ship's whole velocity, which its shots take, may be one off when its
+    // estimate straddles a whole unit.
+    const ShipState &ship = world.ship;
+    const bool straddles = floorOf(ship.vx - ship.vxSpread) != floorOf(ship.vx + ship.vxSpread)
+        || floorOf(ship.vy - ship.vySpread) != floorOf(ship.vy + ship.vySpread);
+    m_shipVelocitySpread = countShipVelocitySpread && straddles ? 1 : 0;
     m_shipYSpan = world.ship.ySpan;
 
     buildTargets(world);

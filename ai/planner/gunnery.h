@@ -66,6 +66,9 @@ public:
     // Frames with targets but no shot after which one is spent on an object whose
     // velocity the frames leave open, at its best guess.
     static constexpr int desperateFrames = 60;
+    // Widen the hit test by a unit a frame when the ship's whole velocity is in
+    // doubt: it left too few hits sure to be worth it.
+    static constexpr bool countShipVelocitySpread = false;
     // Claims this few frames apart are taken for one shot's, seen twice.
     static constexpr int sameShotFrames = 1;
 
