@@ -229,10 +229,26 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     m_wandering = world.keyDelayLongest > world.keyDelayShortest;
     m_actFrame = world.frame + 1 + delay;
 
+    // A press acts a frame late at most on a wandering link.
+    const int lateFrames = m_wandering ? 1 : 0;
     for (Launch &l : m_launches) {
         if (l.active
             && (m_frame > l.hitFrame + 1 || m_frame > l.frame + Machine::shotLifeMaxFrames))
             l.active = false;
+        // A press the frames show no shot for made none: its key byte was lost, or
+        // passed over or held once more as the link's delay moved. Its target is
+        // free again.
+        if (l.active && dropUnseenLaunches && m_wandering && m_frame > l.frame + lateFrames) {
+            bool seen = false;
+            for (int i = 0; i < world.objectCount && !seen; ++i) {
+                const WorldObject &o = world.objects[i];
+                seen = o.kind == WorldObject::ShipShot
+                    && ((o.launchFrame >= l.frame && o.launchFrame <= l.frame + lateFrames)
+                        || (o.launchFrame < 0 && o.framesSeen <= m_frame - l.frame + 1));
+            }
+            if (!seen)
+                l.active = false;
+        }
     }
 
     if (!world.ship.present) {
@@ -312,7 +328,8 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
         bool shown = false;
         for (int i = 0; i < world.objectCount && !shown; ++i) {
             const WorldObject &o = world.objects[i];
-            shown = o.kind == WorldObject::ShipShot && o.launchFrame == l.frame && o.velocityKnown;
+            shown = o.kind == WorldObject::ShipShot && o.launchFrame >= l.frame
+                && o.launchFrame <= l.frame + lateFrames && o.velocityKnown;
         }
         if (shown)
             continue;

@@ -69,6 +69,8 @@ public:
     // Widen the hit test by a unit a frame when the ship's whole velocity is in
     // doubt: it left too few hits sure to be worth it.
     static constexpr bool countShipVelocitySpread = false;
+    // A press the frames show no shot for gives its target up.
+    static constexpr bool dropUnseenLaunches = true;
     // Claims this few frames apart are taken for one shot's, seen twice.
     static constexpr int sameShotFrames = 1;
 

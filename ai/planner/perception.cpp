@@ -38,6 +38,7 @@ constexpr double delayVariesLeast = 4;
 constexpr double wanderMoveShare = 0.05;
 constexpr double wanderWrongPressShare = 0.05;
 constexpr double wanderHeadingShare = 0.25;
+constexpr double wanderTieShare = 0.999; // as likely as the likeliest
 // Weights below this are none: the belief's headings stay a set.
 constexpr double wanderNegligible = 1e-6;
 
@@ -827,7 +828,7 @@ void Perception::shotFired(long long frame, bool fired)
         if (contradicted)
             m_delays[d].contradict();
         if (contradicted && m_wandering && (d == m_wanderShortest || d == m_wanderShortest + 1))
-            wanderPress(d - m_wanderShortest, false);
+            wanderPress(d - m_wanderShortest);
         if (fired || (edge && telling))
             ++m_delays[d].seen;
     }
@@ -1002,10 +1003,18 @@ void Perception::fillWorld()
             m_wanderScratch[h] = m_wander[0][h] + m_wander[1][Machine::heading(h - turn)];
             most = std::max(most, m_wanderScratch[h]);
         }
-        Headings likely;
+        // The likeliest heading (the middle of those as likely), and how far the
+        // others of some weight lie from it: the middle of two alternatives a turn
+        // apart would be neither.
+        Headings likeliest;
         for (int h = 0; h < Machine::headingSteps; ++h)
-            likely[h] = most > 0 && m_wanderScratch[h] >= wanderHeadingShare * most;
-        arcOf(likely, middle, spread);
+            likeliest[h] = most > 0 && m_wanderScratch[h] >= wanderTieShare * most;
+        arcOf(likeliest, middle, spread);
+        for (int h = 0; h < Machine::headingSteps; ++h) {
+            if (most > 0 && m_wanderScratch[h] >= wanderHeadingShare * most)
+                spread
+                    = std::max(spread, std::abs(Machine::across(middle, h, Machine::headingSteps)));
+        }
     } else {
         arcOf(m_delays[m_headingDelay].headings, middle, spread);
     }
@@ -1083,10 +1092,8 @@ void Perception::wanderOutline(const Headings &drawn)
         wanderNormalise();
 }
 
-void Perception::wanderPress(int delay, bool consistent)
+void Perception::wanderPress(int delay)
 {
-    if (consistent)
-        return;
     for (double &w : m_wander[delay])
         w *= wanderWrongPressShare;
     wanderNormalise();

@@ -107,7 +107,7 @@ private:
     // narrowed by the outline, the presses' shots and the shots' paths.
     void wanderTurn(int frameGap);
     void wanderOutline(const Headings &drawn);
-    void wanderPress(int delay, bool consistent);
+    void wanderPress(int delay); // a shot came, or failed to, against this delay
     void wanderPath(const Headings *paths); // per delay, the headings now
     void wanderStart(const Headings &shorter, const Headings &longer);
     void wanderNormalise();

@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 // The planner's perception: what it makes of display lists, against the machine's
 // figures. Lists are built word by word, or drawn by the stand-in from a scene the
@@ -25,6 +27,8 @@ private slots:
     void outlineStandsForHeadings();
     void headingKeptInsideOutline_data();
     void headingKeptInsideOutline();
+    void headingOnWanderingLink_data();
+    void headingOnWanderingLink();
     void headingFromShotPath_data();
     void headingFromShotPath();
     void shotOwner_data();
@@ -324,6 +328,83 @@ void tst_Perception::headingKeptInsideOutline()
                                 .arg(expected)));
         QVERIFY(w.ship.headingSpread <= 3);
     }
+}
+
+void tst_Perception::headingOnWanderingLink_data()
+{
+    QTest::addColumn<int>("linkSeed"); // when the delay moves
+    QTest::addColumn<int>("turnFrames"); // frames turning left, then as many not
+    QTest::addColumn<int>("fireEvery"); // frames between presses
+
+    QTest::newRow("turning in bursts") << 1 << 6 << 9;
+    QTest::newRow("long turns, few shots") << 2 << 20 << 23;
+    QTest::newRow("short turns, many shots") << 3 << 3 << 4;
+}
+
+void tst_Perception::headingOnWanderingLink()
+{
+    QFETCH(int, linkSeed);
+    QFETCH(int, turnFrames);
+    QFETCH(int, fireEvery);
+
+    // A link whose delay moves between 0 and 1 frame, one frame in twenty: going
+    // up, a key byte acts twice; going down, one never acts. The heading believed
+    // then must hold the ship's within its spread, the spread open only while the
+    // frames leave it open.
+    constexpr int frames = 3000;
+    constexpr int settledFrame = 600; // the wandering seen by then
+    constexpr double moveShare = 0.05;
+    std::mt19937 random { std::uint32_t(linkSeed) };
+    std::bernoulli_distribution moves(moveShare);
+    Game game = quietGame();
+    Perception perception;
+    DisplayListWriter writer;
+    QByteArray datagram(Protocol::datagramSize, '\0');
+    std::vector<quint8> answered;
+    int delay = 0;
+    int outside = 0;
+    int counted = 0;
+    int exact = 0;
+    const auto turnOf
+        = [](quint8 keys) { return keys & Protocol::KeyLeft ? Machine::turnStepsPerFrame : 0; };
+    for (int f = 0; f < frames; ++f) {
+        if (moves(random))
+            delay = 1 - delay;
+        const int from = f - 1 - delay;
+        game.step(from >= 0 ? answered[size_t(from)] : quint8(Protocol::KeyBase));
+        writer.write(game, reinterpret_cast<std::uint8_t *>(datagram.data()));
+        perception.observe(datagram, 1, true);
+        const World &w = perception.world();
+        if (f >= settledFrame && w.ship.present) {
+            QCOMPARE(w.keyDelayShortest, 0);
+            QCOMPARE(w.keyDelayLongest, 1);
+            // The heading as the shorter delay has it: the longer one has the byte
+            // answered last but one still to act.
+            int heading = game.shipHeading();
+            if (delay == 1 && f >= 1)
+                heading += turnOf(answered[size_t(f - 1)]);
+            const int off = std::abs(
+                Machine::across(w.ship.heading, Machine::heading(heading), Machine::headingSteps));
+            ++counted;
+            outside += off > w.ship.headingSpread;
+            exact += off == 0 && w.ship.headingSpread == 0;
+        }
+        quint8 keys = Protocol::KeyBase;
+        if (f % (2 * turnFrames) < turnFrames)
+            keys |= Protocol::KeyLeft;
+        if (f % fireEvery == 0)
+            keys |= Protocol::KeyFire;
+        answered.push_back(keys);
+        perception.keysSent(keys);
+    }
+    QVERIFY(counted > frames / 2);
+    // A heading of little weight is left out of the spread: the ship is there now
+    // and then (about one frame in thirty), far less often than the steady
+    // delays' beliefs miss it (one in four).
+    QVERIFY2(outside * 10 < counted,
+             qPrintable(QStringLiteral("%1 of %2 frames outside").arg(outside).arg(counted)));
+    QVERIFY2(exact * 2 > counted,
+             qPrintable(QStringLiteral("%1 of %2 frames exact").arg(exact).arg(counted)));
 }
 
 void tst_Perception::headingFromShotPath_data()
