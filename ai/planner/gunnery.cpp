@@ -227,7 +227,11 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     const int delay = std::clamp(world.keyDelay, 0, World::maxPendingKeys - 1);
     // On a link whose delay wanders between two, the keys may act a frame late.
     m_wandering = world.keyDelayLongest > world.keyDelayShortest;
-    m_actFrame = world.frame + 1 + delay;
+    // The longer delay likely in force now: the press acts a frame later, with the
+    // same heading (the keys before it have all acted either way).
+    m_late = m_wandering && useLongerDelay && world.longerDelayShare > lateShare;
+    const int lead = delay + (m_late ? 1 : 0); // frames the ship moves till the keys act
+    m_actFrame = world.frame + 1 + lead;
 
     // A press acts a frame late at most on a wandering link.
     const int lateFrames = m_wandering ? 1 : 0;
@@ -267,8 +271,8 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
                                                                : world.keysInForce;
     m_shipVx = floorOf(world.ship.vx);
     m_shipVy = floorOf(world.ship.vy);
-    m_shipX = Machine::wrappedX(world.ship.x + delay * m_shipVx);
-    m_shipY = Machine::wrappedY(world.ship.y + delay * m_shipVy);
+    m_shipX = Machine::wrappedX(world.ship.x + lead * m_shipVx);
+    m_shipY = Machine::wrappedY(world.ship.y + lead * m_shipVy);
     m_shipXSpan = world.ship.xSpan;
     // The ship's whole velocity, which its shots take, may be one off when its
     // estimate straddles a whole unit.
@@ -295,7 +299,7 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
             continue;
         // Its slot is still taken when the keys answered now act; it is free from
         // the frame after its hit, or two after its last drawn one.
-        bool busy = o.lifeLeftMax >= delay;
+        bool busy = o.lifeLeftMax >= lead;
         qint64 freed = m_frame + o.lifeLeftMax + 2;
         if (o.velocityKnown) {
             const Track shot { o.x, o.y, o.xSpan, o.ySpan, o.vx, o.vy };
@@ -357,9 +361,14 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
             // On a link whose delay wanders the press may act a frame late, while the
             // keys before it stay in force a frame longer and turn the ship once more:
             // that shot must hit too.
+            // With the longer delay in force, the press may act a frame early while
+            // the keys before it never act, their turn left out.
             if (fire && m_wandering) {
-                const Aim late = firstMet(m_actFrame + 1,
-                                          Machine::heading(m_heading + turnOfKeys(m_keysBefore)));
+                const Aim late = m_late
+                    ? firstMet(m_actFrame - 1,
+                               Machine::heading(m_heading - turnOfKeys(m_keysBefore)))
+                    : firstMet(m_actFrame + 1,
+                               Machine::heading(m_heading + turnOfKeys(m_keysBefore)));
                 fire = late.target == aim.target && (late.sure || late.followUp || desperate);
             }
             if (fire) {

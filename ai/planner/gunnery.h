@@ -69,6 +69,10 @@ public:
     // Widen the hit test by a unit a frame when the ship's whole velocity is in
     // doubt: it left too few hits sure to be worth it.
     static constexpr bool countShipVelocitySpread = false;
+    // On a wandering link, plan for the longer delay when the belief gives it more
+    // than this share.
+    static constexpr bool useLongerDelay = true;
+    static constexpr double lateShare = 0.5;
     // A press the frames show no shot for gives its target up.
     static constexpr bool dropUnseenLaunches = true;
     // Claims this few frames apart are taken for one shot's, seen twice.
@@ -169,6 +173,7 @@ private:
     int m_framesWithoutShot = 0; // frames with targets and no press
     quint8 m_keysBefore = 0; // the key byte acting in m_actFrame - 1
     bool m_wandering = false; // the link's delay wanders between two
+    bool m_late = false; // planned for the longer of the two
 };
 
 #endif // GUNNERY_H

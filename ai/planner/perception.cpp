@@ -998,6 +998,9 @@ void Perception::fillWorld()
         // The heading as the shorter delay has it: under the longer one the key
         // byte that acts next has acted under the shorter already.
         const int turn = turnSteps(f + 1, m_wanderShortest + 1);
+        w.longerDelayShare = 0;
+        for (double weight : m_wander[1])
+            w.longerDelayShare += weight;
         double most = 0;
         for (int h = 0; h < Machine::headingSteps; ++h) {
             m_wanderScratch[h] = m_wander[0][h] + m_wander[1][Machine::heading(h - turn)];
@@ -1017,6 +1020,7 @@ void Perception::fillWorld()
         }
     } else {
         arcOf(m_delays[m_headingDelay].headings, middle, spread);
+        w.longerDelayShare = 0;
     }
     w.ship.heading = middle;
     w.ship.headingSpread = spread;

@@ -122,6 +122,12 @@ struct World
     // On a steady link both are keyDelay.
     int keyDelayShortest = 0;
     int keyDelayLongest = 0;
+    // On such a link, how likely the longer delay is in force now, 0 to 1 (the
+    // frames tell it by when a press's shot comes and when a turn shows); 0 on a
+    // steady link. The heading and the pending keys are the shorter delay's still:
+    // under the longer, the byte that acts next has acted already under the
+    // shorter, and the keys after it act a frame later.
+    double longerDelayShare = 0;
     // The key byte that acted in this frame (0 before any): whether fire was held in
     // it tells whether a press in the next byte to act makes a shot.
     quint8 keysInForce = 0;
