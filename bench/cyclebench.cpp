@@ -1,8 +1,10 @@
 // Benchmarks of the per-frame cycle in process, without the network: decoding,
 // ship-relative coordinates, tracking, the frame swap and the decision engine
 // (the default engine's seven steps, and the planner engine beside it), on frame
-// sequences recorded from arcade-sim and on the fullest lists the display-list
-// format allows. Counts heap allocations per frame as well.
+// sequences recorded from arcade-sim, on the fullest lists the display-list
+// format allows, and on scenes of play built here (the ship boxed in, the fullest
+// lists the machine makes), these timed frame by frame for the slowest. Counts heap
+// allocations per frame as well.
 
 #include "ai/aicpu.h"
 #include "ai/engine.h"
