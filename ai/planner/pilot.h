@@ -73,7 +73,6 @@ private:
     int clearance(const ShipCourse &course) const;
     void remember(const World &world, const PilotDecision &decision);
 
-
     Foresight m_foresight;
     ShipCourse m_course;
     std::array<Manoeuvre, manoeuvreCount> m_manoeuvres;
