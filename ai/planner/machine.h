@@ -213,7 +213,6 @@ inline constexpr int saucerSpeed = 16;
 inline constexpr int saucerFireIntervalFrames = 40;
 inline constexpr int smallSaucerPoints = 1000;
 inline constexpr int largeSaucerPoints = 200;
-inline constexpr int smallSaucerFromScore = 30000; // every saucer small from here
 
 // The ship.
 inline constexpr int shipStartX = 4192;
@@ -227,9 +226,11 @@ inline constexpr int shipSpeedWholeMin = -64;
 constexpr int thrusted(int velocity256, int t)
 {
     const int v = velocity256 + 2 * t;
+    // A whole part that would reach +64 becomes 63 + 255/256; one that would drop
+    // below -64 becomes -64 + 1/256 (exactly -64 stays).
     constexpr int top = (shipSpeedWholeMax + 1) * velocityFraction - 1;
-    constexpr int lowest = shipSpeedWholeMin * velocityFraction + 1;
-    return v > top ? top : v < lowest ? lowest : v;
+    constexpr int bottom = shipSpeedWholeMin * velocityFraction;
+    return v > top ? top : v < bottom ? bottom + 1 : v;
 }
 // Friction on even frames without thrust, each axis on its own.
 constexpr int slowed(int velocity256)
