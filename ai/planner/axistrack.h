@@ -54,37 +54,34 @@ public:
         m_seeded = m_count > 0;
     }
 
-    // What a frame no velocity fits any more tells: that the velocity changed since
-    // the last frame (the saucer's course), or only that the frames before are not
-    // to be trusted (two objects taken for each other).
-    enum Change {
-        VelocityChanged,
-        HistoryDoubtful
-    };
-
     // The beam unit's lowest position, wrapped, seen in frame. False when no velocity
     // fits the frames any more: the axis starts again, from its last two frames or
     // from this one alone.
-    bool observe(int units, long long frame, Change change = HistoryDoubtful)
+    bool observe(int units, long long frame)
     {
-        const int dt = int(frame - m_firstFrame);
-        const int u = unwrapped(units, frame);
+        int u = unwrapped(units, frame);
         bool fitted = true;
         if (!m_seeded) {
-            seed(u, dt);
+            seed(u, int(frame - m_firstFrame));
         } else {
-            narrow(u, dt);
+            narrow(u, int(frame - m_firstFrame));
             if (m_count == 0) {
+                // Again from the last two frames: the older ones are what no
+                // velocity fits (a course changed, two objects taken for each
+                // other, or a fragment whose first frame is off its line). An axis
+                // started from this frame alone would take whatever lies nearest
+                // its last place next, as often a sibling fragment close behind as
+                // its own object.
                 fitted = false;
-                if (change == VelocityChanged) {
-                    const int last = m_last;
-                    const long long lastFrame = m_lastFrame;
-                    start(last, lastFrame, m_size, m_speeds);
-                    seed(u, int(frame - m_firstFrame));
-                } else {
-                    start(u, frame, m_size, m_speeds);
-                }
+                start(m_last, m_lastFrame, m_size, m_speeds);
+                u = unwrapped(units, frame);
+                seed(u, int(frame - m_firstFrame));
             }
+        }
+        if (m_seeded && m_count == 0) {
+            // No velocity fits even two frames: from this one alone.
+            fitted = false;
+            start(u, frame, m_size, m_speeds);
         }
         m_last = u;
         m_lastFrame = frame;

@@ -435,10 +435,8 @@ bool Perception::fits(const Track &track, int unitsX, int unitsY, int slack,
 void Perception::follow(Track &track, int unitsX, int unitsY)
 {
     const long long f = m_world.frame;
-    const AxisTrack::Change change = track.kind == WorldObject::Saucer ? AxisTrack::VelocityChanged
-                                                                       : AxisTrack::HistoryDoubtful;
-    track.x.observe(unitsX, f, change);
-    track.y.observe(unitsY, f, change);
+    track.x.observe(unitsX, f);
+    track.y.observe(unitsY, f);
     track.lastBeamX = unitsX;
     track.lastBeamY = unitsY;
     ++track.framesSeen;
@@ -477,6 +475,7 @@ void Perception::matchBodies()
 {
     const long long f = m_world.frame;
     std::array<bool, DecodedFrame::maxAsteroids> used {};
+    int forks = 0;
 
     // Followed asteroids, those whose velocity the frames narrowed first: their
     // foresight is the sharpest. Among each group the closest pair goes first, so
@@ -505,6 +504,8 @@ void Perception::matchBodies()
             if (t.matched || used[m_pairs[p].body])
                 continue;
             used[m_pairs[p].body] = true;
+            if (pass == 1 && forks < int(m_forks.size()))
+                m_forks[forks++] = t;
             const DecodedFrame::Body &b = m_decoded.bodies[m_pairs[p].body];
             follow(t, unitsOfX(b.beamX), unitsOfY(b.beamY));
         }
@@ -557,6 +558,35 @@ void Perception::matchBodies()
         if (used[i])
             continue;
         const DecodedFrame::Body &b = m_decoded.bodies[i];
+        // An asteroid seen in one frame only fits any body within its speed; it
+        // took the nearest, and two fragments on one course a frame's move apart
+        // leave the one behind nearest the front one's last place. The front one
+        // is then this body: it continues the track as it was before, as a track
+        // of its own, so that its velocity is known from the next frame on
+        // instead of being taken from a new first frame again and again.
+        const int ux = unitsOfX(b.beamX);
+        const int uy = unitsOfY(b.beamY);
+        Track *fork = nullptr;
+        for (int k = 0; k < forks && !b.debris; ++k) {
+            long long distance = 0;
+            if (m_forks[k].active && m_forks[k].size == b.size
+                && fits(m_forks[k], ux, uy, trackSlack, distance)) {
+                fork = &m_forks[k];
+                break;
+            }
+        }
+        if (fork) {
+            Track *t = newTrack(WorldObject::Asteroid, b.size);
+            if (!t)
+                break;
+            const int id = t->id;
+            *t = *fork;
+            t->id = id;
+            fork->active = false; // one fork each
+            used[i] = true;
+            follow(*t, ux, uy);
+            continue;
+        }
         Track *t = newTrack(WorldObject::Asteroid, b.debris ? 0 : b.size);
         if (!t)
             break;

@@ -122,6 +122,9 @@ private:
         int body;
     };
     std::array<Pair, World::maxObjects * DecodedFrame::maxAsteroids> m_pairs {};
+    // The tracks as they were before the matching gave them a body, those seen in a
+    // single frame: what a body left over may continue.
+    std::array<Track, 8> m_forks {};
     int m_nextId = 1;
 
     // The key bytes answered to each frame, and the frame they were answered to.

@@ -19,6 +19,8 @@ class tst_Perception : public QObject
 private slots:
     void velocityFromBeamRun_data();
     void velocityFromBeamRun();
+    void fragmentCloseBehind_data();
+    void fragmentCloseBehind();
     void outlineStandsForHeadings_data();
     void outlineStandsForHeadings();
     void headingKeptInsideOutline_data();
@@ -177,6 +179,71 @@ void tst_Perception::velocityFromBeamRun()
     // 24 frames cross a beam unit at least twice at 6 units a frame.
     QVERIFY2(o.xSpan < 7 && o.ySpan < 7,
              qPrintable(QStringLiteral("spans %1, %2").arg(o.xSpan).arg(o.ySpan)));
+}
+
+void tst_Perception::fragmentCloseBehind_data()
+{
+    QTest::addColumn<int>("vx"); // units per frame, both fragments
+    QTest::addColumn<int>("vy");
+    QTest::addColumn<int>("behindX"); // the one behind: the front one's place a
+    QTest::addColumn<int>("behindY"); // frame before, off by this, units
+
+    // Two small fragments of one asteroid on nearly one course, the one behind
+    // drawn first where the front one was a frame before: seen once, the front
+    // one's track fits both and takes the nearer.
+    QTest::newRow("fast, down and left") << -28 << -24 << 0 << 0;
+    QTest::newRow("fast, up and right") << 25 << -28 << 5 << -3;
+    QTest::newRow("slow, up") << 6 << 16 << 0 << 0;
+    QTest::newRow("fastest") << 31 << 31 << 3 << 2;
+}
+
+void tst_Perception::fragmentCloseBehind()
+{
+    QFETCH(int, vx);
+    QFETCH(int, vy);
+    QFETCH(int, behindX);
+    QFETCH(int, behindY);
+
+    constexpr int frames = 16;
+    const int x = 4000;
+    const int y = 3000;
+    Perception perception;
+    int frontId = 0;
+    for (int n = 0; n < frames; ++n) {
+        const int fx = x + vx * n;
+        const int fy = y + vy * n;
+        DisplayListBuilder list;
+        if (n > 0)
+            list.asteroid(beamXOf(fx - vx + behindX), beamYOf(fy - vy + behindY), 14);
+        list.asteroid(beamXOf(fx), beamYOf(fy), 14).halt();
+        perception.observe(list.datagram(quint8(n)), 1, true);
+        const World &w = perception.world();
+        QCOMPARE(w.objectCount, n > 0 ? 2 : 1);
+        const WorldObject *front = nullptr;
+        for (int i = 0; i < w.objectCount; ++i) {
+            const WorldObject &o = w.objects[i];
+            if (within(fx, o.x, o.xSpan, Machine::widthUnits)
+                && within(fy, o.y, o.ySpan, Machine::heightUnits)
+                && (!front || o.xSpan + o.ySpan < front->xSpan + front->ySpan))
+                front = &o;
+        }
+        QVERIFY2(front, qPrintable(QStringLiteral("frame %1: the front one lost").arg(n)));
+        // A new track for it at most once, in the frame the one behind appears.
+        if (n >= 2)
+            QVERIFY2(front->id == frontId,
+                     qPrintable(QStringLiteral("frame %1: id %2, before %3")
+                                    .arg(n)
+                                    .arg(front->id)
+                                    .arg(frontId)));
+        frontId = front->id;
+    }
+    const World &w = perception.world();
+    for (int i = 0; i < w.objectCount; ++i) {
+        const WorldObject &o = w.objects[i];
+        QVERIFY2(o.velocityKnown, qPrintable(QStringLiteral("id %1").arg(o.id)));
+        QCOMPARE(o.vx, vx);
+        QCOMPARE(o.vy, vy);
+    }
 }
 
 void tst_Perception::outlineStandsForHeadings_data()
