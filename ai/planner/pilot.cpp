@@ -47,9 +47,9 @@ constexpr int hyperspaceLeadFrames = 2;
 constexpr double hyperspaceRiskyFailure = 0.15;
 constexpr int hyperspaceRiskyLeadFrames = 1;
 // ... and stays on it rather than jump when the hit foreseen needs the objects
-// nearer than the middles of their spans by this much (half units): the
+// nearer than the middles of their spans (by this much more, half units): the
 // estimates' pessimism, not a likely hit.
-constexpr int hyperspaceLikelyInsideHalfUnits = 8;
+constexpr int hyperspaceLikelyInsideHalfUnits = 0;
 constexpr bool hyperspaceWeighsFailure = true;
 // With nothing near, thrust a little towards the nearest asteroid while it is
 // farther than cruiseStandOffUnits, the heading points within cruiseAlignSteps of

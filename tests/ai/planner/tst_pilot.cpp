@@ -165,8 +165,9 @@ void tst_Pilot::hyperspace_data()
     // From the left at 64 units a frame: within 85 units of the ship in frame 2 or 3.
     const WorldObject inTwo = object(saucerShot, 0, -200, 0, 64, 0);
     const WorldObject inThree = object(saucerShot, 0, -264, 0, 64, 0);
-    // 80 to 87 units above the ship's line: a hit only from the span's low end.
-    WorldObject grazing = object(saucerShot, 0, -200, 80, 64, 0);
+    // 84 to 91 units above the ship's line, in frame 2 beside it: a hit only from
+    // the span's low end.
+    WorldObject grazing = object(saucerShot, 0, -136, 84, 64, 0);
     grazing.ySpan = 7;
 
     QTest::newRow("hit in three frames, safe jump: now") << inThree << safe << true;
