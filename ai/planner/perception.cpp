@@ -31,6 +31,16 @@ constexpr double delayVariesRatio = 4;
 constexpr double delayVariesMargin = 2;
 constexpr double delayVariesLeast = 4;
 
+// A link whose delay wanders: the share of frames it is taken to move in (going
+// up, a key byte acts twice; going down, one never acts), how much weight a delay
+// keeps when a press's shot comes or fails to come against it, and the share of
+// the likeliest heading's weight a heading needs to count in the World's belief.
+constexpr double wanderMoveShare = 0.05;
+constexpr double wanderWrongPressShare = 0.05;
+constexpr double wanderHeadingShare = 0.25;
+// Weights below this are none: the belief's headings stay a set.
+constexpr double wanderNegligible = 1e-6;
+
 // How far a frame's beam unit may miss the interval a track foresees before the
 // object is taken for another, units per axis. Whole-unit motion makes the foresight
 // exact; the slack keeps a track through an odd frame.
@@ -191,6 +201,8 @@ void Perception::reset()
     }
     m_delay = 0;
     m_headingDelay = 0;
+    m_wandering = false;
+    m_wanderShortest = 0;
     m_motion = ShipMotion();
     m_shipWasAlive = false;
     m_previousShipShots = 0;
@@ -351,6 +363,21 @@ Perception::Headings Perception::turned(Headings headings, int frameGap, int del
 
 void Perception::updateHeadings(int frameGap)
 {
+    // The two delays' weights, from the beliefs of the frame before when the link
+    // has only now been seen to wander.
+    const int shortest = m_world.keyDelayShortest;
+    if (m_world.keyDelayLongest != shortest + 1) {
+        m_wandering = false;
+    } else {
+        if (!m_wandering || m_wanderShortest != shortest) {
+            m_wanderShortest = shortest;
+            wanderStart(m_delays[shortest].headings, m_delays[shortest + 1].headings);
+            m_wandering = true;
+        }
+        wanderTurn(frameGap);
+        if (m_decoded.ship && m_decoded.shipOutline >= 0)
+            wanderOutline(outlineHeadings(m_decoded.shipOutline));
+    }
     // The belief of the delay in use before this frame: where a delay the frames
     // contradict starts again from, as if the link's delay had just changed to it.
     const Headings inUse = m_delays[m_headingDelay].headings;
@@ -609,9 +636,7 @@ bool Perception::launchedByShip(int unitsX, int unitsY, int *velocitiesX, int &c
     const int wholeX = m_shipWholeXLow + (m_shipWholeXHigh - m_shipWholeXLow) / 2;
     const int wholeY = m_shipWholeYLow + (m_shipWholeYHigh - m_shipWholeYLow) / 2;
 
-    // The headings before this frame's turn.
-    const Headings &now = m_delays[m_headingDelay].headings;
-    const Headings before = rotated(now, -turnSteps(m_world.frame, m_headingDelay));
+    const Headings before = headingsBeforeTurn();
     const int top = AxisTrack::beamUnits - 1;
     if (int(before.count()) <= launchHeadingsTried) {
         bool found = false;
@@ -798,11 +823,11 @@ void Perception::shotFired(long long frame, bool fired)
     for (int d = 0; d <= maxKeyDelay; ++d) {
         const bool edge = (actingKeys(frame, d) & Protocol::KeyFire)
             && !(actingKeys(frame - 1, d) & Protocol::KeyFire);
-        if (fired && !edge) {
+        const bool contradicted = (fired && !edge) || (!fired && edge && telling);
+        if (contradicted)
             m_delays[d].contradict();
-        } else if (!fired && edge && telling) {
-            m_delays[d].contradict();
-        }
+        if (contradicted && m_wandering && (d == m_wanderShortest || d == m_wanderShortest + 1))
+            wanderPress(d - m_wanderShortest, false);
         if (fired || (edge && telling))
             ++m_delays[d].seen;
     }
@@ -827,6 +852,7 @@ void Perception::readShotHeadings()
         }
         if (launched.none())
             continue;
+        std::array<Headings, 2> paths;
         for (int d = 0; d <= maxKeyDelay; ++d) {
             // The heading at the launch, turned as the keys say since: the launch
             // frame's own turn came after the shot.
@@ -835,6 +861,8 @@ void Perception::readShotHeadings()
                 if (m_aliveFrames[m & historyMask] == m && m_shipAlive[m & historyMask])
                     h = rotated(h, turnSteps(m, d));
             }
+            if (d == m_wanderShortest || d == m_wanderShortest + 1)
+                paths[d - m_wanderShortest] = h;
             DelayHypothesis &hypothesis = m_delays[d];
             const Headings kept = hypothesis.headings & h;
             ++hypothesis.seen;
@@ -845,6 +873,8 @@ void Perception::readShotHeadings()
                 hypothesis.headings = kept;
             }
         }
+        if (m_wandering)
+            wanderPath(paths.data());
     }
 }
 
@@ -962,12 +992,139 @@ void Perception::fillWorld()
 
     int middle = 0;
     int spread = 0;
-    arcOf(m_delays[m_headingDelay].headings, middle, spread);
+    if (m_wandering && w.keyDelayShortest == m_wanderShortest
+        && w.keyDelayLongest == m_wanderShortest + 1) {
+        // The heading as the shorter delay has it: under the longer one the key
+        // byte that acts next has acted under the shorter already.
+        const int turn = turnSteps(f + 1, m_wanderShortest + 1);
+        double most = 0;
+        for (int h = 0; h < Machine::headingSteps; ++h) {
+            m_wanderScratch[h] = m_wander[0][h] + m_wander[1][Machine::heading(h - turn)];
+            most = std::max(most, m_wanderScratch[h]);
+        }
+        Headings likely;
+        for (int h = 0; h < Machine::headingSteps; ++h)
+            likely[h] = most > 0 && m_wanderScratch[h] >= wanderHeadingShare * most;
+        arcOf(likely, middle, spread);
+    } else {
+        arcOf(m_delays[m_headingDelay].headings, middle, spread);
+    }
     w.ship.heading = middle;
     w.ship.headingSpread = spread;
 
-    w.keysInForce = actingKeys(f, m_delay);
-    w.pendingKeyCount = std::min(m_delay, World::maxPendingKeys);
+    // The keys as keyDelay has them: on a wandering link the shorter delay's.
+    w.keysInForce = actingKeys(f, w.keyDelay);
+    w.pendingKeyCount = std::min(w.keyDelay, World::maxPendingKeys);
     for (int i = 0; i < w.pendingKeyCount; ++i)
-        w.pendingKeys[i] = actingKeys(f + 1 + i, m_delay);
+        w.pendingKeys[i] = actingKeys(f + 1 + i, w.keyDelay);
+}
+
+Perception::Headings Perception::headingsBeforeTurn() const
+{
+    const long long f = m_world.frame;
+    if (!m_wandering)
+        return rotated(m_delays[m_headingDelay].headings, -turnSteps(f, m_headingDelay));
+    Headings before;
+    for (int d = 0; d < 2; ++d) {
+        Headings h;
+        for (int a = 0; a < Machine::headingSteps; ++a)
+            h[a] = m_wander[d][a] > 0;
+        before |= rotated(h, -turnSteps(f, m_wanderShortest + d));
+    }
+    return before;
+}
+
+void Perception::wanderStart(const Headings &shorter, const Headings &longer)
+{
+    for (int d = 0; d < 2; ++d) {
+        const Headings &h = d == 0 ? shorter : longer;
+        const double each = h.none() ? 0 : 1.0 / double(h.count());
+        for (int a = 0; a < Machine::headingSteps; ++a)
+            m_wander[d][a] = h[a] ? each : 0;
+    }
+    wanderNormalise();
+}
+
+void Perception::wanderTurn(int frameGap)
+{
+    const long long f = m_world.frame;
+    for (long long m = f - frameGap + 1; m <= f; ++m) {
+        const bool alive = m_shipAlive[m & historyMask];
+        for (int d = 0; d < 2; ++d) {
+            // Into delay d: staying at it, or moved from the other.
+            const int steps = alive ? turnSteps(m, m_wanderShortest + d) : 0;
+            const HeadingWeights &same = m_wander[d];
+            const HeadingWeights &other = m_wander[1 - d];
+            HeadingWeights &next = d == 0 ? m_wanderScratch : m_wanderTurned;
+            for (int a = 0; a < Machine::headingSteps; ++a) {
+                const int from = Machine::heading(a - steps);
+                next[a] = (1 - wanderMoveShare) * same[from] + wanderMoveShare * other[from];
+            }
+        }
+        m_wander[0] = m_wanderScratch;
+        m_wander[1] = m_wanderTurned;
+    }
+    wanderNormalise();
+}
+
+void Perception::wanderOutline(const Headings &drawn)
+{
+    double total = 0;
+    for (int d = 0; d < 2; ++d) {
+        for (int a = 0; a < Machine::headingSteps; ++a) {
+            if (!drawn[a])
+                m_wander[d][a] = 0;
+            total += m_wander[d][a];
+        }
+    }
+    if (total <= 0)
+        wanderStart(drawn, drawn); // no weight left where the ship is drawn
+    else
+        wanderNormalise();
+}
+
+void Perception::wanderPress(int delay, bool consistent)
+{
+    if (consistent)
+        return;
+    for (double &w : m_wander[delay])
+        w *= wanderWrongPressShare;
+    wanderNormalise();
+}
+
+void Perception::wanderPath(const Headings *paths)
+{
+    double total = 0;
+    for (int d = 0; d < 2; ++d) {
+        for (int a = 0; a < Machine::headingSteps; ++a) {
+            if (!paths[d][a])
+                m_wander[d][a] = 0;
+            total += m_wander[d][a];
+        }
+    }
+    if (total <= 0)
+        wanderStart(paths[0], paths[1]);
+    else
+        wanderNormalise();
+}
+
+void Perception::wanderNormalise()
+{
+    double total = 0;
+    for (const HeadingWeights &weights : m_wander) {
+        for (double w : weights)
+            total += w;
+    }
+    if (total <= 0) {
+        m_wander[0].fill(0.5 / Machine::headingSteps);
+        m_wander[1].fill(0.5 / Machine::headingSteps);
+        return;
+    }
+    for (HeadingWeights &weights : m_wander) {
+        for (double &w : weights) {
+            w /= total;
+            if (w < wanderNegligible)
+                w = 0;
+        }
+    }
 }

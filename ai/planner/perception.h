@@ -101,6 +101,19 @@ private:
     void chooseKeyDelay();
     void fillWorld();
 
+    // On a link whose delay wanders between two, the heading with the delay in
+    // force: a weight for each heading and each of the two delays, moved by the
+    // keys each delay makes act, passed between the two as the delay moves, and
+    // narrowed by the outline, the presses' shots and the shots' paths.
+    void wanderTurn(int frameGap);
+    void wanderOutline(const Headings &drawn);
+    void wanderPress(int delay, bool consistent);
+    void wanderPath(const Headings *paths); // per delay, the headings now
+    void wanderStart(const Headings &shorter, const Headings &longer);
+    void wanderNormalise();
+    // The headings before this frame's turn the ship may have had.
+    Headings headingsBeforeTurn() const;
+
     Track *newTrack(WorldObject::Kind kind, int size);
     void startAxes(Track &track, int unitsX, int unitsY);
     bool fits(const Track &track, int unitsX, int unitsY, int slack, long long &distance) const;
@@ -132,6 +145,13 @@ private:
     std::array<long long, keyHistory> m_keyFrames {};
     std::array<bool, keyHistory> m_shipAlive {}; // drawn whole in the frame
     std::array<long long, keyHistory> m_aliveFrames {};
+
+    using HeadingWeights = std::array<double, 256>;
+    bool m_wandering = false; // the delay wandered in the frame before
+    int m_wanderShortest = 0; // the shorter of the two
+    std::array<HeadingWeights, 2> m_wander {}; // the shorter delay in force, the longer
+    HeadingWeights m_wanderScratch {};
+    HeadingWeights m_wanderTurned {};
 
     std::array<DelayHypothesis, maxKeyDelay + 1> m_delays;
     int m_delay = 0;
