@@ -38,9 +38,12 @@ struct PilotDecision
 // course clear by the widest margin, coasting or the cheapest manoeuvre (a turn,
 // with thrust held through it or not, then thrust), goes on with the escape under
 // way while nothing is clearer, delays a hit it cannot clear, and jumps into
-// hyperspace only when nothing clears it and the hit comes next. With nothing near
-// it thrusts a little towards the nearest asteroid, and between waves it leaves
-// the lines the next wave comes in on.
+// hyperspace only when nothing clears it and the hit is a frame or two away,
+// pressing again until the ship is gone; when a jump would often fail (few
+// asteroids) it waits a frame longer, and does not jump for a hit that only the
+// ends of the estimates' spans allow. With nothing near it thrusts a little
+// towards the nearest asteroid, and between waves it leaves the lines the next
+// wave comes in on.
 class Pilot
 {
 public:
