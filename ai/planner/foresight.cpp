@@ -227,7 +227,7 @@ void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse 
 }
 
 ForeseenHit Foresight::firstHit(const ShipCourse &course, int marginHalfUnits, int growthSixteenths,
-                                int fromFrame) const
+                                int fromFrame, Spans spans) const
 {
     ForeseenHit hit;
     if (course.jumps)
@@ -251,9 +251,13 @@ ForeseenHit Foresight::firstHit(const ShipCourse &course, int marginHalfUnits, i
                 k += far / relative + 1;
                 continue;
             }
-            // The nearest the spans allow, without the wrap.
-            const int dx = nearestDelta(ox - sx - m_shipXSpan, ox + o.xSpan - sx);
-            const int dy = nearestDelta(oy - sy - m_shipYSpan, oy + o.ySpan - sy);
+            // The nearest the spans allow, or their middles; without the wrap.
+            const int dx = spans == SpanNearest
+                ? nearestDelta(ox - sx - m_shipXSpan, ox + o.xSpan - sx)
+                : ox + o.xSpan / 2 - sx - m_shipXSpan / 2;
+            const int dy = spans == SpanNearest
+                ? nearestDelta(oy - sy - m_shipYSpan, oy + o.ySpan - sy)
+                : oy + o.ySpan / 2 - sy - m_shipYSpan / 2;
             if (Machine::collides(dx, dy, reach + k * growthSixteenths / 16)) {
                 before = k;
                 hit.frames = k;

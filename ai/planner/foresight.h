@@ -63,11 +63,17 @@ public:
     void plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse &course,
               int lateFrames = 0) const;
 
+    // Where an object (and the ship) is taken to lie within its spans.
+    enum Spans {
+        SpanNearest, // as near to the other as the spans allow: no hit goes unseen
+        SpanMiddle, // in the middle: the likely hits
+    };
+
     // The first hit on course from frame fromFrame on, each pair's reach widened by
     // marginHalfUnits (the test's half units) and by growthSixteenths / 16 more for
     // each frame ahead: an estimate's error grows with the time it is carried.
     ForeseenHit firstHit(const ShipCourse &course, int marginHalfUnits, int growthSixteenths = 0,
-                         int fromFrame = 1) const;
+                         int fromFrame = 1, Spans spans = SpanNearest) const;
 
     // The last frame (after world.frame) an object can hit the ship in, 0 for never
     // (exploding, or ended by a shot in flight before that).

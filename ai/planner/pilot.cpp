@@ -37,13 +37,20 @@ constexpr bool lateKeysJudged = true;
 // this many frames after the keys act.
 constexpr int shootFirstFrames = 40;
 // Hyperspace when no manoeuvre clears the hit and it comes within this many frames
-// of the first frame the keys act in: the last decision that can still jump.
-constexpr int hyperspaceLeadFrames = 1;
-// The lengths of the manoeuvres tried: turns in steps of turnStepFrames up to a
-// half turn, thrust of these many frames.
-constexpr int turnStepFrames = 3;
-constexpr int turnStepsEachWay = 14;
-constexpr std::array<int, 9> thrustLengths = { 2, 4, 6, 8, 12, 16, 20, 28, 36 };
+// of the first frame the keys act in (a jump that acts in the frame of the hit
+// still escapes it): pressed a frame or two before the last, and again in each
+// frame until the ship is gone, so that a key byte the link loses or delays does
+// not leave the ship in the hit.
+constexpr int hyperspaceLeadFrames = 2;
+// When a jump would fail at least this often (few asteroids), the pilot waits for
+// the last frames instead, on the course that puts the hit latest ...
+constexpr double hyperspaceRiskyFailure = 0.15;
+constexpr int hyperspaceRiskyLeadFrames = 1;
+// ... and stays on it rather than jump when the hit foreseen needs the objects
+// nearer than the middles of their spans (by this much more, half units): the
+// estimates' pessimism, not a likely hit.
+constexpr int hyperspaceLikelyInsideHalfUnits = 0;
+constexpr bool hyperspaceWeighsFailure = true;
 // With nothing near, thrust a little towards the nearest asteroid while it is
 // farther than cruiseStandOffUnits, the heading points within cruiseAlignSteps of
 // it, and the ship moves slower than cruiseSpeedMax units a frame: shorter flights
@@ -89,29 +96,45 @@ void takeFirstStep(const Manoeuvre &m, PilotDecision &decision)
     }
 }
 
-} // namespace
-
-Pilot::Pilot()
+struct ManoeuvreTable
 {
-    int n = 0;
-    for (int thrust : thrustLengths)
-        m_manoeuvres[n++] = Manoeuvre { 0, 0, thrust, false };
-    for (int turns = 1; turns <= turnStepsEachWay; ++turns) {
-        for (int turn : { 1, -1 }) {
-            for (bool during : { false, true }) {
-                for (int thrust : thrustLengths)
-                    m_manoeuvres[n++] = Manoeuvre { turn, turns * turnStepFrames, thrust, during };
+    std::array<Manoeuvre, Pilot::manoeuvreCount> manoeuvres {};
+    int count = 0;
+};
+
+// Every manoeuvre the knobs give, in the order of the knobs. Evaluated at compile
+// time, so a count that does not match the knobs is a build error.
+constexpr ManoeuvreTable manoeuvreTable()
+{
+    ManoeuvreTable t;
+    for (int thrust : Pilot::thrustLengths)
+        t.manoeuvres[t.count++] = Manoeuvre { 0, 0, thrust, false };
+    for (int turns = 1; turns <= Pilot::turnStepsEachWay; ++turns) {
+        for (int turn : Pilot::turnDirections) {
+            for (bool during : Pilot::thrustDuringTurn) {
+                for (int thrust : Pilot::thrustLengths)
+                    t.manoeuvres[t.count++]
+                        = Manoeuvre { turn, turns * Pilot::turnStepFrames, thrust, during };
             }
         }
     }
-    Q_ASSERT(n == manoeuvreCount);
-    std::stable_sort(m_manoeuvres.begin(), m_manoeuvres.begin() + n,
+    return t;
+}
+static_assert(manoeuvreTable().count == Pilot::manoeuvreCount,
+              "the manoeuvre array holds exactly the manoeuvres the knobs give");
+
+} // namespace
+
+Pilot::Pilot() : m_manoeuvres(manoeuvreTable().manoeuvres)
+{
+    std::stable_sort(m_manoeuvres.begin(), m_manoeuvres.end(),
                      [](const Manoeuvre &a, const Manoeuvre &b) { return cost(a) < cost(b); });
 }
 
 void Pilot::reset()
 {
     m_escaping = false;
+    m_jumping = false;
 }
 
 void Pilot::remember(const World &world, const PilotDecision &decision)
@@ -206,15 +229,22 @@ PilotDecision Pilot::decide(const World &world)
 {
     PilotDecision decision;
     const bool wasEscaping = m_escaping;
+    const bool wasJumping = m_jumping;
     m_escaping = false;
-    // Absent (hyperspace, waiting) or exploding: no key acts.
+    m_jumping = false;
+    // Absent (hyperspace, waiting) or exploding: no key acts. The jump button is
+    // released here, long before the ship could return and jump again.
     if (!world.ship.present)
         return decision;
 
     m_foresight.prepare(world);
     m_foresight.plot(world, Manoeuvre(), m_course);
-    if (m_course.jumps)
+    // A jump pressed that has not shown (the ship is still drawn): press it again.
+    if (wasJumping || m_course.jumps) {
+        decision.hyperspace = true;
+        m_jumping = true;
         return decision;
+    }
     const ForeseenHit hit
         = m_foresight.firstHit(m_course, safetyMarginHalfUnits, safetyGrowthSixteenths);
     if (!hit) {
@@ -249,7 +279,8 @@ PilotDecision Pilot::decide(const World &world)
     int latestFrames = coastHit ? coastHit.frames : m_course.frames + 1;
     // Level of m's course, or -1 when it is hit; the latest hit kept.
     auto judge = [&](const Manoeuvre &m) {
-        const int thrustFrom = firstActing + m.turnFrames;
+        // Thrust held through the turn moves the ship from the first frame on.
+        const int thrustFrom = firstActing + (m.thrustWhileTurning ? 0 : m.turnFrames);
         if (coastHit && coastHit.frames < thrustFrom)
             return -1;
         m_foresight.plot(world, m, m_course);
@@ -302,9 +333,21 @@ PilotDecision Pilot::decide(const World &world)
         remember(world, decision);
         return decision;
     }
-    if (latestFrames <= firstActing + hyperspaceLeadFrames) {
-        decision.hyperspace = true;
-        return decision;
+    const bool risky = Machine::hyperspaceFailure(world.asteroidCount) >= hyperspaceRiskyFailure;
+    if (latestFrames <= firstActing + (risky ? hyperspaceRiskyLeadFrames : hyperspaceLeadFrames)) {
+        // A likely failure against a hit the estimates only allow: the course that
+        // lives longest.
+        bool likely = true;
+        if (risky && hyperspaceWeighsFailure) {
+            m_foresight.plot(world, delays ? latest : Manoeuvre(), m_course);
+            likely = bool(m_foresight.firstHit(m_course, -hyperspaceLikelyInsideHalfUnits, 0, 1,
+                                               Foresight::SpanMiddle));
+        }
+        if (likely) {
+            decision.hyperspace = true;
+            m_jumping = true;
+            return decision;
+        }
     }
     if (delays)
         takeFirstStep(latest, decision);

@@ -2,6 +2,7 @@
 #define PILOT_H
 
 #include "ai/planner/foresight.h"
+#include "ai/planner/machine.h"
 #include "ai/planner/world.h"
 
 #include <array>
@@ -37,12 +38,30 @@ struct PilotDecision
 // course clear by the widest margin, coasting or the cheapest manoeuvre (a turn,
 // with thrust held through it or not, then thrust), goes on with the escape under
 // way while nothing is clearer, delays a hit it cannot clear, and jumps into
-// hyperspace only when nothing clears it and the hit comes next. With nothing near
-// it thrusts a little towards the nearest asteroid, and between waves it leaves
-// the lines the next wave comes in on.
+// hyperspace only when nothing clears it and the hit is a frame or two away,
+// pressing again until the ship is gone; when a jump would often fail (few
+// asteroids) it waits a frame longer, and does not jump for a hit that only the
+// ends of the estimates' spans allow. With nothing near it thrusts a little
+// towards the nearest asteroid, and between waves it leaves the lines the next
+// wave comes in on.
 class Pilot
 {
 public:
+    // The lengths of the manoeuvres tried (knobs): turns in steps of turnStepFrames
+    // up to a half turn each way, with thrust held through the turn or not, then
+    // thrust of each of these many frames; and no turn, thrust of each length.
+    static constexpr int turnStepFrames = 3;
+    static constexpr int turnStepsEachWay = 14;
+    static constexpr std::array<int, 9> thrustLengths = { 2, 4, 6, 8, 12, 16, 20, 28, 36 };
+    static constexpr std::array<int, 2> turnDirections = { 1, -1 };
+    static constexpr std::array<bool, 2> thrustDuringTurn = { false, true };
+    static constexpr int manoeuvreCount
+        = (1 + turnStepsEachWay * int(turnDirections.size() * thrustDuringTurn.size()))
+        * int(thrustLengths.size());
+    static_assert(turnStepFrames * turnStepsEachWay * Machine::turnStepsPerFrame
+                      <= Machine::headingSteps / 2,
+                  "a turn the other way is shorter than one past a half turn");
+
     Pilot();
 
     void reset();
@@ -57,15 +76,13 @@ private:
     int clearance(const ShipCourse &course) const;
     void remember(const World &world, const PilotDecision &decision);
 
-    // Thrust of 9 lengths after turns of 0 to 14 steps of 3 frames each way, with
-    // thrust held through the turn or not.
-    static constexpr int manoeuvreCount = (1 + 14 * 2 * 2) * 9; // as the knobs give them
-
     Foresight m_foresight;
     ShipCourse m_course;
     std::array<Manoeuvre, manoeuvreCount> m_manoeuvres;
     // The escape chosen in the frame before, to go on with.
     bool m_escaping = false;
+    // Hyperspace pressed in the frame before.
+    bool m_jumping = false;
     Manoeuvre m_escape;
     qint64 m_escapeFrame = 0;
 };

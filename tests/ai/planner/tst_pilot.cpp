@@ -17,6 +17,11 @@ class tst_Pilot : public QObject
 private slots:
     void escape_data();
     void escape();
+    void urgentEscape_data();
+    void urgentEscape();
+    void hyperspace_data();
+    void hyperspace();
+    void jumpRepeated();
     void betweenWaves_data();
     void betweenWaves();
 };
@@ -61,9 +66,10 @@ void tst_Pilot::escape_data()
         << false << false << true;
     QTest::newRow("ship away: no key") << QList { object(saucerShot, 0, -200, 0, 64, 0) } << false
                                        << 0 << none << false << -1 << false << false << false;
-    QTest::newRow("hyperspace pressed already: no key")
+    // A key byte the link loses must not leave the ship in the hit.
+    QTest::newRow("hyperspace pressed already: pressed again")
         << QList { object(saucerShot, 0, -264, 0, 64, 0) } << true << 1 << jump << false << -1
-        << false << false << false;
+        << false << false << true;
 }
 
 void tst_Pilot::escape()
@@ -105,6 +111,107 @@ void tst_Pilot::escape()
     ShipCourse course;
     foresight.plot(w, decision.escape, course);
     QVERIFY(!foresight.firstHit(course, 0));
+}
+
+// A hit too soon for any turn to finish first: thrust held through the turn moves
+// the ship from the turn's first frame, and that is the escape.
+void tst_Pilot::urgentEscape_data()
+{
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<int>("turn");
+
+    // A medium asteroid from above right, 200 units each way, 6 units a frame each
+    // way: in frame 9. Pointing left or down, a turn of nine frames towards the
+    // other axis with thrust through it takes the ship aside.
+    QTest::newRow("pointing left: turn left") << 128 << 1;
+    QTest::newRow("pointing down: turn right") << 192 << -1;
+}
+
+void tst_Pilot::urgentEscape()
+{
+    QFETCH(int, heading);
+    QFETCH(int, turn);
+
+    World w = world({ asteroid(Machine::mediumAsteroid, 200, 200, -6, -6) });
+    w.asteroidCount = Machine::hyperspaceSafeAsteroidCount;
+    w.ship.heading = heading;
+    Pilot pilot;
+    const PilotDecision decision = pilot.decide(w);
+    QVERIFY(decision.threatened);
+    QVERIFY(decision.threatFrames < 1 + decision.escape.turnFrames);
+    QVERIFY(!decision.hyperspace);
+    QVERIFY(decision.escaping);
+    QCOMPARE(decision.turn, turn);
+    QVERIFY(decision.thrust);
+
+    Foresight foresight;
+    foresight.prepare(w);
+    ShipCourse course;
+    foresight.plot(w, decision.escape, course);
+    QVERIFY(!foresight.firstHit(course, 0));
+}
+
+// When to jump: a frame or two before the last chance when the jump is safe; with
+// few asteroids (a jump fails up to one time in four) only at the last, and not
+// at all when the hit needs the objects nearer than the middles of their spans.
+void tst_Pilot::hyperspace_data()
+{
+    QTest::addColumn<WorldObject>("shot");
+    QTest::addColumn<int>("asteroidCount");
+    QTest::addColumn<bool>("jumps");
+
+    const auto saucerShot = WorldObject::SaucerShot;
+    const int safe = Machine::hyperspaceSafeAsteroidCount;
+    // From the left at 64 units a frame: within 85 units of the ship in frame 2 or 3.
+    const WorldObject inTwo = object(saucerShot, 0, -200, 0, 64, 0);
+    const WorldObject inThree = object(saucerShot, 0, -264, 0, 64, 0);
+    // 84 to 91 units above the ship's line, in frame 2 beside it: a hit only from
+    // the span's low end.
+    WorldObject grazing = object(saucerShot, 0, -136, 84, 64, 0);
+    grazing.ySpan = 7;
+
+    QTest::newRow("hit in three frames, safe jump: now") << inThree << safe << true;
+    QTest::newRow("hit in three frames, risky jump: later") << inThree << 4 << false;
+    QTest::newRow("hit in two frames, risky jump: now") << inTwo << 4 << true;
+    QTest::newRow("hit only at the span's end, risky jump: none") << grazing << 4 << false;
+    QTest::newRow("hit only at the span's end, safe jump: now") << grazing << safe << true;
+}
+
+void tst_Pilot::hyperspace()
+{
+    QFETCH(WorldObject, shot);
+    QFETCH(int, asteroidCount);
+    QFETCH(bool, jumps);
+
+    World w = world({ shot });
+    w.asteroidCount = asteroidCount;
+    Pilot pilot;
+    const PilotDecision decision = pilot.decide(w);
+    QVERIFY(decision.threatened);
+    QCOMPARE(decision.hyperspace, jumps);
+}
+
+// Once pressed, the jump is pressed in every frame the ship is still drawn (the
+// key byte may have been lost), and released when it is gone.
+void tst_Pilot::jumpRepeated()
+{
+    World w = world({ object(WorldObject::SaucerShot, 0, -200, 0, 64, 0) });
+    Pilot pilot;
+    QVERIFY(pilot.decide(w).hyperspace);
+
+    // The next frame, the ship still drawn: the byte did not act.
+    World lost = world({});
+    lost.frame = w.frame + 1;
+    QVERIFY(pilot.decide(lost).hyperspace);
+
+    World away = lost;
+    ++away.frame;
+    away.ship.present = false;
+    QVERIFY(!pilot.decide(away).hyperspace);
+
+    World back = world({});
+    back.frame = away.frame + Machine::hyperspaceAwayFrames;
+    QVERIFY(!pilot.decide(back).hyperspace);
 }
 
 // With no asteroid left the next wave comes in on the lines x = 0 and y = 0: a ship
