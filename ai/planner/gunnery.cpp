@@ -297,10 +297,12 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
         const WorldObject &o = world.objects[i];
         if (o.kind != WorldObject::ShipShot)
             continue;
-        // Its slot is still taken when the keys answered now act; it is free from
-        // the frame after its hit, or two after its last drawn one.
-        bool busy = o.lifeLeftMax >= lead;
-        qint64 freed = m_frame + o.lifeLeftMax + 2;
+        // Its slot is still taken when the keys answered now act (in frame
+        // m_frame + 1 + lead); it is free from the frame after its hit, or from the
+        // frame after its last drawn one: the shot vanishes where its life reaches 0,
+        // and the next frame's fire step finds the slot free.
+        bool busy = o.lifeLeftMax > lead;
+        qint64 freed = m_frame + o.lifeLeftMax + 1;
         if (o.velocityKnown) {
             const Track shot { o.x, o.y, o.xSpan, o.ySpan, o.vx, o.vy };
             int best = -1;

@@ -159,8 +159,10 @@ void tst_Gunnery::fireRule_data()
         << 0 << 3 << 50 << QList<bool> { true, false, false, false };
     QTest::newRow("four in flight, gone before the press acts")
         << 2 << 4 << 1 << QList<bool> { true, false, true };
-    QTest::newRow("four in flight, the last frame drawn when the press acts: taken")
-        << 2 << 4 << 2 << QList<bool> { false, false };
+    QTest::newRow("four in flight, last drawn the frame before the press acts: free")
+        << 2 << 4 << 2 << QList<bool> { true, false, true };
+    QTest::newRow("four in flight, last drawn when the press acts: taken")
+        << 2 << 4 << 3 << QList<bool> { false, false };
 }
 
 void tst_Gunnery::fireRule()
