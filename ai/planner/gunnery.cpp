@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -74,8 +75,15 @@ void Gunnery::buildTargets(const World &world)
         t.velocitySpread
             = std::max({ o.vx - o.vxMin, o.vxMax - o.vx, o.vy - o.vyMin, o.vyMax - o.vy, 0 });
         t.firable = o.velocityKnown || (o.framesSeen >= 2 && t.velocitySpread <= maxVelocitySpread);
+        t.lastFrame = std::numeric_limits<qint64>::max() / 2;
         if (o.kind == WorldObject::Saucer) {
             t.saucer = true;
+            // It is gone in the frame its x would wrap in; the earliest its span
+            // allows.
+            if (o.vx > 0)
+                t.lastFrame = m_frame + (Machine::widthUnits - 1 - (o.x + o.xSpan)) / o.vx;
+            else if (o.vx < 0)
+                t.lastFrame = m_frame + o.x / -o.vx;
             t.small = o.size == 1;
             t.reach
                 = Machine::reach(Machine::Mover::Shot,
@@ -125,6 +133,11 @@ int Gunnery::growthOf(const Target &target) const
     return target.velocitySpread + m_shipVelocitySpread;
 }
 
+int Gunnery::framesThere(const Target &target, qint64 frame, int frames)
+{
+    return int(std::clamp<qint64>(target.lastFrame - frame + 1, 0, frames));
+}
+
 Gunnery::Aim Gunnery::firstMet(qint64 fireFrame, int heading) const
 {
     const Track shot = shotAt(fireFrame, heading);
@@ -132,8 +145,8 @@ Gunnery::Aim Gunnery::firstMet(qint64 fireFrame, int heading) const
     for (int i = 0; i < m_targetCount; ++i) {
         const Target &t = m_targets[i];
         const Track body = bodyAt(t, fireFrame);
-        const Meeting m
-            = ShotModel::meet(shot, body, t.reach, Machine::shotTestedFrames, growthOf(t));
+        const Meeting m = ShotModel::meet(
+            shot, body, t.reach, framesThere(t, fireFrame, Machine::shotTestedFrames), growthOf(t));
         Aim a;
         a.target = i;
         if (t.claimed && !(m.hits() && fireFrame + m.frame <= t.claimFrame)) {
@@ -144,9 +157,9 @@ Gunnery::Aim Gunnery::firstMet(qint64 fireFrame, int heading) const
             const int start = std::max(0, int(t.claimFrame + 1 - fireFrame));
             if (start >= Machine::shotTestedFrames)
                 continue;
-            const Meeting f = ShotModel::meet(ShotModel::advanced(shot, start),
-                                              ShotModel::advanced(body, start), t.pieceReach,
-                                              Machine::shotTestedFrames - start);
+            const Meeting f = ShotModel::meet(
+                ShotModel::advanced(shot, start), ShotModel::advanced(body, start), t.pieceReach,
+                framesThere(t, fireFrame + start, Machine::shotTestedFrames - start));
             if (!f.hits() || f.frame > followUpFrames)
                 continue;
             a.frame = start + f.frame;
@@ -192,7 +205,8 @@ Gunnery::Estimate Gunnery::estimate(const Target &target, qint64 fireFrame) cons
     if (tau < 0)
         return e;
     e.flightFrames = tau - shotLead;
-    if (e.flightFrames >= Machine::shotTestedFrames)
+    if (e.flightFrames >= Machine::shotTestedFrames
+        || fireFrame + e.flightFrames > target.lastFrame)
         return e;
     e.valid = true;
     e.heading = headingOf(rx + tau * wx, ry + tau * wy);
@@ -309,7 +323,8 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
             Meeting bestMeeting;
             for (int t = 0; t < m_targetCount; ++t) {
                 const Meeting m
-                    = ShotModel::meet(shot, m_targets[t].track, m_targets[t].reach, o.lifeLeftMin);
+                    = ShotModel::meet(shot, m_targets[t].track, m_targets[t].reach,
+                                      framesThere(m_targets[t], m_frame, o.lifeLeftMin));
                 if (m.hits() && (best < 0 || m.frame < bestMeeting.frame)) {
                     best = t;
                     bestMeeting = m;
@@ -497,8 +512,9 @@ void Gunnery::plan(Candidate &c, bool exactly) const
             const int h = Machine::heading(m_heading + m * Machine::turnStepsPerFrame);
             const Track shot = shotAt(m_actFrame + j, h);
             const Track body = bodyAt(target, m_actFrame + j);
-            const Meeting meeting = ShotModel::meet(shot, body, target.reach,
-                                                    Machine::shotTestedFrames, growthOf(target));
+            const Meeting meeting = ShotModel::meet(
+                shot, body, target.reach,
+                framesThere(target, m_actFrame + j, Machine::shotTestedFrames), growthOf(target));
             if (!meeting.sure())
                 continue;
             c.turn = m * Machine::turnStepsPerFrame;

@@ -107,6 +107,9 @@ public:
         qint64 claimFrame = 0; // game frame a shot in flight hits it in
         int followUps = 0; // later shots in flight at its place
         int framesSeen = 0;
+        // The last game frame it can be hit in: the saucer leaves at the x edge
+        // instead of wrapping. Far ahead for asteroids.
+        qint64 lastFrame = 0;
     };
 
 private:
@@ -149,6 +152,8 @@ private:
     // leaves open meanwhile.
     ShotModel::Track bodyAt(const Target &target, qint64 frame) const;
     int growthOf(const Target &target) const;
+    // Of frames frames of a track from frame on, those the target is still there in.
+    static int framesThere(const Target &target, qint64 frame, int frames);
     void buildTargets(const World &world);
     void claim(int index, qint64 frame);
 

@@ -77,6 +77,8 @@ private slots:
     void wanderingDelay_data();
     void wanderingDelay();
     void nothingWithoutAShip();
+    void saucerAtTheEdge_data();
+    void saucerAtTheEdge();
 };
 
 void tst_Gunnery::claims_data()
@@ -274,6 +276,51 @@ void tst_Gunnery::followUps()
         QVERIFY(d.followUp);
         QCOMPARE(d.shotTargetId, 1);
     }
+}
+
+void tst_Gunnery::saucerAtTheEdge_data()
+{
+    QTest::addColumn<bool>("saucer");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("vx");
+    QTest::addColumn<int>("shipX");
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<bool>("fire");
+    QTest::addColumn<int>("shotTarget");
+
+    // The ship near one x edge, pointing away from it; the body near the other,
+    // in line: a shot across the edge meets it where it would be after wrapping.
+    QTest::newRow("an asteroid wraps: fires") << false << 8100 << 16 << 600 << 128 << true << 1;
+    QTest::newRow("a saucer leaving at the right: gone first, holds")
+        << true << 8100 << 16 << 600 << 128 << false << 0;
+    QTest::newRow("a saucer leaving at the left: gone first, holds")
+        << true << 91 << -16 << 7591 << 0 << false << 0;
+    QTest::newRow("a saucer coming from the right edge: fires across it")
+        << true << 8100 << -16 << 600 << 128 << true << 1;
+}
+
+void tst_Gunnery::saucerAtTheEdge()
+{
+    QFETCH(bool, saucer);
+    QFETCH(int, x);
+    QFETCH(int, vx);
+    QFETCH(int, shipX);
+    QFETCH(int, heading);
+
+    World w = scene(heading);
+    w.ship.x = shipX;
+    WorldObject &o = saucer
+        ? add(w, WorldObject::Saucer, 1, 2, x, shipY, vx, 0)
+        : add(w, WorldObject::Asteroid, 1, Machine::largeAsteroid, x, shipY, vx, 0);
+    o.vxMin = o.vxMax = vx;
+
+    Gunnery gunnery;
+    const GunneryDecision d = gunnery.decide(w, PilotDecision());
+    QTEST(d.fire, "fire");
+    QTEST(d.shotTargetId, "shotTarget");
+    // Nor turned towards for a later shot.
+    if (!d.fire)
+        QCOMPARE(d.targetId, 0);
 }
 
 void tst_Gunnery::wanderingDelay_data()
