@@ -50,11 +50,6 @@ int turnOfKeys(quint8 keys)
     return (keys & Protocol::KeyLeft) ? 1 : (keys & Protocol::KeyRight) ? -1 : 0;
 }
 
-bool evenFrame(qint64 frame)
-{
-    return (frame & 1) == 0;
-}
-
 } // namespace
 
 void Foresight::prepare(const World &world)
@@ -205,7 +200,7 @@ void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse 
             }
         }
         heading = Machine::heading(heading + turn * Machine::turnStepsPerFrame);
-        if (evenFrame(world.frame + k)) {
+        if (world.thrustFrame == (k % 2 == 0)) {
             if (thrust) {
                 vx = Machine::thrusted(vx, Machine::directionX(heading));
                 vy = Machine::thrusted(vy, Machine::directionY(heading));

@@ -206,6 +206,7 @@ void Perception::reset()
     m_wanderShortest = 0;
     m_motion = ShipMotion();
     m_shipWasAlive = false;
+    m_counterPhaseSeen = false;
     m_previousShipShots = 0;
     m_previousShipAlive = false;
 }
@@ -278,6 +279,10 @@ void Perception::recordAlive(int frameGap)
 void Perception::updateShip(int frameGap)
 {
     const long long f = m_world.frame;
+    // Thrust and friction act every other frame, in any frame counted or lost;
+    // the ship's motion below tells which when it can.
+    if (frameGap % 2 != 0)
+        m_world.thrustFrame = !m_world.thrustFrame;
     ShipState &ship = m_world.ship;
     ship.present = m_decoded.ship;
     ship.exploding = m_decoded.shipExploding;
@@ -312,6 +317,10 @@ void Perception::updateShip(int frameGap)
                     : on                                        ? ShipMotion::Thrust::On
                                                                 : ShipMotion::Thrust::Off;
                 m_motion.step(thrust, xLow, xHigh, yLow, yHigh, m == f, ux, uy);
+            }
+            if (m_motion.phaseKnown() && !m_counterPhaseSeen) {
+                m_world.thrustFrame = m_motion.thrustFrame();
+                m_world.thrustPhaseKnown = true;
             }
         }
         const ShipMotion::Bounds bx = m_motion.x();
@@ -940,6 +949,13 @@ void Perception::fillWorld()
     for (const Track &t : m_tracks) {
         if (!t.active || !t.matched)
             continue;
+        // Shots count down where the frame counter is a multiple of 4, and thrust
+        // and friction act where it is even.
+        if (t.tickFrame >= 0) {
+            w.thrustFrame = (f - t.tickFrame) % 2 == 0;
+            w.thrustPhaseKnown = true;
+            m_counterPhaseSeen = true;
+        }
         if (t.kind == WorldObject::Asteroid)
             ++w.asteroidCount;
         if (w.objectCount == World::maxObjects)

@@ -162,6 +162,9 @@ private:
     // this frame's thrust (what a shot fired in this frame takes), bounds.
     ShipMotion m_motion;
     bool m_shipWasAlive = false;
+    // A shot's count-down has shown the frame counter's phase: the ship's motion no
+    // longer guesses it.
+    bool m_counterPhaseSeen = false;
     int m_shipWholeXLow = 0;
     int m_shipWholeXHigh = 0;
     int m_shipWholeYLow = 0;

@@ -46,6 +46,10 @@ public:
     // The phase the frames agree with best.
     Bounds x() const { return bounds(m_phases[m_best].x); }
     Bounds y() const { return bounds(m_phases[m_best].y); }
+    // Whether thrust or friction acted in the last frame stepped, by the phase the
+    // frames agree with best; phaseKnown once one phase fits worse than the other.
+    bool thrustFrame() const { return (m_frame + m_best) % 2 == 0; }
+    bool phaseKnown() const { return m_phases[0].misses != m_phases[1].misses; }
     // Started again from the beam positions alone when both phases failed.
     int restarts() const { return m_restarts; }
 

@@ -99,6 +99,11 @@ struct World
     // link lost included.
     qint64 frame = 0;
     int frameGap = 1; // frames since the one before
+    // Whether the ship's thrust or friction acts in this frame (every other frame,
+    // at a phase of the machine's frame counter the frames show only by the ship's
+    // motion); thrustPhaseKnown once they have, else a guess.
+    bool thrustFrame = true;
+    bool thrustPhaseKnown = false;
     ShipState ship;
     std::array<WorldObject, maxObjects> objects;
     int objectCount = 0;

@@ -15,6 +15,7 @@ class tst_Foresight : public QObject
 private slots:
     void firstHit_data();
     void firstHit();
+    void thrustMovesTheCourse_data();
     void thrustMovesTheCourse();
 };
 
@@ -121,24 +122,45 @@ void tst_Foresight::firstHit()
     QCOMPARE(hit.index, index);
 }
 
+void tst_Foresight::thrustMovesTheCourse_data()
+{
+    QTest::addColumn<qint64>("frame");
+    QTest::addColumn<bool>("thrustFrame"); // whether thrust and friction act in frame
+    QTest::addColumn<int>("x5"); // the course 5 and 6 frames ahead, less shipX
+    QTest::addColumn<int>("x6");
+
+    // Frames 1, 2 pending; thrust in 3 to 6, acting in 4 and 6 or in 3 and 5: 254,
+    // then 508 256ths, moving a unit a frame from the second.
+    QTest::newRow("acting in even frames ahead") << qint64(1000) << true << 0 << 1;
+    QTest::newRow("acting in odd frames ahead") << qint64(1000) << false << 1 << 2;
+    QTest::newRow("an odd frame that thrust acts in") << qint64(1001) << true << 0 << 1;
+}
+
 // Thrust from rest along heading 0: 2 x 127 / 256 a thrust frame, moving by the
 // whole part only; keys pending act first, the manoeuvre after them.
 void tst_Foresight::thrustMovesTheCourse()
 {
+    QFETCH(qint64, frame);
+    QFETCH(bool, thrustFrame);
+    QFETCH(int, x5);
+    QFETCH(int, x6);
+
     World w = world({}, 2);
+    w.frame = frame;
+    w.thrustFrame = thrustFrame;
+    w.thrustPhaseKnown = true;
     w.pendingKeys[0] = 0;
     w.pendingKeys[1] = 0;
     Foresight foresight;
     foresight.prepare(w);
     ShipCourse course;
     foresight.plot(w, Manoeuvre { 0, 0, 4 }, course);
-    // Frames 1, 2 pending; thrust in 3 to 6, acting in the even frames 4 and 6:
-    // 254, then 508 256ths.
     QCOMPARE(course.x[3], shipX);
-    QCOMPARE(course.x[5], shipX);
-    QCOMPARE(course.x[6], shipX + 1);
+    QCOMPARE(course.x[5], shipX + x5);
+    QCOMPARE(course.x[6], shipX + x6);
     QCOMPARE(course.y[6], shipY);
-    // Friction in the 37 even frames 8 to 80, 3 256ths each while the whole part is 1.
+    // Friction in the 37 thrust frames from 7 or 8 on, 3 256ths each while the
+    // whole part is 1.
     QCOMPARE(course.vx256, 508 - 37 * 3);
 }
 

@@ -37,6 +37,8 @@ private slots:
     void shotOwnerFromListOrder();
     void shotLifeBracketsItsEnd_data();
     void shotLifeBracketsItsEnd();
+    void thrustPhase_data();
+    void thrustPhase();
     void scoreAndLives_data();
     void scoreAndLives();
     void debrisKeepsTheAsteroidCounted();
@@ -574,6 +576,42 @@ void tst_Perception::shotLifeBracketsItsEnd()
         if (k >= 8)
             QCOMPARE(fewest[k], most[k]);
     }
+}
+
+void tst_Perception::thrustPhase_data()
+{
+    QTest::addColumn<int>("framesUnseen"); // game frames before the first observed
+
+    for (int n = 0; n < 4; ++n)
+        QTest::addRow("%d frames unseen", n) << n;
+}
+
+// Which frames thrust and friction act in, the parity of the machine's counter:
+// the ship's thrust and a shot's count-down show the same, and one frame more
+// played before the first seen shifts it by one.
+void tst_Perception::thrustPhase()
+{
+    QFETCH(int, framesUnseen);
+
+    // The parity of the frames thrust acts in, counted from the first frame seen.
+    const auto parity = [](int unseen, bool byShot) {
+        Watched watched(quietGame());
+        for (int n = 0; n < unseen; ++n)
+            watched.game().step(Protocol::KeyBase);
+        watched.frame();
+        if (watched.perception.world().thrustPhaseKnown)
+            return -1;
+        for (int n = 0; n < 30; ++n)
+            watched.frame(byShot ? (n == 0 ? Protocol::KeyFire : 0) : Protocol::KeyThrust);
+        const World &w = watched.perception.world();
+        if (!w.thrustPhaseKnown)
+            return -1;
+        return int((w.frame + (w.thrustFrame ? 0 : 1)) % 2);
+    };
+    const int byThrust = parity(framesUnseen, false);
+    QVERIFY(byThrust >= 0);
+    QCOMPARE(parity(framesUnseen, true), byThrust);
+    QCOMPARE(parity(framesUnseen + 1, false), 1 - byThrust);
 }
 
 void tst_Perception::scoreAndLives_data()
