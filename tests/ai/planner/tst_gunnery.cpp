@@ -38,6 +38,8 @@ WorldObject &add(World &w, WorldObject::Kind kind, int id, int size, int x, int 
     o.ySpan = 0;
     o.vx = vx;
     o.vy = vy;
+    o.vxMin = o.vxMax = vx;
+    o.vyMin = o.vyMax = vy;
     o.velocityKnown = true;
     o.framesSeen = 10;
     if (kind == WorldObject::ShipShot || kind == WorldObject::SaucerShot) {
@@ -309,10 +311,10 @@ void tst_Gunnery::saucerAtTheEdge()
 
     World w = scene(heading);
     w.ship.x = shipX;
-    WorldObject &o = saucer
-        ? add(w, WorldObject::Saucer, 1, 2, x, shipY, vx, 0)
-        : add(w, WorldObject::Asteroid, 1, Machine::largeAsteroid, x, shipY, vx, 0);
-    o.vxMin = o.vxMax = vx;
+    if (saucer)
+        add(w, WorldObject::Saucer, 1, 2, x, shipY, vx, 0);
+    else
+        add(w, WorldObject::Asteroid, 1, Machine::largeAsteroid, x, shipY, vx, 0);
 
     Gunnery gunnery;
     const GunneryDecision d = gunnery.decide(w, PilotDecision());

@@ -25,6 +25,8 @@ inline WorldObject object(WorldObject::Kind kind, int size, int dx, int dy, int 
     o.ySpan = 0;
     o.vx = vx;
     o.vy = vy;
+    o.vxMin = o.vxMax = vx;
+    o.vyMin = o.vyMax = vy;
     o.velocityKnown = true;
     o.framesSeen = 10;
     if (kind == WorldObject::ShipShot || kind == WorldObject::SaucerShot) {
