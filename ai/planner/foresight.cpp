@@ -55,6 +55,7 @@ int turnOfKeys(quint8 keys)
 void Foresight::prepare(const World &world)
 {
     m_courseCount = 0;
+    m_lastHitCourse = 0;
     m_lastFrame.fill(0);
     m_claimedIn.fill(0);
     m_shipXSpan = world.ship.xSpan;
@@ -224,11 +225,27 @@ void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse 
 ForeseenHit Foresight::firstHit(const ShipCourse &course, int marginHalfUnits, int growthSixteenths,
                                 int fromFrame, Spans spans) const
 {
+    return scan(course, marginHalfUnits, growthSixteenths, fromFrame, 0, spans, 0);
+}
+
+ForeseenHit Foresight::firstHitAfter(const ShipCourse &course, int afterFrame, int marginHalfUnits,
+                                     int growthSixteenths, int fromFrame) const
+{
+    // The object that hit last is the likeliest to hit again: tried first, it
+    // makes the early exit early.
+    return scan(course, marginHalfUnits, growthSixteenths, fromFrame, afterFrame, SpanNearest,
+                m_lastHitCourse);
+}
+
+ForeseenHit Foresight::scan(const ShipCourse &course, int marginHalfUnits, int growthSixteenths,
+                            int fromFrame, int afterFrame, Spans spans, int firstCourse) const
+{
     ForeseenHit hit;
     if (course.jumps)
         return hit;
     int before = course.frames + 1; // hits from this frame on are not the first
-    for (int c = 0; c < m_courseCount; ++c) {
+    for (int n = 0, c = firstCourse; n < m_courseCount;
+         ++n, c = c + 1 < m_courseCount ? c + 1 : 0) {
         const Course &o = m_courses[c];
         const int reach = o.reach + marginHalfUnits;
         // The most the distance on either axis shrinks in a frame.
@@ -239,6 +256,8 @@ ForeseenHit Foresight::firstHit(const ShipCourse &course, int marginHalfUnits, i
             const int oy = Machine::wrappedY(o.y + k * o.vy);
             const int sx = course.x[k];
             const int sy = course.y[k];
+            // No hit before the distance has shrunk to the test's limit, so the
+            // frames skipped hold none: the first hit found is the first there is.
             const int far = std::max(std::abs(Machine::acrossX(sx, ox)) - o.xSpan - m_shipXSpan,
                                      std::abs(Machine::acrossY(sy, oy)) - o.ySpan - m_shipYSpan)
                 - Machine::collisionReach;
@@ -257,6 +276,10 @@ ForeseenHit Foresight::firstHit(const ShipCourse &course, int marginHalfUnits, i
                 before = k;
                 hit.frames = k;
                 hit.index = o.index;
+                if (k <= afterFrame) {
+                    m_lastHitCourse = c;
+                    return hit;
+                }
                 break;
             }
             ++k;

@@ -74,6 +74,11 @@ public:
     // each frame ahead: an estimate's error grows with the time it is carried.
     ForeseenHit firstHit(const ShipCourse &course, int marginHalfUnits, int growthSixteenths = 0,
                          int fromFrame = 1, Spans spans = SpanNearest) const;
+    // The same when the first hit comes after frame afterFrame; when something hits
+    // by then, some hit by then, found with an early exit: for the pilot, which only
+    // needs the frame of a hit later than any it knows.
+    ForeseenHit firstHitAfter(const ShipCourse &course, int afterFrame, int marginHalfUnits,
+                              int growthSixteenths = 0, int fromFrame = 1) const;
 
     // The last frame (after world.frame) an object can hit the ship in, 0 for never
     // (exploding, or ended by a shot in flight before that).
@@ -95,9 +100,13 @@ private:
         int lastFrame = 0;
     };
     void claimByShots(const World &world);
+    ForeseenHit scan(const ShipCourse &course, int marginHalfUnits, int growthSixteenths,
+                     int fromFrame, int afterFrame, Spans spans, int firstCourse) const;
 
     std::array<Course, World::maxObjects> m_courses;
     int m_courseCount = 0;
+    // Where firstHitAfter's last early exit found its hit (a hint, no result).
+    mutable int m_lastHitCourse = 0;
     std::array<int, World::maxObjects> m_lastFrame {};
     std::array<int, World::maxObjects> m_claimedIn {};
     int m_shipXSpan = 0;

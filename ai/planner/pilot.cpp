@@ -271,6 +271,13 @@ PilotDecision Pilot::decide(const World &world)
     // latest. Until its thrust begins a manoeuvre's course is the coasting one, and
     // so are its hits.
     const ForeseenHit coastHit = m_foresight.firstHit(m_course, 0);
+    // The coasting course's first hit by each margin.
+    std::array<int, clearanceLevels> coastFirst {};
+    for (int i = 0; i < clearanceLevels; ++i)
+        coastFirst[i] = m_foresight
+                            .firstHit(m_course, clearanceMargins[i].halfUnits,
+                                      clearanceMargins[i].growthSixteenths)
+                            .frames;
     int bestLevel = clearance(m_course);
     Manoeuvre best; // coasting
     bool moves = false;
@@ -318,9 +325,49 @@ PilotDecision Pilot::decide(const World &world)
             }
         }
     }
+    // Each manoeuvre needs only what decides whether it beats the best so far: that
+    // its course clears the margin of the next level (a course clear by a margin is
+    // clear by every narrower one), while none is clear the latest hit, and the
+    // coasting course's hits for the frames before its thrust.
+    auto beats = [&](const Manoeuvre &m) {
+        const int thrustFrom = firstActing + (m.thrustWhileTurning ? 0 : m.turnFrames);
+        // Clear by margin i, given the course clear of it before thrustFrom.
+        auto clears = [&](int i) {
+            if (coastFirst[i] > 0 && coastFirst[i] < thrustFrom)
+                return false;
+            const Margin mg = clearanceMargins[i];
+            return !m_foresight.firstHitAfter(m_course, m_course.frames, mg.halfUnits,
+                                              mg.growthSixteenths, thrustFrom);
+        };
+        const int needed = clearanceLevels - 1 - bestLevel;
+        if (coastFirst[needed] > 0 && coastFirst[needed] < thrustFrom)
+            return -1;
+        m_foresight.plot(world, m, m_course);
+        if (bestLevel == 0) {
+            const ForeseenHit h
+                = m_foresight.firstHitAfter(m_course, latestFrames, 0, 0, thrustFrom);
+            if (h) {
+                if (h.frames > latestFrames) {
+                    latestFrames = h.frames;
+                    latest = m;
+                    delays = true;
+                }
+                return -1;
+            }
+        } else if (!clears(needed)) {
+            return -1;
+        }
+        int level = bestLevel + 1;
+        for (int i = needed - 1; i >= 0 && clears(i); --i)
+            ++level;
+        if (!lateKeysJudged)
+            return level;
+        m_foresight.plot(world, m, m_course, 1);
+        return std::max(1, std::min(level, clearance(m_course) + 1));
+    };
     for (int n = 0; n < manoeuvreCount && bestLevel < clearanceLevels; ++n) {
         const Manoeuvre &m = m_manoeuvres[n];
-        const int level = judge(m);
+        const int level = beats(m);
         if (level > bestLevel) {
             bestLevel = level;
             best = m;
