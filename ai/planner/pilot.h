@@ -41,9 +41,9 @@ struct PilotDecision
 // hyperspace only when nothing clears it and the hit is a frame or two away,
 // pressing again until the ship is gone; when a jump would often fail (few
 // asteroids) it waits a frame longer, and does not jump for a hit that only the
-// ends of the estimates' spans allow. With nothing near it thrusts a little
-// towards the nearest asteroid, and between waves it leaves the lines the next
-// wave comes in on.
+// ends of the estimates' spans allow. With nothing near it thrusts along its
+// heading up to a cruising speed, and between waves it leaves the lines the next
+// wave comes in on and comes to rest.
 class Pilot
 {
 public:
@@ -70,8 +70,17 @@ public:
     const Foresight &foresight() const { return m_foresight; }
 
 private:
-    // With nothing near: a little thrust towards the targets.
+    // With nothing near: thrust up to a cruising speed, or wait for the wave.
     void cruise(const World &world, PilotDecision &decision);
+    // With no asteroid left: away from the lines the wave comes in on, and rest.
+    void waitForWave(const World &world, bool saucer, PilotDecision &decision);
+    // Thrust as given if the course stays clear; holdsTurn keeps the heading still.
+    void thrustIfClear(const World &world, const Manoeuvre &thrust, bool holdsTurn,
+                       PilotDecision &decision);
+    // The heading in the first frame the keys answered now act in.
+    static int headingWhenKeysAct(const World &world);
+    // Heading steps from heading to the direction (dx, dy), -128 to 127.
+    static int stepsOff(int heading, double dx, double dy);
     // How many of the margins, from none up to the safety margin, course is clear by.
     int clearance(const ShipCourse &course) const;
     void remember(const World &world, const PilotDecision &decision);

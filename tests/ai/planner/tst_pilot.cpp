@@ -221,44 +221,65 @@ void tst_Pilot::betweenWaves_data()
 {
     QTest::addColumn<QList<WorldObject>>("objects");
     QTest::addColumn<QPoint>("ship");
+    QTest::addColumn<QPointF>("velocity"); // units a frame
     QTest::addColumn<int>("heading");
     QTest::addColumn<bool>("thrust");
     QTest::addColumn<bool>("overridesTurn"); // false: the turn left to the gunnery
-    QTest::addColumn<bool>("turns");
+    QTest::addColumn<int>("turn");
 
     const QList<WorldObject> none;
     const WorldObject saucer = object(WorldObject::Saucer, 1, 3000, 2000, 16, 0);
     const WorldObject asteroidLeft = asteroid(Machine::largeAsteroid, 3000, 2000, 8, 8);
     const QPoint nearLeft(300, shipY);
+    const QPoint middle(shipX, shipY);
+    const QPointF still(0, 0);
     // Thrust along the heading holds it still.
     QTest::newRow("near the left line, towards the middle: thrust")
-        << none << nearLeft << 0 << true << true << false;
-    QTest::newRow("near the left line, heading away: turn")
-        << none << nearLeft << 128 << false << true << true;
+        << none << nearLeft << still << 0 << true << true << 0;
+    // Left (+) is the short way round from heading 140 to heading 0.
+    QTest::newRow("near the left line, heading away and down: turn left")
+        << none << nearLeft << still << 140 << false << true << 1;
     QTest::newRow("near the right side of the line: thrust the other way")
-        << none << QPoint(Machine::widthUnits - 300, shipY) << 128 << true << true << false;
+        << none << QPoint(Machine::widthUnits - 300, shipY) << still << 128 << true << true << 0;
     QTest::newRow("near the bottom line, heading up: thrust")
-        << none << QPoint(shipX, 200) << 64 << true << true << false;
-    QTest::newRow("in the middle: nothing")
-        << none << QPoint(shipX, shipY) << 128 << false << false << false;
+        << none << QPoint(shipX, 200) << still << 64 << true << true << 0;
+    QTest::newRow("in the middle at rest: nothing")
+        << none << middle << still << 128 << false << false << 0;
+    // Left in motion it would drift onto a line before the wave comes.
+    QTest::newRow("in the middle, moving right, heading left: thrust brakes")
+        << none << middle << QPointF(12, 0) << 128 << true << true << 0;
+    QTest::newRow("in the middle, moving right, heading up: turn left to brake")
+        << none << middle << QPointF(12, 0) << 64 << false << true << 1;
+    QTest::newRow("in the middle, moving right, heading down: turn right to brake")
+        << none << middle << QPointF(12, 0) << 192 << false << true << -1;
+    QTest::newRow("in the middle, creeping: nothing")
+        << none << middle << QPointF(0.5, -0.5) << 0 << false << false << 0;
     QTest::newRow("a saucer about: the gunnery keeps the turn")
-        << QList { saucer } << nearLeft << 128 << false << false << false;
-    QTest::newRow("an asteroid left: no turn")
-        << QList { asteroidLeft } << nearLeft << 128 << false << false << false;
+        << QList { saucer } << nearLeft << still << 128 << false << false << 0;
+    // With asteroids left it cruises: thrust along the heading, the turn the gunnery's.
+    QTest::newRow("an asteroid left, at rest: cruise")
+        << QList { asteroidLeft } << nearLeft << still << 128 << true << false << 0;
+    QTest::newRow("an asteroid left, at cruising speed: coast")
+        << QList { asteroidLeft } << middle << QPointF(-20, -14) << 128 << false << false << 0;
+    QTest::newRow("an asteroid and a saucer: coast")
+        << QList { asteroidLeft, saucer } << middle << still << 128 << false << false << 0;
 }
 
 void tst_Pilot::betweenWaves()
 {
     QFETCH(QList<WorldObject>, objects);
     QFETCH(QPoint, ship);
+    QFETCH(QPointF, velocity);
     QFETCH(int, heading);
     QFETCH(bool, thrust);
     QFETCH(bool, overridesTurn);
-    QFETCH(bool, turns);
+    QFETCH(int, turn);
 
     World w = world(objects);
     w.ship.x = ship.x();
     w.ship.y = ship.y();
+    w.ship.vx = velocity.x();
+    w.ship.vy = velocity.y();
     w.ship.heading = heading;
     Pilot pilot;
     const PilotDecision decision = pilot.decide(w);
@@ -266,7 +287,7 @@ void tst_Pilot::betweenWaves()
     QVERIFY(!decision.hyperspace);
     QCOMPARE(decision.thrust, thrust);
     QCOMPARE(decision.overridesTurn, overridesTurn);
-    QCOMPARE(decision.turn != 0, turns);
+    QCOMPARE(decision.turn, turn);
 }
 
 QTEST_APPLESS_MAIN(tst_Pilot)
