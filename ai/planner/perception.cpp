@@ -30,6 +30,15 @@ constexpr double delayKnownMargin = 1.0;
 constexpr double delayVariesRatio = 4;
 constexpr double delayVariesMargin = 2;
 constexpr double delayVariesLeast = 4;
+// A link slower than any delay considered: the one in use is contradicted at
+// least this much, and the delays next to it and its neighbour less than this
+// many times as much as they are (a link whose delay changes between two leaves
+// the delays around them far behind).
+constexpr double delayBeyondLeast = 20;
+constexpr double delayBeyondRatio = 1.3;
+// And every delay contradicted lately: a link whose delay changes sits at each for
+// a while, contradicting it seldom.
+constexpr double delayBeyondRecent = 1;
 
 // A link whose delay wanders: the share of frames it is taken to move in (going
 // up, a key byte acts twice; going down, one never acts), how much weight a delay
@@ -931,6 +940,28 @@ void Perception::chooseKeyDelay()
         if (m_delays[partner].recent + delaySwitchMargin < m_delays[m_delay].recent)
             m_headingDelay = partner;
     }
+    // Every delay contradicted about as often: the one in use and its neighbour
+    // (both the link's, were its delay changing between them) not far less than
+    // the next delay out. The link is slower than any; the longest is the nearest.
+    bool beyond = false;
+    if (partner >= 0 && m_delays[m_delay].lasting >= delayBeyondLeast) {
+        const int low = std::min(m_delay, partner);
+        const int high = std::max(m_delay, partner);
+        const double pair = std::max(m_delays[low].lasting, m_delays[high].lasting);
+        double outer = m_delays[low > 0 ? low - 1 : high + 1].lasting;
+        if (low > 0 && high < maxKeyDelay)
+            outer = std::min(outer, m_delays[high + 1].lasting);
+        beyond = outer < delayBeyondRatio * pair;
+        for (const DelayHypothesis &d : m_delays)
+            beyond = beyond && d.recent >= delayBeyondRecent;
+    }
+    if (beyond) {
+        m_delay = maxKeyDelay;
+        m_headingDelay = maxKeyDelay;
+        shortest = longest = maxKeyDelay;
+        known = false;
+    }
+    m_world.keyDelayBeyond = beyond;
     // A changing delay: the shorter one, steadily, so that the pending keys do not
     // change length back and forth (in games under jitter this did no worse than
     // the longer one, or than whichever was contradicted less).

@@ -20,11 +20,16 @@
 // not show in the drawn outline, a shot that comes without its press, a shot's path
 // off the heading) and the one contradicted least is the World's. A link whose
 // delay changes between two values (jitter) shows both contradicted about as
-// often; the heading then follows the one contradicted least lately.
+// often; the heading then follows the one contradicted least lately. A link slower
+// than maxKeyDelay contradicts every delay about as often: the World then says so
+// (keyDelayBeyond) and takes the longest delay considered, never known.
 class Perception
 {
 public:
-    static constexpr int maxKeyDelay = 6; // frames the estimate considers
+    // Frames the estimate considers: two thirds of a second, where the play has
+    // long degraded (the foresight sees 80 frames ahead), at a cost of about a
+    // tenth of a microsecond a frame for each.
+    static constexpr int maxKeyDelay = 40;
     static constexpr int keyHistory = 256; // frames of key bytes kept, a power of 2
 
     using Headings = std::bitset<256>;
