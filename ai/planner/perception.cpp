@@ -250,15 +250,23 @@ void Perception::observe(const QByteArray &datagram, int frameGap, bool tracked)
     frameGap = std::max(frameGap, 1);
     m_world.frame += frameGap;
     m_world.frameGap = frameGap;
+    // A gap past the key history (a restart, a frame number read wrong) starts
+    // afresh: nothing drawn before it continues, the ship's motion included. The
+    // frames in a gap are followed one by one, so at most the history's.
+    if (frameGap > maxFollowedGap) {
+        tracked = false;
+        m_shipWasAlive = false;
+    }
+    const int followed = std::min(frameGap, maxFollowedGap);
     decodePlannerFrame(datagram, m_decoded);
     if (!tracked || !m_decoded.valid)
         clearTracks();
     for (Track &t : m_tracks)
         t.matched = false;
 
-    recordAlive(frameGap);
-    updateHeadings(frameGap);
-    updateShip(frameGap);
+    recordAlive(followed);
+    updateHeadings(followed);
+    updateShip(followed);
     matchSaucer();
     matchBodies();
     matchDots();
@@ -290,7 +298,7 @@ void Perception::updateShip(int frameGap)
     const long long f = m_world.frame;
     // Thrust and friction act every other frame, in any frame counted or lost;
     // the ship's motion below tells which when it can.
-    if (frameGap % 2 != 0)
+    if (m_world.frameGap % 2 != 0)
         m_world.thrustFrame = !m_world.thrustFrame;
     ShipState &ship = m_world.ship;
     ship.present = m_decoded.ship;
@@ -901,7 +909,7 @@ void Perception::chooseKeyDelay()
 {
     constexpr int delays = maxKeyDelay + 1;
     for (DelayHypothesis &d : m_delays) {
-        for (int i = 0; i < m_world.frameGap; ++i) {
+        for (int i = 0; i < std::min(m_world.frameGap, maxFollowedGap); ++i) {
             d.lasting *= lastingFade;
             d.recent *= recentFade;
         }

@@ -31,6 +31,8 @@ public:
     // tenth of a microsecond a frame for each.
     static constexpr int maxKeyDelay = 40;
     static constexpr int keyHistory = 256; // frames of key bytes kept, a power of 2
+    // The longest gap between two frames whose frames are followed across it.
+    static constexpr int maxFollowedGap = keyHistory;
 
     using Headings = std::bitset<256>;
 
@@ -40,7 +42,8 @@ public:
     // nothing of the frame before continues in it. A datagram that is no display
     // list (no buffer jump in word 0) leaves a world without objects or ship, and
     // every object's following ends; a list cut short or overfull gives what fits
-    // (DecodedFrame's capacities). The heading and the key delay carry on.
+    // (DecodedFrame's capacities). The heading and the key delay carry on. A gap
+    // longer than maxFollowedGap ends every following too, the ship's motion's.
     void observe(const QByteArray &datagram, int frameGap, bool tracked);
     // The key byte answered to the frame observed last.
     void keysSent(quint8 keyByte);

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <climits>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -19,6 +20,8 @@ private slots:
     void keyDelaySettles();
     void keyDelayBeyond_data();
     void keyDelayBeyond();
+    void hugeFrameGap_data();
+    void hugeFrameGap();
     void nextFrameForeseen_data();
     void nextFrameForeseen();
 };
@@ -216,6 +219,56 @@ void tst_PerceptionGames::keyDelayBeyond()
         QVERIFY2(share > 0.5, qPrintable(QString::number(share)));
     else
         QVERIFY2(share < mostlyWrong, qPrintable(QString::number(share)));
+}
+
+void tst_PerceptionGames::hugeFrameGap_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::newRow("past the key history") << Perception::maxFollowedGap + 1;
+    QTest::newRow("a million frames") << 1000000;
+    QTest::newRow("the largest int") << INT_MAX;
+}
+
+void tst_PerceptionGames::hugeFrameGap()
+{
+    QFETCH(int, gap);
+    // A frame number far from the last (a restart, a number read wrong): the frame
+    // counts the whole gap, starts every following afresh, the ship's motion too,
+    // and the link's delay carries on.
+    constexpr int delay = 2;
+    LateGame game(1, delay);
+    RandomKeys keys(1);
+    Perception perception;
+    for (int frame = 0; frame < variesShownBy; ++frame) {
+        perception.observe(game.step(), 1, true);
+        const quint8 k = keys.next();
+        perception.keysSent(k);
+        game.answer(k);
+    }
+    QCOMPARE(perception.world().keyDelay, delay);
+    const qint64 before = perception.world().frame;
+    perception.observe(game.step(), gap, true);
+    const World &w = perception.world();
+    QCOMPARE(w.frame, before + gap);
+    QCOMPARE(w.keyDelay, delay);
+    for (int i = 0; i < w.objectCount; ++i)
+        QCOMPARE(w.objects[i].framesSeen, 1);
+    if (w.ship.present) {
+        QVERIFY(w.ship.xSpan < AxisTrack::beamUnits);
+        QVERIFY(w.ship.ySpan < AxisTrack::beamUnits);
+    }
+    // And the frames after it are followed again.
+    for (int frame = 0; frame < 4; ++frame) {
+        const quint8 k = keys.next();
+        perception.keysSent(k);
+        game.answer(k);
+        perception.observe(game.step(), 1, true);
+    }
+    int followed = 0;
+    for (int i = 0; i < w.objectCount; ++i)
+        followed += w.objects[i].framesSeen > 1;
+    QVERIFY(followed > 0);
+    QCOMPARE(w.keyDelay, delay);
 }
 
 void tst_PerceptionGames::nextFrameForeseen_data()
