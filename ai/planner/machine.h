@@ -140,6 +140,13 @@ constexpr bool collides(int deltaX, int deltaY, int reach)
     return dx <= reach && dy <= reach && dx + dy < reach + reach / 2;
 }
 
+// Which of the pair is subtracted from the other the rules leave open, and a delta
+// halves one smaller negative: a hit that must count holds both ways.
+constexpr bool collidesBothWays(int deltaX, int deltaY, int reach)
+{
+    return collides(deltaX, deltaY, reach) && collides(-deltaX, -deltaY, reach);
+}
+
 // R = the value of the object hit plus the addition of the object that hits.
 enum class Body {
     SmallAsteroid,
