@@ -152,8 +152,11 @@ void directionBounds(const Headings &h, int &xLow, int &xHigh, int &yLow, int &y
 
 const Headings &Perception::outlineHeadings(int outline)
 {
-    static const std::array<Headings, 64> sets = [] {
-        std::array<Headings, 64> s {};
+    constexpr int half = Machine::headingSteps / 2;
+    constexpr int quarter = Machine::headingSteps / 4;
+    constexpr int per = Machine::stepsPerOutline;
+    static const std::array<Headings, Machine::outlineCount> sets = [] {
+        std::array<Headings, Machine::outlineCount> s {};
         // Fold a heading as the outline is chosen: mirrored in y past 128, in x in
         // the second quadrant, the index the folded heading / 4; the drawn heading
         // is the outline's, unfolded the same way.
@@ -161,27 +164,27 @@ const Headings &Perception::outlineHeadings(int outline)
             int a = h;
             bool mirrorY = false;
             bool mirrorX = false;
-            if (a > 128) {
-                a = 256 - a;
+            if (a > half) {
+                a = Machine::headingSteps - a;
                 mirrorY = true;
             }
-            if (a == 128) {
+            if (a == half) {
                 a = 0;
                 mirrorX = true;
-            } else if (a >= 64) {
-                a = 128 - a;
+            } else if (a >= quarter) {
+                a = half - a;
                 mirrorX = true;
             }
-            int drawn = a / 4 * 4;
+            int drawn = a / per * per;
             if (mirrorX)
-                drawn = 128 - drawn;
+                drawn = half - drawn;
             if (mirrorY)
-                drawn = 256 - drawn;
-            s[Machine::heading(drawn) / 4].set(h);
+                drawn = Machine::headingSteps - drawn;
+            s[Machine::heading(drawn) / per].set(h);
         }
         return s;
     }();
-    return sets[Machine::wrapped(outline, 64)];
+    return sets[Machine::wrapped(outline, Machine::outlineCount)];
 }
 
 Headings Perception::headingsOfShotVelocity(int dx, int dy)
@@ -1022,15 +1025,16 @@ void Perception::fillWorld()
         o.framesSeen = t.framesSeen;
         o.exploding = t.exploding;
         if (t.kind == WorldObject::ShipShot || t.kind == WorldObject::SaucerShot) {
-            constexpr int lastTick = 68; // frames from the first count-down to the last
+            constexpr int lastTick = Machine::shotLastTickFrames;
+            constexpr int tick = Machine::shotTickFrames;
             if (t.launchFrame >= 0) {
                 if (t.tickFrame >= 0) {
                     const int phase
-                        = int(Machine::wrapped(int((t.tickFrame - t.launchFrame) % 4), 4));
+                        = int(Machine::wrapped(int((t.tickFrame - t.launchFrame) % tick), tick));
                     o.lifeLeftMin = o.lifeLeftMax = int(t.launchFrame + phase + lastTick - f);
                 } else {
                     o.lifeLeftMin = int(t.launchFrame + lastTick - f);
-                    o.lifeLeftMax = int(t.launchFrame + lastTick + 3 - f);
+                    o.lifeLeftMax = int(t.launchFrame + lastTick + tick - 1 - f);
                 }
             } else {
                 o.lifeLeftMin = 0;

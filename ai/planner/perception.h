@@ -3,6 +3,7 @@
 
 #include "ai/planner/axistrack.h"
 #include "ai/planner/framedecoder.h"
+#include "ai/planner/machine.h"
 #include "ai/planner/shipmotion.h"
 #include "ai/planner/world.h"
 
@@ -34,7 +35,7 @@ public:
     // The longest gap between two frames whose frames are followed across it.
     static constexpr int maxFollowedGap = keyHistory;
 
-    using Headings = std::bitset<256>;
+    using Headings = std::bitset<Machine::headingSteps>;
 
     Perception() { reset(); }
     void reset();
@@ -154,7 +155,7 @@ private:
     std::array<bool, keyHistory> m_shipAlive {}; // drawn whole in the frame
     std::array<long long, keyHistory> m_aliveFrames {};
 
-    using HeadingWeights = std::array<double, 256>;
+    using HeadingWeights = std::array<double, Machine::headingSteps>;
     bool m_wandering = false; // the delay wandered in the frame before
     int m_wanderShortest = 0; // the shorter of the two
     std::array<HeadingWeights, 2> m_wander {}; // the shorter delay in force, the longer
