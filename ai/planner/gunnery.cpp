@@ -387,6 +387,7 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
                     : firstMet(m_actFrame + 1,
                                Machine::heading(m_heading + turnOfKeys(m_keysBefore)));
                 fire = late.target == aim.target && (late.sure || late.followUp || desperate);
+                decision.turnHeld = !fire && holdTurnForShot && turnOfKeys(m_keysBefore) != 0;
             }
             if (fire) {
                 decision.fire = true;
@@ -477,7 +478,9 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     decision.meetingY = best->meetingY;
     decision.meetingFrame = int(best->meetingFrame - m_frame);
     // Turning overshoots a difference of one step; two is nearer after the turn.
-    if (best->turn >= 2)
+    if (decision.turnHeld)
+        decision.turn = 0;
+    else if (best->turn >= 2)
         decision.turn = 1;
     else if (best->turn <= -2)
         decision.turn = -1;

@@ -78,6 +78,8 @@ private slots:
     void followUps();
     void wanderingDelay_data();
     void wanderingDelay();
+    void turnHeldForShot_data();
+    void turnHeldForShot();
     void nothingWithoutAShip();
     void saucerAtTheEdge_data();
     void saucerAtTheEdge();
@@ -351,6 +353,40 @@ void tst_Gunnery::wanderingDelay()
 
     Gunnery gunnery;
     QTEST(gunnery.decide(w, PilotDecision()).fire, "fire");
+}
+
+void tst_Gunnery::turnHeldForShot_data()
+{
+    QTest::addColumn<bool>("wandering");
+    QTest::addColumn<bool>("turnBefore"); // the keys in force before the press turn left
+    QTest::addColumn<bool>("fire");
+    QTest::addColumn<int>("turn");
+
+    // A small asteroid far off in line and a small saucer off to the left, worth
+    // turning to. A shot held back by the turn before its press holds the turn as
+    // well, so that the next press leaves at this heading under either delay.
+    QTest::newRow("steady link, a turn before: fires and turns") << false << true << true << 1;
+    QTest::newRow("wandering link, no turn before: fires and turns") << true << false << true << 1;
+    QTest::newRow("wandering link, a turn before: holds both") << true << true << false << 0;
+}
+
+void tst_Gunnery::turnHeldForShot()
+{
+    QFETCH(bool, wandering);
+    QFETCH(bool, turnBefore);
+
+    World w = scene(0);
+    add(w, WorldObject::Asteroid, 1, Machine::smallAsteroid, atX(0, 2500), atY(0, 2500));
+    add(w, WorldObject::Saucer, 2, 1, atX(64, 1500), atY(64, 1500));
+    w.keyDelayShortest = 0;
+    w.keyDelayLongest = wandering ? 1 : 0;
+    w.keysInForce = quint8(Protocol::KeyBase | (turnBefore ? Protocol::KeyLeft : 0));
+
+    Gunnery gunnery;
+    const GunneryDecision d = gunnery.decide(w, PilotDecision());
+    QTEST(d.fire, "fire");
+    QTEST(d.turn, "turn");
+    QCOMPARE(d.turnHeld, !d.fire && wandering);
 }
 
 void tst_Gunnery::nothingWithoutAShip()
