@@ -181,7 +181,6 @@ private:
     bool m_firedLast = false; // the keys answered last pressed fire
     int m_lastTargetId = 0; // the target turned towards last
     int m_framesWithoutShot = 0; // frames with targets and no press
-    quint8 m_keysBefore = 0; // the key byte acting in m_actFrame - 1
     bool m_wandering = false; // the link's delay wanders between two
     bool m_late = false; // planned for the longer of the two
 };
