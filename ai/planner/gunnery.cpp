@@ -280,9 +280,6 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     for (int i = 0; i < world.pendingKeyCount && i < delay; ++i)
         heading += turnOfKeys(world.pendingKeys[i]);
     m_heading = Machine::heading(heading);
-    // The keys in force the frame before these act: the last answered.
-    m_keysBefore = delay > 0 && world.pendingKeyCount >= delay ? world.pendingKeys[delay - 1]
-                                                               : world.keysInForce;
     // A shot leaves from the ship's place in the frame before its press acts, with
     // the ship's velocity then: the keys sent before and not yet acted turn, thrust
     // and move it first.
@@ -408,18 +405,36 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
             bool fire = aim.followUp
                 ? t.followUps < maxFollowUps
                 : (t.firable && (aim.sure || !fireOnlySure)) || (desperate && t.framesSeen >= 2);
-            // On a link whose delay wanders the press may act a frame late, while the
-            // keys before it stay in force a frame longer and turn the ship once more:
-            // that shot must hit too.
-            // With the longer delay in force, the press may act a frame early while
-            // the keys before it never act, their turn left out.
+            // On a link whose delay wanders the press may act a frame late, while
+            // keys before it stay in force a frame longer and turn the ship once more;
+            // with the longer delay in force, it may act a frame early while keys
+            // before it never act, their turn left out. Any byte from the one in
+            // force now to the last before the press may be the one: the shot must
+            // hit with each turn among them too (or a frame off, when none turns).
             if (fire && m_wandering) {
-                const Aim late = m_late
-                    ? firstMet(m_actFrame - 1,
-                               Machine::heading(m_heading - turnOfKeys(m_keysBefore)))
-                    : firstMet(m_actFrame + 1,
-                               Machine::heading(m_heading + turnOfKeys(m_keysBefore)));
-                fire = late.target == aim.target && (late.sure || late.followUp || desperate);
+                const qint64 otherFrame = m_late ? m_actFrame - 1 : m_actFrame + 1;
+                const int sign = m_late ? -1 : 1;
+                const auto hitsToo = [&](int turn) {
+                    const Aim other
+                        = firstMet(otherFrame, Machine::heading(m_heading + sign * turn));
+                    return other.target == aim.target
+                        && (other.sure || other.followUp || desperate);
+                };
+                bool left = false;
+                bool right = false;
+                const int before = std::min(delay, world.pendingKeyCount);
+                for (int i = -1; i < before; ++i) {
+                    const int turn = turnOfKeys(i < 0 ? world.keysInForce : world.pendingKeys[i]);
+                    left = left || turn > 0;
+                    right = right || turn < 0;
+                }
+                if (left || right) {
+                    fire = (!left || hitsToo(Machine::turnStepsPerFrame))
+                        && (!right || hitsToo(-Machine::turnStepsPerFrame));
+                } else {
+                    fire = hitsToo(0);
+                }
+                decision.turnHeld = !fire && holdTurnForShot && (left || right);
             }
             if (fire) {
                 decision.fire = true;
@@ -510,7 +525,9 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     decision.meetingY = best->meetingY;
     decision.meetingFrame = int(best->meetingFrame - m_frame);
     // Turning overshoots a difference of one step; two is nearer after the turn.
-    if (best->turn >= 2)
+    if (decision.turnHeld)
+        decision.turn = 0;
+    else if (best->turn >= 2)
         decision.turn = 1;
     else if (best->turn <= -2)
         decision.turn = -1;

@@ -27,6 +27,7 @@ struct GunneryDecision
     bool canFire = false;
     bool followUp = false; // the shot fired now is at a claimed one or its pieces
     int shotFrames = 0; // frames the shot fired now flies to its hit
+    bool turnHeld = false; // no turn, for the shot held back to leave next frame
 };
 
 // Aims and fires: every frame a press can act it fires if the heading then hits
@@ -73,6 +74,10 @@ public:
     // than this share.
     static constexpr bool useLongerDelay = true;
     static constexpr double lateShare = 0.5;
+    // On a wandering link, a shot held back only because the keys before its press
+    // turn (a frame late, it would leave turned once more) holds the turn too: the
+    // press in the next frame then leaves at the same heading either way.
+    static constexpr bool holdTurnForShot = true;
     // A press the frames show no shot for gives its target up.
     static constexpr bool dropUnseenLaunches = true;
     // Claims this few frames apart are taken for one shot's, seen twice.
@@ -176,7 +181,6 @@ private:
     bool m_firedLast = false; // the keys answered last pressed fire
     int m_lastTargetId = 0; // the target turned towards last
     int m_framesWithoutShot = 0; // frames with targets and no press
-    quint8 m_keysBefore = 0; // the key byte acting in m_actFrame - 1
     bool m_wandering = false; // the link's delay wanders between two
     bool m_late = false; // planned for the longer of the two
 };

@@ -80,6 +80,10 @@ private slots:
     void followUps();
     void wanderingDelay_data();
     void wanderingDelay();
+    void turnHeldForShot_data();
+    void turnHeldForShot();
+    void turnsBeforeThePress_data();
+    void turnsBeforeThePress();
     void nothingWithoutAShip();
     void saucerAtTheEdge_data();
     void saucerAtTheEdge();
@@ -387,6 +391,79 @@ void tst_Gunnery::wanderingDelay()
 
     Gunnery gunnery;
     QTEST(gunnery.decide(w, PilotDecision()).fire, "fire");
+}
+
+void tst_Gunnery::turnHeldForShot_data()
+{
+    QTest::addColumn<bool>("wandering");
+    QTest::addColumn<bool>("turnBefore"); // the keys in force before the press turn left
+    QTest::addColumn<bool>("fire");
+    QTest::addColumn<int>("turn");
+
+    // A small asteroid far off in line and a small saucer off to the left, worth
+    // turning to. A shot held back by the turn before its press holds the turn as
+    // well, so that the next press leaves at this heading under either delay.
+    QTest::newRow("steady link, a turn before: fires and turns") << false << true << true << 1;
+    QTest::newRow("wandering link, no turn before: fires and turns") << true << false << true << 1;
+    QTest::newRow("wandering link, a turn before: holds both") << true << true << false << 0;
+}
+
+void tst_Gunnery::turnHeldForShot()
+{
+    QFETCH(bool, wandering);
+    QFETCH(bool, turnBefore);
+
+    World w = scene(0);
+    add(w, WorldObject::Asteroid, 1, Machine::smallAsteroid, atX(0, 2500), atY(0, 2500));
+    add(w, WorldObject::Saucer, 2, 1, atX(64, 1500), atY(64, 1500));
+    w.keyDelayShortest = 0;
+    w.keyDelayLongest = wandering ? 1 : 0;
+    w.keysInForce = quint8(Protocol::KeyBase | (turnBefore ? Protocol::KeyLeft : 0));
+
+    Gunnery gunnery;
+    const GunneryDecision d = gunnery.decide(w, PilotDecision());
+    QTEST(d.fire, "fire");
+    QTEST(d.turn, "turn");
+    QCOMPARE(d.turnHeld, !d.fire && wandering);
+}
+
+void tst_Gunnery::turnsBeforeThePress_data()
+{
+    QTest::addColumn<bool>("wandering");
+    QTest::addColumn<bool>("turnInForce"); // the byte acting now turns left
+    QTest::addColumn<bool>("turnPending"); // the byte acting next turns left
+    QTest::addColumn<bool>("fire");
+
+    // A link holding keys a frame (or two, when it wanders) and a small asteroid far
+    // off in line with the heading the press finds. Any byte before the press may
+    // act twice or never as the delay moves, not just the last: a turn in either
+    // holds the shot back.
+    QTest::newRow("steady link, a turn in force: fires") << false << true << false << true;
+    QTest::newRow("wandering link, no turn: fires") << true << false << false << true;
+    QTest::newRow("wandering link, a turn pending: holds") << true << false << true << false;
+    QTest::newRow("wandering link, a turn in force: holds") << true << true << false << false;
+}
+
+void tst_Gunnery::turnsBeforeThePress()
+{
+    QFETCH(bool, wandering);
+    QFETCH(bool, turnInForce);
+    QFETCH(bool, turnPending);
+
+    // The pending turn brings the ship onto the asteroid's heading.
+    World w = scene(turnPending ? Machine::heading(-Machine::turnStepsPerFrame) : 0);
+    add(w, WorldObject::Asteroid, 1, Machine::smallAsteroid, atX(0, 2500), atY(0, 2500));
+    w.keyDelay = 1;
+    w.keyDelayShortest = 1;
+    w.keyDelayLongest = wandering ? 2 : 1;
+    w.keysInForce = quint8(Protocol::KeyBase | (turnInForce ? Protocol::KeyLeft : 0));
+    w.pendingKeyCount = 1;
+    w.pendingKeys[0] = quint8(Protocol::KeyBase | (turnPending ? Protocol::KeyLeft : 0));
+
+    Gunnery gunnery;
+    const GunneryDecision d = gunnery.decide(w, PilotDecision());
+    QTEST(d.fire, "fire");
+    QCOMPARE(d.turnHeld, !d.fire);
 }
 
 void tst_Gunnery::nothingWithoutAShip()
