@@ -60,6 +60,8 @@ constexpr double cruiseSpeedMax = 24.0;
 constexpr int cruiseThrustFrames = 2;
 // Whether to cruise while a saucer is about: its shots are aimed at the ship.
 constexpr bool cruiseWithSaucer = false;
+// Whether to cruise on a link whose delay wanders.
+constexpr bool cruiseOnWanderingLink = false;
 // With no asteroid left (between waves) a ship nearer than waitingEdgeUnits to a
 // line the next wave comes in on makes for the nearest place that far from both,
 // and every ship comes to rest: it wants to move towards that place at up to
@@ -173,7 +175,12 @@ void Pilot::cruise(const World &world, PilotDecision &decision)
         waitForWave(world, saucer, decision);
         return;
     }
-    if (std::hypot(world.ship.vx, world.ship.vy) >= cruiseSpeedMax || (saucer && !cruiseWithSaucer))
+    // On a link whose delay wanders a thrust byte may act a frame later or never,
+    // and thrust acts only in every other frame: the ship's velocity at a press, which
+    // its shot takes, would be in doubt.
+    const bool wandering = world.keyDelayLongest > world.keyDelayShortest;
+    if (std::hypot(world.ship.vx, world.ship.vy) >= cruiseSpeedMax || (saucer && !cruiseWithSaucer)
+        || (wandering && !cruiseOnWanderingLink))
         return;
     thrustIfClear(world, Manoeuvre { 0, 0, cruiseThrustFrames }, false, decision);
 }

@@ -226,6 +226,7 @@ void tst_Pilot::betweenWaves_data()
     QTest::addColumn<bool>("thrust");
     QTest::addColumn<bool>("overridesTurn"); // false: the turn left to the gunnery
     QTest::addColumn<int>("turn");
+    QTest::addColumn<bool>("wandering"); // the link's delay wanders between two
 
     const QList<WorldObject> none;
     const WorldObject saucer = object(WorldObject::Saucer, 1, 3000, 2000, 16, 0);
@@ -235,34 +236,39 @@ void tst_Pilot::betweenWaves_data()
     const QPointF still(0, 0);
     // Thrust along the heading holds it still.
     QTest::newRow("near the left line, towards the middle: thrust")
-        << none << nearLeft << still << 0 << true << true << 0;
+        << none << nearLeft << still << 0 << true << true << 0 << false;
     // Left (+) is the short way round from heading 140 to heading 0.
     QTest::newRow("near the left line, heading away and down: turn left")
-        << none << nearLeft << still << 140 << false << true << 1;
+        << none << nearLeft << still << 140 << false << true << 1 << false;
     QTest::newRow("near the right side of the line: thrust the other way")
-        << none << QPoint(Machine::widthUnits - 300, shipY) << still << 128 << true << true << 0;
+        << none << QPoint(Machine::widthUnits - 300, shipY) << still << 128 << true << true << 0
+        << false;
     QTest::newRow("near the bottom line, heading up: thrust")
-        << none << QPoint(shipX, 200) << still << 64 << true << true << 0;
+        << none << QPoint(shipX, 200) << still << 64 << true << true << 0 << false;
     QTest::newRow("in the middle at rest: nothing")
-        << none << middle << still << 128 << false << false << 0;
+        << none << middle << still << 128 << false << false << 0 << false;
     // Left in motion it would drift onto a line before the wave comes.
     QTest::newRow("in the middle, moving right, heading left: thrust brakes")
-        << none << middle << QPointF(12, 0) << 128 << true << true << 0;
+        << none << middle << QPointF(12, 0) << 128 << true << true << 0 << false;
     QTest::newRow("in the middle, moving right, heading up: turn left to brake")
-        << none << middle << QPointF(12, 0) << 64 << false << true << 1;
+        << none << middle << QPointF(12, 0) << 64 << false << true << 1 << false;
     QTest::newRow("in the middle, moving right, heading down: turn right to brake")
-        << none << middle << QPointF(12, 0) << 192 << false << true << -1;
+        << none << middle << QPointF(12, 0) << 192 << false << true << -1 << false;
     QTest::newRow("in the middle, creeping: nothing")
-        << none << middle << QPointF(0.5, -0.5) << 0 << false << false << 0;
+        << none << middle << QPointF(0.5, -0.5) << 0 << false << false << 0 << false;
     QTest::newRow("a saucer about: the gunnery keeps the turn")
-        << QList { saucer } << nearLeft << still << 128 << false << false << 0;
+        << QList { saucer } << nearLeft << still << 128 << false << false << 0 << false;
     // With asteroids left it cruises: thrust along the heading, the turn the gunnery's.
     QTest::newRow("an asteroid left, at rest: cruise")
-        << QList { asteroidLeft } << nearLeft << still << 128 << true << false << 0;
+        << QList { asteroidLeft } << nearLeft << still << 128 << true << false << 0 << false;
     QTest::newRow("an asteroid left, at cruising speed: coast")
-        << QList { asteroidLeft } << middle << QPointF(-20, -14) << 128 << false << false << 0;
+        << QList { asteroidLeft } << middle << QPointF(-20, -14) << 128 << false << false << 0
+        << false;
+    // A thrust byte acting a frame late or never would leave the shots' velocity in doubt.
+    QTest::newRow("an asteroid left, at rest, the delay wandering: coast")
+        << QList { asteroidLeft } << nearLeft << still << 128 << false << false << 0 << true;
     QTest::newRow("an asteroid and a saucer: coast")
-        << QList { asteroidLeft, saucer } << middle << still << 128 << false << false << 0;
+        << QList { asteroidLeft, saucer } << middle << still << 128 << false << false << 0 << false;
 }
 
 void tst_Pilot::betweenWaves()
@@ -274,8 +280,11 @@ void tst_Pilot::betweenWaves()
     QFETCH(bool, thrust);
     QFETCH(bool, overridesTurn);
     QFETCH(int, turn);
+    QFETCH(bool, wandering);
 
     World w = world(objects);
+    if (wandering)
+        w.keyDelayLongest = w.keyDelayShortest + 1;
     w.ship.x = ship.x();
     w.ship.y = ship.y();
     w.ship.vx = velocity.x();
