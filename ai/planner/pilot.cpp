@@ -56,7 +56,7 @@ constexpr bool hyperspaceWeighsFailure = true;
 // velocity, so they fly faster towards what it aims at, and it passes nearer the
 // asteroids it shoots. Each thrust is judged over the foresight's frames first.
 constexpr bool cruiseEnabled = true;
-constexpr double cruiseSpeedMax = 24.0;
+constexpr double cruiseSpeedMax = 16.0;
 constexpr int cruiseThrustFrames = 2;
 // Whether to cruise while a saucer is about: its shots are aimed at the ship.
 constexpr bool cruiseWithSaucer = false;

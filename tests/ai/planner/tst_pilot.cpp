@@ -261,8 +261,12 @@ void tst_Pilot::betweenWaves_data()
     // With asteroids left it cruises: thrust along the heading, the turn the gunnery's.
     QTest::newRow("an asteroid left, at rest: cruise")
         << QList { asteroidLeft } << nearLeft << still << 128 << true << false << 0 << false;
+    // Cruising speed is 16 units a frame.
+    QTest::newRow("an asteroid left, just under cruising speed: cruise")
+        << QList { asteroidLeft } << middle << QPointF(-11, -11) << 128 << true << false << 0
+        << false;
     QTest::newRow("an asteroid left, at cruising speed: coast")
-        << QList { asteroidLeft } << middle << QPointF(-20, -14) << 128 << false << false << 0
+        << QList { asteroidLeft } << middle << QPointF(-12, -11) << 128 << false << false << 0
         << false;
     // A thrust byte acting a frame late or never would leave the shots' velocity in doubt.
     QTest::newRow("an asteroid left, at rest, the delay wandering: coast")
