@@ -32,6 +32,7 @@
 #include <iterator>
 #include <new>
 #include <random>
+#include <time.h>
 #include <vector>
 
 // Allocations are counted twice over: operator new, which the program's own
@@ -643,8 +644,18 @@ void BM_PlannerCycleShotsFilled(benchmark::State &state)
     runCycles(state, plannerSocket, generated(shotList, state.range(0)));
 }
 
+// The processor time this thread has had: a frame's, unlike its time on the clock,
+// leaves out the time the machine gave to others.
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // A scene's frames through the cycle, each timed on its own: the mean per frame,
-// and the slowest and the 99th percentile of the run. Each frame is drawn from the
+// and the slowest and the 99th percentile of the run, and the most processor
+// time a frame took. Each frame is drawn from the
 // scene with the keys the engine decided for the one before, outside the time and
 // the allocations counted, which are the cycle's alone. Under the planner engine,
 // how often it foresaw a threat and aimed at a target, the share of asteroids and
@@ -673,12 +684,15 @@ void runScene(benchmark::State &state, Socket *socket, Scene &&scene)
     long long delayZero = 0;
     long long news = 0;
     long long mallocs = 0;
+    double slowestCpu = 0;
     for (auto _ : state) {
         const QByteArray datagram = nextFrame();
         const AllocationCount before;
+        const double cpuStart = threadCpuSeconds();
         const Clock::time_point start = Clock::now();
         socket->runCycle(datagram);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        slowestCpu = std::max(slowestCpu, threadCpuSeconds() - cpuStart);
         const AllocationCount after;
         news += after.news - before.news;
         mallocs += after.mallocs - before.mallocs;
@@ -706,6 +720,7 @@ void runScene(benchmark::State &state, Socket *socket, Scene &&scene)
     std::sort(frameTimes.begin(), frameTimes.end());
     if (!frameTimes.empty()) {
         state.counters["max_us"] = frameTimes.back() * microseconds;
+        state.counters["max_cpu_us"] = slowestCpu * microseconds;
         state.counters["p99_us"]
             = frameTimes[std::size_t(0.99 * double(frameTimes.size() - 1))] * microseconds;
     }
