@@ -8,7 +8,6 @@
 
 #include "ai/aicpu.h"
 #include "ai/engine.h"
-#include "ai/planner/framedecoder.h"
 #include "ai/planner/machine.h"
 #include "ai/planner/perception.h"
 #include "ai/planner/plannerengine.h"
@@ -24,6 +23,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -32,6 +32,7 @@
 #include <iterator>
 #include <new>
 #include <random>
+#include <time.h>
 #include <vector>
 
 // Allocations are counted twice over: operator new, which the program's own
@@ -203,17 +204,20 @@ std::vector<QByteArray> generated(Make make, bool objectsPositioned)
 }
 
 // Scenes of play, in the program's units, drawn as the machine orders its list:
-// ship shots, saucer shots, the saucer, the ship, the asteroids. The ship sits still
-// in the middle; 27 asteroids (the machine's slots), a small saucer crossing and
-// firing aimed shots, and the ship's own shots, four in flight: the fullest lists
-// the machine makes. Seeded, so every run sees the same frames.
+// ship shots, saucer shots, the saucer, the ship, the asteroids. The ship answers
+// the keys of the frame before as the machine does: it turns, thrusts or slows,
+// fires on a press and jumps into hyperspace, but is never hit. 27 asteroids (the
+// machine's slots), a small saucer crossing and firing aimed shots, and the ship's
+// own shots, four at most: the fullest lists the machine makes. Seeded, so every run
+// given the same keys sees the same frames.
 class Scene
 {
 public:
     enum Kind {
         // Asteroids closing in on the ship from every side: each comes in from
-        // sceneFarUnits towards a point near the ship and gives its slot to a new one
-        // once it is sceneNearUnits away, so the ship stays boxed in.
+        // sceneFarUnits towards a point near where the ship will be and gives its
+        // slot to a new one once sceneNearUnits away, or once it has passed the ship
+        // and is sceneGoneUnits away, so the ship stays boxed in wherever it goes.
         BoxedIn,
         // Asteroids drifting over the whole screen, wrapping, each followed for the
         // whole run.
@@ -232,27 +236,19 @@ public:
                 drift(a);
         }
         m_saucer = { 0, saucerStartY, Machine::saucerSpeed, 0, 1 };
-        // The heading the drawn outline stands for: the shots leave along it.
-        const Perception::Headings &headings
-            = Perception::outlineHeadings(outlineOfDirection(shipOutlineX, shipOutlineY));
-        int first = 0;
-        while (!headings[std::size_t(first)])
-            ++first;
-        m_shipHeading = first + int(headings.count()) / 2;
     }
 
-    // The frame after the one before, as a datagram.
-    QByteArray next()
+    // The next frame, keyByte's keys acting in it, as a datagram.
+    QByteArray next(quint8 keyByte)
     {
-        step();
+        step(keyByte);
         DisplayListBuilder list(m_frame % 2 ? 0xE001 : 0xE201);
-        for (const Shot &s : m_shipShots)
-            list.position(beamX(s.x), beamY(s.y), lifeScale(s.life)).dot();
-        for (const Shot &s : m_saucerShots)
-            list.position(beamX(s.x), beamY(s.y), lifeScale(s.life)).dot();
+        drawShots(list, m_shipShots);
+        drawShots(list, m_saucerShots);
         if (m_saucerPresent)
             list.position(beamX(m_saucer.x), beamY(m_saucer.y), smallSaucerScale).call(0x929);
-        list.ship(beamX(shipX), beamY(shipY));
+        if (m_awayFrames == 0)
+            list.ship(beamX(m_ship.x), beamY(m_ship.y), outlineOf(m_heading));
         for (std::size_t k = 0; k < m_asteroids.size(); ++k) {
             const Body &a = m_asteroids[k];
             list.position(beamX(a.x), beamY(a.y), asteroidScale(a.size))
@@ -266,12 +262,13 @@ private:
     {
         int x = 0;
         int y = 0;
-        int vx = 0;
+        int vx = 0; // units a frame; the ship's in 256ths
         int vy = 0;
         int size = 0;
     };
     struct Shot
     {
+        bool used = false;
         int x = 0;
         int y = 0;
         int vx = 0;
@@ -280,17 +277,19 @@ private:
     };
 
     static constexpr unsigned sceneSeed = 22;
-    static constexpr int shipX = Machine::widthUnits / 2;
-    static constexpr int shipY = Machine::heightUnits / 2;
-    // The builder's ship outline: the difference of its two long sides.
-    static constexpr int shipOutlineX = 40;
-    static constexpr int shipOutlineY = 15;
+    static constexpr int shipStartX = Machine::widthUnits / 2;
+    static constexpr int shipStartY = Machine::heightUnits / 2;
+    static constexpr int shipStartHeading = 16;
     static constexpr int sizes[]
         = { Machine::largeAsteroid, Machine::mediumAsteroid, Machine::smallAsteroid };
     static constexpr quint16 asteroidShapes[] = { 0x8F3, 0x8FF, 0x90D, 0x91A };
     static constexpr int smallSaucerScale = 14;
     static constexpr int sceneFarUnits = 2600;
     static constexpr int sceneNearUnits = 600;
+    // An asteroid that missed the ship, or that the ship outran, is given a new slot
+    // once this far and going away; beyond where they enter, so that one entering
+    // behind a faster ship is not given a new one at once.
+    static constexpr int sceneGoneUnits = 2900;
     static constexpr int aimSpreadUnits = 250; // the point each comes at, off the ship
     static constexpr int closingSpeedMin = 12; // units a frame
     static constexpr int closingSpeedMax = 26;
@@ -298,8 +297,10 @@ private:
     static constexpr int saucerCourseFrames = 128; // between vertical course changes
     static constexpr int saucerFirstShotFrame = 4; // of each fire interval
     static constexpr int saucerAimErrorSteps = 8; // either way, headings
-    static constexpr int shipFireIntervalFrames = 18; // four in flight at most
-    static constexpr int shotLifeTicks = 18;
+    // Where a jump may end, in units: the whole parts of x 3 to 28, of y 3 to 20.
+    static constexpr int jumpLowUnits = 3 * 256;
+    static constexpr int jumpHighXUnits = 29 * 256 - 1;
+    static constexpr int jumpHighYUnits = 21 * 256 - 1;
 
     static int beamX(int x) { return x / Machine::unitsPerBeam; }
     static int beamY(int y) { return y / Machine::unitsPerBeam + Machine::beamBottom; }
@@ -316,13 +317,38 @@ private:
         return v < 0 ? -magnitude : magnitude;
     }
 
+    // The outline the machine draws for a heading: folded into the first quadrant
+    // (mirrored in y past 128, in x from 64 to 127; 128 is 0 mirrored in x), a
+    // whole 4 steps of it, unfolded again; the outline index is the drawn heading / 4.
+    static int outlineOf(int heading)
+    {
+        constexpr int half = Machine::headingSteps / 2;
+        constexpr int quarter = Machine::headingSteps / 4;
+        int a = heading;
+        const bool mirrorY = a > half;
+        if (mirrorY)
+            a = Machine::headingSteps - a;
+        const bool mirrorX = a >= quarter;
+        if (a == half)
+            a = 0;
+        else if (mirrorX)
+            a = half - a;
+        int drawn = a / Machine::stepsPerOutline * Machine::stepsPerOutline;
+        if (mirrorX)
+            drawn = half - drawn;
+        if (mirrorY)
+            drawn = Machine::headingSteps - drawn;
+        return Machine::heading(drawn) / Machine::stepsPerOutline;
+    }
+
     double uniform(double low, double high)
     {
         return std::uniform_real_distribution<double>(low, high)(m_random);
     }
 
     // A new asteroid in slot k's sector of the circle round the ship, progress 0 at
-    // sceneFarUnits to 1 at sceneNearUnits, heading for a point near the ship.
+    // sceneFarUnits to 1 at sceneNearUnits, heading for a point near where the ship
+    // will be when it gets there, should the ship keep its velocity.
     void enter(Body &a, int k, double progress)
     {
         const double sector = 2 * M_PI / double(m_asteroids.size());
@@ -330,14 +356,23 @@ private:
         const double distance = sceneFarUnits - progress * (sceneFarUnits - sceneNearUnits);
         const double fromX = distance * std::cos(angle);
         const double fromY = distance * std::sin(angle);
-        const double toX = uniform(-aimSpreadUnits, aimSpreadUnits);
-        const double toY = uniform(-aimSpreadUnits, aimSpreadUnits);
-        const double length = std::hypot(toX - fromX, toY - fromY);
+        const double spreadX = uniform(-aimSpreadUnits, aimSpreadUnits);
+        const double spreadY = uniform(-aimSpreadUnits, aimSpreadUnits);
         const double speed = uniform(closingSpeedMin, closingSpeedMax);
+        const double shipVx = Machine::wholeOf(m_ship.vx);
+        const double shipVy = Machine::wholeOf(m_ship.vy);
+        double toX = spreadX;
+        double toY = spreadY;
+        for (int pass = 0; pass < 2; ++pass) {
+            const double frames = std::hypot(toX - fromX, toY - fromY) / speed;
+            toX = spreadX + shipVx * frames;
+            toY = spreadY + shipVy * frames;
+        }
+        const double length = std::hypot(toX - fromX, toY - fromY);
         a.vx = clampedSpeed(speed * (toX - fromX) / length);
         a.vy = clampedSpeed(speed * (toY - fromY) / length);
-        a.x = Machine::wrappedX(shipX + int(fromX));
-        a.y = Machine::wrappedY(shipY + int(fromY));
+        a.x = Machine::wrappedX(m_ship.x + int(fromX));
+        a.y = Machine::wrappedY(m_ship.y + int(fromY));
     }
 
     void drift(Body &a)
@@ -358,69 +393,156 @@ private:
         b.y = Machine::wrappedY(b.y + b.vy);
     }
 
-    // A shot fired this frame from (x, y) before the launcher's move, along heading,
-    // with the launcher's velocity: its start offset and first move, as the machine
-    // makes them.
+    // A shot fired this frame from (x, y) along heading, with the launcher's
+    // velocity: its start offset, as the machine makes it; the frame's move follows.
     static Shot launched(int x, int y, int vx, int vy, int heading)
     {
         const int tx = Machine::directionX(heading);
         const int ty = Machine::directionY(heading);
         Shot s;
+        s.used = true;
         s.vx = Machine::shotVelocity(tx, vx);
         s.vy = Machine::shotVelocity(ty, vy);
-        s.x = Machine::wrappedX(x + Machine::shotStartOffset(tx) + s.vx);
-        s.y = Machine::wrappedY(y + Machine::shotStartOffset(ty) + s.vy);
-        s.life = shotLifeTicks;
+        s.x = Machine::wrappedX(x + Machine::shotStartOffset(tx));
+        s.y = Machine::wrappedY(y + Machine::shotStartOffset(ty));
+        s.life = Machine::shotLifeTicks;
         return s;
     }
 
-    // Shots move, their life counted down every 4th frame as they are drawn.
-    void moveShots(std::vector<Shot> &shots)
+    // The highest free slot, or none.
+    template <std::size_t N>
+    static Shot *freeSlot(std::array<Shot, N> &shots)
     {
-        for (Shot &s : shots) {
-            s.x = Machine::wrappedX(s.x + s.vx);
-            s.y = Machine::wrappedY(s.y + s.vy);
-            if (m_frame % 4 == 0)
-                --s.life;
+        for (std::size_t k = N; k-- > 0;) {
+            if (!shots[k].used)
+                return &shots[k];
         }
-        shots.erase(
-            std::remove_if(shots.begin(), shots.end(), [](const Shot &s) { return s.life <= 0; }),
-            shots.end());
+        return nullptr;
     }
 
-    void step()
+    // From the highest slot down, as the machine draws them.
+    template <std::size_t N>
+    static void drawShots(DisplayListBuilder &list, const std::array<Shot, N> &shots)
+    {
+        for (std::size_t k = N; k-- > 0;) {
+            const Shot &s = shots[k];
+            if (s.used)
+                list.position(beamX(s.x), beamY(s.y), lifeScale(s.life)).dot();
+        }
+    }
+
+    // A shot whose life ran out was drawn for the last time in the frame before.
+    template <std::size_t N>
+    static void freeSpent(std::array<Shot, N> &shots)
+    {
+        for (Shot &s : shots) {
+            if (s.used && s.life <= 0)
+                s.used = false;
+        }
+    }
+
+    // Shots move, their life counted down every 4th frame as they are drawn.
+    template <std::size_t N>
+    void moveShots(std::array<Shot, N> &shots)
+    {
+        for (Shot &s : shots) {
+            if (!s.used)
+                continue;
+            s.x = Machine::wrappedX(s.x + s.vx);
+            s.y = Machine::wrappedY(s.y + s.vy);
+            if (m_frame % Machine::shotTickFrames == 0)
+                --s.life;
+        }
+    }
+
+    // The machine's order: the fire press, hyperspace, its return or the turn and
+    // thrust or friction (even frames), the saucer, then every object's move.
+    void step(quint8 keyByte)
     {
         ++m_frame;
-        moveShots(m_shipShots);
-        moveShots(m_saucerShots);
-        if (m_frame % shipFireIntervalFrames == 0
-            && int(m_shipShots.size()) < Machine::shipShotSlots)
-            m_shipShots.push_back(launched(shipX, shipY, 0, 0, m_shipHeading));
+        freeSpent(m_shipShots);
+        freeSpent(m_saucerShots);
+        const bool present = m_awayFrames == 0;
+
+        // A shot takes the heading before the turn and leaves from the ship's place
+        // before its move, with the whole part of its velocity.
+        const bool fire = keyByte & Protocol::KeyFire;
+        if (present && fire && !m_fireBefore) {
+            if (Shot *slot = freeSlot(m_shipShots))
+                *slot = launched(m_ship.x, m_ship.y, Machine::wholeOf(m_ship.vx),
+                                 Machine::wholeOf(m_ship.vy), m_heading);
+        }
+        m_fireBefore = fire;
+
+        if (present && (keyByte & Protocol::KeyHyperspace)) {
+            // Away with its velocity's whole parts zeroed, to a place chosen now.
+            m_awayFrames = Machine::hyperspaceAwayFrames;
+            m_ship.vx &= Machine::velocityFraction - 1;
+            m_ship.vy &= Machine::velocityFraction - 1;
+            m_jumpX = int(uniform(jumpLowUnits, jumpHighXUnits));
+            m_jumpY = int(uniform(jumpLowUnits, jumpHighYUnits));
+        } else if (!present) {
+            if (--m_awayFrames == 0) {
+                m_ship.x = m_jumpX;
+                m_ship.y = m_jumpY;
+            }
+        } else {
+            if (keyByte & Protocol::KeyLeft)
+                m_heading = Machine::heading(m_heading + Machine::turnStepsPerFrame);
+            else if (keyByte & Protocol::KeyRight)
+                m_heading = Machine::heading(m_heading - Machine::turnStepsPerFrame);
+            if (m_frame % 2 == 0) {
+                if (keyByte & Protocol::KeyThrust) {
+                    m_ship.vx = Machine::thrusted(m_ship.vx, Machine::directionX(m_heading));
+                    m_ship.vy = Machine::thrusted(m_ship.vy, Machine::directionY(m_heading));
+                } else {
+                    m_ship.vx = Machine::slowed(m_ship.vx);
+                    m_ship.vy = Machine::slowed(m_ship.vy);
+                }
+            }
+        }
 
         // The saucer crosses left to right, changing its vertical course now and
-        // then; the next enters as one leaves.
+        // then; the next enters as one leaves. It holds its fire while the ship is
+        // away.
         const int course = int(m_frame / saucerCourseFrames % 4);
         m_saucer.vy = course == 1 ? -Machine::saucerSpeed : course == 3 ? Machine::saucerSpeed : 0;
         if (m_frame % Machine::saucerFireIntervalFrames == saucerFirstShotFrame
-            && int(m_saucerShots.size()) < Machine::saucerShotSlots) {
-            const double towards = std::atan2(shipY - m_saucer.y, shipX - m_saucer.x)
-                * Machine::headingSteps / (2 * M_PI);
-            const int error = int(uniform(-saucerAimErrorSteps, saucerAimErrorSteps + 1));
-            m_saucerShots.push_back(launched(m_saucer.x, m_saucer.y, m_saucer.vx, m_saucer.vy,
-                                             int(std::lround(towards)) + error));
+            && m_awayFrames == 0) {
+            if (Shot *slot = freeSlot(m_saucerShots)) {
+                const double towards = std::atan2(Machine::acrossY(m_saucer.y, m_ship.y),
+                                                  Machine::acrossX(m_saucer.x, m_ship.x))
+                    * Machine::headingSteps / (2 * M_PI);
+                const int error = int(uniform(-saucerAimErrorSteps, saucerAimErrorSteps + 1));
+                *slot = launched(m_saucer.x, m_saucer.y, m_saucer.vx, m_saucer.vy,
+                                 int(std::lround(towards)) + error);
+            }
         }
+
+        moveShots(m_shipShots);
+        moveShots(m_saucerShots);
         m_saucer.x += m_saucer.vx;
         m_saucer.y = Machine::wrappedY(m_saucer.y + m_saucer.vy);
         m_saucerPresent = m_saucer.x < Machine::widthUnits;
         if (!m_saucerPresent)
             m_saucer.x = 0;
+        if (m_awayFrames == 0) {
+            m_ship.x = Machine::wrappedX(m_ship.x + Machine::wholeOf(m_ship.vx));
+            m_ship.y = Machine::wrappedY(m_ship.y + Machine::wholeOf(m_ship.vy));
+        }
 
         for (std::size_t k = 0; k < m_asteroids.size(); ++k) {
             Body &a = m_asteroids[k];
             move(a);
-            if (m_kind == BoxedIn
-                && std::hypot(Machine::acrossX(shipX, a.x), Machine::acrossY(shipY, a.y))
-                    < sceneNearUnits)
+            if (m_kind != BoxedIn)
+                continue;
+            const int dx = Machine::acrossX(m_ship.x, a.x);
+            const int dy = Machine::acrossY(m_ship.y, a.y);
+            const double distance = std::hypot(dx, dy);
+            const bool receding = dx * (a.vx - Machine::wholeOf(m_ship.vx))
+                    + dy * (a.vy - Machine::wholeOf(m_ship.vy))
+                > 0;
+            if (distance < sceneNearUnits || (distance > sceneGoneUnits && receding))
                 enter(a, int(k), 0);
         }
     }
@@ -431,9 +553,14 @@ private:
     std::vector<Body> m_asteroids;
     Body m_saucer;
     bool m_saucerPresent = true;
-    std::vector<Shot> m_shipShots;
-    std::vector<Shot> m_saucerShots;
-    int m_shipHeading = 0;
+    std::array<Shot, Machine::shipShotSlots> m_shipShots {};
+    std::array<Shot, Machine::saucerShotSlots> m_saucerShots {};
+    Body m_ship { shipStartX, shipStartY, 0, 0, 0 };
+    int m_heading = shipStartHeading;
+    bool m_fireBefore = false;
+    int m_awayFrames = 0; // in hyperspace while above 0
+    int m_jumpX = 0;
+    int m_jumpY = 0;
 };
 
 // Frames of a scene before the measured run: every object drawn in several, so
@@ -442,30 +569,26 @@ constexpr int sceneWarmUpFrames = 32;
 // Frames measured, one an iteration: the run is one pass through the scene.
 constexpr int sceneRunFrames = 1500;
 
-std::vector<QByteArray> sceneFrames(Scene::Kind kind, int asteroids)
-{
-    Scene scene(kind, asteroids);
-    std::vector<QByteArray> datagrams;
-    for (int frame = 0; frame < sceneWarmUpFrames + sceneRunFrames; ++frame)
-        datagrams.push_back(scene.next());
-    return datagrams;
-}
-
 struct AllocationCount
 {
     long long news = newCalls.load(std::memory_order_relaxed);
     long long mallocs = mallocCalls.load(std::memory_order_relaxed);
 };
 
+void reportAllocations(benchmark::State &state, long long news, long long mallocs)
+{
+    state.counters["new/frame"]
+        = benchmark::Counter(double(news), benchmark::Counter::kAvgIterations);
+    state.counters["mallocs/frame"]
+        = benchmark::Counter(double(mallocs), benchmark::Counter::kAvgIterations);
+    state.counters["frames/s"]
+        = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void reportPerFrame(benchmark::State &state, const AllocationCount &before)
 {
     const AllocationCount after;
-    state.counters["new/frame"]
-        = benchmark::Counter(double(after.news - before.news), benchmark::Counter::kAvgIterations);
-    state.counters["mallocs/frame"] = benchmark::Counter(double(after.mallocs - before.mallocs),
-                                                         benchmark::Counter::kAvgIterations);
-    state.counters["frames/s"]
-        = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    reportAllocations(state, after.news - before.news, after.mallocs - before.mallocs);
 }
 
 // Both links share the application's frame buffers and cycle state; each run
@@ -521,32 +644,58 @@ void BM_PlannerCycleShotsFilled(benchmark::State &state)
     runCycles(state, plannerSocket, generated(shotList, state.range(0)));
 }
 
+// The processor time this thread has had: a frame's, unlike its time on the clock,
+// leaves out the time the machine gave to others.
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // A scene's frames through the cycle, each timed on its own: the mean per frame,
-// and the slowest and the 99th percentile of the run. Under the planner engine,
-// how often it foresaw a threat and aimed at a target, and the share of asteroids
-// and saucers whose velocity its perception had pinned down.
-void runScene(benchmark::State &state, Socket *socket, std::vector<QByteArray> datagrams)
+// and the slowest and the 99th percentile of the run, and the most processor
+// time a frame took. Each frame is drawn from the
+// scene with the keys the engine decided for the one before, outside the time and
+// the allocations counted, which are the cycle's alone. Under the planner engine,
+// how often it foresaw a threat and aimed at a target, the share of asteroids and
+// saucers whose velocity its perception had pinned down, and the share of frames
+// with the key delay known to be 0, as the scene answers.
+void runScene(benchmark::State &state, Socket *socket, Scene &&scene)
 {
     using Clock = std::chrono::steady_clock;
-    FrameSequence sequence { std::move(datagrams) };
     socket->resetCycle();
-    std::size_t i = 0;
-    for (; i < std::size_t(sceneWarmUpFrames); ++i)
-        socket->runCycle(sequence.next(i));
+    quint8 frameNumber = 0;
+    const auto nextFrame = [&] {
+        QByteArray datagram = scene.next(aiCore->keyByte());
+        datagram[Socket::frameNumberOffset] = char(++frameNumber);
+        return datagram;
+    };
+    for (int i = 0; i < sceneWarmUpFrames; ++i)
+        socket->runCycle(nextFrame());
 
     const auto *planner = dynamic_cast<const PlannerEngine *>(socket->engine());
     std::vector<double> frameTimes;
-    frameTimes.reserve(sequence.datagrams.size());
+    frameTimes.reserve(sceneRunFrames);
     long long threatened = 0;
     long long aimed = 0;
     long long bodies = 0;
     long long known = 0;
-    const AllocationCount before;
+    long long delayZero = 0;
+    long long news = 0;
+    long long mallocs = 0;
+    double slowestCpu = 0;
     for (auto _ : state) {
-        const QByteArray &datagram = sequence.next(i++);
+        const QByteArray datagram = nextFrame();
+        const AllocationCount before;
+        const double cpuStart = threadCpuSeconds();
         const Clock::time_point start = Clock::now();
         socket->runCycle(datagram);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        slowestCpu = std::max(slowestCpu, threadCpuSeconds() - cpuStart);
+        const AllocationCount after;
+        news += after.news - before.news;
+        mallocs += after.mallocs - before.mallocs;
         state.SetIterationTime(seconds);
         if (frameTimes.size() < frameTimes.capacity())
             frameTimes.push_back(seconds);
@@ -556,6 +705,7 @@ void runScene(benchmark::State &state, Socket *socket, std::vector<QByteArray> d
         threatened += plan.threat.has_value();
         aimed += plan.target.has_value();
         const World &world = planner->world();
+        delayZero += world.keyDelayKnown && world.keyDelay == 0;
         for (int k = 0; k < world.objectCount; ++k) {
             const WorldObject &o = world.objects[std::size_t(k)];
             if (o.exploding || (o.kind != WorldObject::Asteroid && o.kind != WorldObject::Saucer))
@@ -564,12 +714,13 @@ void runScene(benchmark::State &state, Socket *socket, std::vector<QByteArray> d
             known += o.velocityKnown;
         }
     }
-    reportPerFrame(state, before);
+    reportAllocations(state, news, mallocs);
 
     constexpr double microseconds = 1e6;
     std::sort(frameTimes.begin(), frameTimes.end());
     if (!frameTimes.empty()) {
         state.counters["max_us"] = frameTimes.back() * microseconds;
+        state.counters["max_cpu_us"] = slowestCpu * microseconds;
         state.counters["p99_us"]
             = frameTimes[std::size_t(0.99 * double(frameTimes.size() - 1))] * microseconds;
     }
@@ -578,27 +729,28 @@ void runScene(benchmark::State &state, Socket *socket, std::vector<QByteArray> d
         state.counters["threatened"] = double(threatened) / frames;
         state.counters["aimed"] = double(aimed) / frames;
         state.counters["known"] = bodies ? double(known) / double(bodies) : 0;
+        state.counters["delay0"] = double(delayZero) / frames;
     }
 }
 
 void BM_CycleBoxedIn(benchmark::State &state)
 {
-    runScene(state, cycleSocket, sceneFrames(Scene::BoxedIn, int(state.range(0))));
+    runScene(state, cycleSocket, Scene(Scene::BoxedIn, int(state.range(0))));
 }
 
 void BM_CycleFullestTracked(benchmark::State &state)
 {
-    runScene(state, cycleSocket, sceneFrames(Scene::Drifting, Machine::asteroidSlots));
+    runScene(state, cycleSocket, Scene(Scene::Drifting, Machine::asteroidSlots));
 }
 
 void BM_PlannerCycleBoxedIn(benchmark::State &state)
 {
-    runScene(state, plannerSocket, sceneFrames(Scene::BoxedIn, int(state.range(0))));
+    runScene(state, plannerSocket, Scene(Scene::BoxedIn, int(state.range(0))));
 }
 
 void BM_PlannerCycleFullestTracked(benchmark::State &state)
 {
-    runScene(state, plannerSocket, sceneFrames(Scene::Drifting, Machine::asteroidSlots));
+    runScene(state, plannerSocket, Scene(Scene::Drifting, Machine::asteroidSlots));
 }
 
 void runDecoder(benchmark::State &state, std::vector<QByteArray> datagrams)

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <vector>
@@ -72,6 +73,26 @@ public:
     DisplayListBuilder &ship(int x, int y)
     {
         return position(x, y).words({ 0x6014, 0xC00A, 0x6005, 0xC41E });
+    }
+    // A ship drawn at outline 0 to 63, pointing along outline * 360 / 64 degrees
+    // counter-clockwise from +x: its two long sides, tail corner to nose and nose
+    // to the other corner (nose 14 ahead, corners 10 behind and 8 to either side,
+    // four times over so that the direction keeps its precision), opcode 6 at
+    // brightness 12.
+    DisplayListBuilder &ship(int x, int y, int outline)
+    {
+        const double angle = 2 * M_PI * outline / 64;
+        const double c = std::cos(angle);
+        const double s = std::sin(angle);
+        const auto side = [&](double along, double across) {
+            const int dx = int(std::lround(4 * (along * c - across * s)));
+            const int dy = int(std::lround(4 * (along * s + across * c)));
+            vector(dx, dy, 6, 12);
+        };
+        position(x, y);
+        side(24, 8);
+        side(-24, 8);
+        return *this;
     }
     DisplayListBuilder &halt() { return words({ 0xB000 }); }
     DisplayListBuilder &words(std::initializer_list<quint16> more)
