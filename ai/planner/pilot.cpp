@@ -69,6 +69,17 @@ constexpr bool waitingTurnsToCentre = true;
 constexpr int waitingEdgeUnits = 1000;
 constexpr double waitingSpeedMax = 6.0;
 
+// Between waves, the course is kept off the lines the next wave comes in on
+// from this many frames on at the latest (sooner when the wave may come sooner):
+// leaving them takes a turn and some thrust.
+constexpr bool waveLinesAvoided = true;
+constexpr int waveLookFrames = 60;
+// The wave's asteroids are taken to have spread from their lines for at most
+// this many frames: by then the frames show them and the foresight has them.
+constexpr int waveSpreadFrames = 12;
+// Kept this much farther off than the large asteroid's reach (units).
+constexpr int waveMarginUnits = 40;
+
 // Frames of keys held: thrust adds speed that later costs a half turn to brake.
 int cost(const Manoeuvre &m)
 {
@@ -79,6 +90,15 @@ bool shootable(const WorldObject &o)
 {
     // Shots never hit shots.
     return o.kind == WorldObject::Asteroid || o.kind == WorldObject::Saucer;
+}
+
+bool saucerAbout(const World &world)
+{
+    for (int i = 0; i < world.objectCount; ++i) {
+        if (world.objects[i].kind == WorldObject::Saucer)
+            return true;
+    }
+    return false;
 }
 
 void takeFirstStep(const Manoeuvre &m, PilotDecision &decision)
@@ -135,6 +155,7 @@ void Pilot::reset()
 {
     m_escaping = false;
     m_jumping = false;
+    m_emptySince = -1;
 }
 
 void Pilot::remember(const World &world, const PilotDecision &decision)
@@ -153,6 +174,45 @@ int Pilot::clearance(const ShipCourse &course) const
             return clearanceLevels - 1 - i;
     }
     return clearanceLevels;
+}
+
+int Pilot::waveEntry(const ShipCourse &course, int fromFrame) const
+{
+    // The test never reaches across the wrap, but the asteroids do wrap: near
+    // either side of a line counts.
+    constexpr int reachUnits
+        = 2 * Machine::reach(Machine::Mover::Ship, Machine::Body::LargeAsteroid) + waveMarginUnits;
+    auto nearLine = [&](int at, int span, int spread, int size) {
+        const int low = -(reachUnits + spread) - span;
+        const int high = Machine::waveLineUnits + reachUnits + spread;
+        return Machine::wrapped(at - low, size) <= high - low;
+    };
+    for (int k = std::max(fromFrame, 1); k <= course.frames; ++k) {
+        const int spread = std::min(k - fromFrame, waveSpreadFrames) * Machine::waveSpeedMax;
+        if (nearLine(course.x[k], m_foresight.shipXSpan(), spread, Machine::widthUnits)
+            || nearLine(course.y[k], m_foresight.shipYSpan(), spread, Machine::heightUnits))
+            return k;
+    }
+    return 0;
+}
+
+bool Pilot::leaveWaveLines(const World &world, PilotDecision &decision)
+{
+    const qint64 due = m_emptySince + Machine::waveDelayFrames;
+    const int from = int(std::clamp<qint64>(due - world.frame, 1, waveLookFrames));
+    // m_course is the coasting one.
+    if (!waveEntry(m_course, from))
+        return false;
+    for (const Manoeuvre &m : m_manoeuvres) {
+        m_foresight.plot(world, m, m_course);
+        if (waveEntry(m_course, from)
+            || m_foresight.firstHit(m_course, safetyMarginHalfUnits, safetyGrowthSixteenths))
+            continue;
+        takeFirstStep(m, decision);
+        remember(world, decision);
+        return true;
+    }
+    return false;
 }
 
 void Pilot::cruise(const World &world, PilotDecision &decision)
@@ -237,6 +297,11 @@ PilotDecision Pilot::decide(const World &world)
     if (!world.ship.present)
         return decision;
 
+    if (world.asteroidCount > 0)
+        m_emptySince = -1;
+    else if (m_emptySince < 0)
+        m_emptySince = world.frame;
+
     m_foresight.prepare(world);
     m_foresight.plot(world, Manoeuvre(), m_course);
     // A jump pressed that has not shown (the ship is still drawn): press it again.
@@ -250,6 +315,12 @@ PilotDecision Pilot::decide(const World &world)
     if (!hit) {
         if (cruiseEnabled)
             cruise(world, decision);
+        // Where the cruise leaves the keys alone between waves (the ship too fast
+        // for it), the course is kept off the wave's lines. No wave comes while a
+        // saucer is about.
+        if (waveLinesAvoided && world.asteroidCount == 0 && !decision.thrust
+            && !decision.overridesTurn && !saucerAbout(world))
+            leaveWaveLines(world, decision);
         return decision;
     }
 

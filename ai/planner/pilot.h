@@ -43,7 +43,8 @@ struct PilotDecision
 // asteroids) it waits a frame longer, and does not jump for a hit that only the
 // ends of the estimates' spans allow. With nothing near it thrusts a little
 // towards the nearest asteroid, and between waves it leaves the lines the next
-// wave comes in on.
+// wave comes in on: slowly towards the middle, or, when the ship is too fast for
+// that, by the cheapest manoeuvre whose course keeps off them.
 class Pilot
 {
 public:
@@ -72,6 +73,12 @@ public:
 private:
     // With nothing near: a little thrust towards the targets.
     void cruise(const World &world, PilotDecision &decision);
+    // Between waves: the first frame from fromFrame on that course is within
+    // reach of where the next wave may have come in by then, 0 for none.
+    int waveEntry(const ShipCourse &course, int fromFrame) const;
+    // Between waves, with no hit foreseen: the cheapest manoeuvre whose course
+    // stays off the lines the next wave comes in on, when coasting does not.
+    bool leaveWaveLines(const World &world, PilotDecision &decision);
     // How many of the margins, from none up to the safety margin, course is clear by.
     int clearance(const ShipCourse &course) const;
     void remember(const World &world, const PilotDecision &decision);
@@ -85,6 +92,9 @@ private:
     bool m_jumping = false;
     Manoeuvre m_escape;
     qint64 m_escapeFrame = 0;
+    // The world frame the asteroid count was first seen 0 in, -1 while there are
+    // asteroids.
+    qint64 m_emptySince = -1;
 };
 
 #endif // PILOT_H

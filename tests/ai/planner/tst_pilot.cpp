@@ -24,6 +24,8 @@ private slots:
     void jumpRepeated();
     void betweenWaves_data();
     void betweenWaves();
+    void fastBetweenWaves_data();
+    void fastBetweenWaves();
 };
 
 void tst_Pilot::escape_data()
@@ -267,6 +269,57 @@ void tst_Pilot::betweenWaves()
     QCOMPARE(decision.thrust, thrust);
     QCOMPARE(decision.overridesTurn, overridesTurn);
     QCOMPARE(decision.turn != 0, turns);
+}
+
+// A ship too fast for the slow move towards the middle, near a line the next wave
+// comes in on: the wave's asteroids start on it, so the pilot leaves it, unless
+// no wave can come (a saucer about, an asteroid left).
+void tst_Pilot::fastBetweenWaves_data()
+{
+    QTest::addColumn<QList<WorldObject>>("objects");
+    QTest::addColumn<QPoint>("ship");
+    QTest::addColumn<QPointF>("velocity"); // units per frame
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<bool>("leaves");
+
+    const QList<WorldObject> none;
+    const WorldObject saucer = object(WorldObject::Saucer, 1, 3000, 2000, 16, 0);
+    const WorldObject asteroidLeft = asteroid(Machine::largeAsteroid, 3000, 2000, 8, 8);
+    const QPoint onBottomLine(shipX, 100);
+    const QPointF alongX(7.0, 0.0);
+    QTest::newRow("along the bottom line: leaves it")
+        << none << onBottomLine << alongX << 0 << true;
+    QTest::newRow("along the left line: leaves it")
+        << none << QPoint(100, shipY) << QPointF(0.0, 7.0) << 64 << true;
+    QTest::newRow("along the bottom line's other side: leaves it")
+        << none << QPoint(shipX, Machine::heightUnits - 150) << alongX << 0 << true;
+    QTest::newRow("in the middle: nothing") << none << QPoint(shipX, shipY) << alongX << 0 << false;
+    QTest::newRow("a saucer about: no wave comes, nothing")
+        << QList { saucer } << onBottomLine << alongX << 0 << false;
+    QTest::newRow("an asteroid left: nothing")
+        << QList { asteroidLeft } << onBottomLine << alongX << 0 << false;
+}
+
+void tst_Pilot::fastBetweenWaves()
+{
+    QFETCH(QList<WorldObject>, objects);
+    QFETCH(QPoint, ship);
+    QFETCH(QPointF, velocity);
+    QFETCH(int, heading);
+    QFETCH(bool, leaves);
+
+    World w = world(objects);
+    w.ship.x = ship.x();
+    w.ship.y = ship.y();
+    w.ship.vx = velocity.x();
+    w.ship.vy = velocity.y();
+    w.ship.heading = heading;
+    Pilot pilot;
+    const PilotDecision decision = pilot.decide(w);
+    QVERIFY(!decision.threatened);
+    QVERIFY(!decision.hyperspace);
+    QCOMPARE(decision.escaping, leaves);
+    QCOMPARE(decision.thrust || decision.turn != 0, leaves);
 }
 
 QTEST_APPLESS_MAIN(tst_Pilot)
