@@ -77,6 +77,12 @@ constexpr int waveLookFrames = 60;
 // The wave's asteroids are taken to have spread from their lines for at most
 // this many frames: by then the frames show them and the foresight has them.
 constexpr int waveSpreadFrames = 12;
+// From this many frames before the wave may come, the course is kept off its
+// lines even while the cruise moves the ship towards the middle: too slowly then.
+constexpr int waveUrgentFrames = 100;
+// When no course keeps off the lines, one that is farther from them by this
+// much (units) than coasting when the wave may come.
+constexpr int waveFartherUnits = 32;
 // Kept this much farther off than the large asteroid's reach (units).
 constexpr int waveMarginUnits = 40;
 
@@ -200,19 +206,44 @@ bool Pilot::leaveWaveLines(const World &world, PilotDecision &decision)
 {
     const qint64 due = m_emptySince + Machine::waveDelayFrames;
     const int from = int(std::clamp<qint64>(due - world.frame, 1, waveLookFrames));
-    // m_course is the coasting one.
+    m_foresight.plot(world, Manoeuvre(), m_course);
     if (!waveEntry(m_course, from))
         return false;
+    // The distance of the course from the lines in the frame the wave may come
+    // in: when no course keeps off them, the one farthest from them then.
+    auto offLines = [&](const ShipCourse &course) {
+        auto off = [](int at, int size) {
+            return at < Machine::waveLineUnits ? 0
+                                               : std::min(at - Machine::waveLineUnits, size - at);
+        };
+        return std::min(off(course.x[from], Machine::widthUnits),
+                        off(course.y[from], Machine::heightUnits));
+    };
+    const int coastingOff = offLines(m_course);
+    int farthest = coastingOff + waveFartherUnits;
+    bool farther = false;
+    Manoeuvre best;
     for (const Manoeuvre &m : m_manoeuvres) {
         m_foresight.plot(world, m, m_course);
-        if (waveEntry(m_course, from)
-            || m_foresight.firstHit(m_course, safetyMarginHalfUnits, safetyGrowthSixteenths))
+        if (m_foresight.firstHit(m_course, safetyMarginHalfUnits, safetyGrowthSixteenths))
             continue;
-        takeFirstStep(m, decision);
-        remember(world, decision);
-        return true;
+        if (!waveEntry(m_course, from)) {
+            best = m;
+            farther = true;
+            break;
+        }
+        const int off = offLines(m_course);
+        if (off > farthest) {
+            farthest = off;
+            best = m;
+            farther = true;
+        }
     }
-    return false;
+    if (!farther)
+        return false;
+    takeFirstStep(best, decision);
+    remember(world, decision);
+    return true;
 }
 
 void Pilot::cruise(const World &world, PilotDecision &decision)
@@ -316,10 +347,13 @@ PilotDecision Pilot::decide(const World &world)
         if (cruiseEnabled)
             cruise(world, decision);
         // Where the cruise leaves the keys alone between waves (the ship too fast
-        // for it), the course is kept off the wave's lines. No wave comes while a
-        // saucer is about.
-        if (waveLinesAvoided && world.asteroidCount == 0 && !decision.thrust
-            && !decision.overridesTurn && !saucerAbout(world))
+        // for it), or the wave may come soon, the course is kept off the wave's
+        // lines. A saucer about holds the wave, but only until it is gone, which
+        // a shot makes any frame.
+        const bool waveSoon
+            = m_emptySince + Machine::waveDelayFrames - world.frame <= waveUrgentFrames;
+        if (waveLinesAvoided && world.asteroidCount == 0
+            && (waveSoon || (!decision.thrust && !decision.overridesTurn && !saucerAbout(world))))
             leaveWaveLines(world, decision);
         return decision;
     }

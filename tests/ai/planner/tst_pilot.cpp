@@ -26,6 +26,8 @@ private slots:
     void betweenWaves();
     void fastBetweenWaves_data();
     void fastBetweenWaves();
+    void waveDueSoon_data();
+    void waveDueSoon();
 };
 
 void tst_Pilot::escape_data()
@@ -320,6 +322,50 @@ void tst_Pilot::fastBetweenWaves()
     QVERIFY(!decision.hyperspace);
     QCOMPARE(decision.escaping, leaves);
     QCOMPARE(decision.thrust || decision.turn != 0, leaves);
+}
+
+// A wave comes in 128 frames after the last asteroid is gone, or as soon as the
+// saucer is: when it may come soon, the slow move towards the middle is too slow,
+// and the pilot leaves the lines by a manoeuvre, as far as it can in the time.
+void tst_Pilot::waveDueSoon_data()
+{
+    QTest::addColumn<QList<WorldObject>>("objects");
+    QTest::addColumn<QPoint>("ship");
+    QTest::addColumn<int>("emptyFor"); // frames since the last asteroid was seen
+    QTest::addColumn<bool>("leaves");
+
+    const QList<WorldObject> none;
+    const WorldObject saucer = object(WorldObject::Saucer, 1, 3000, 2000, 16, 0);
+    const QPoint nearBottom(shipX, 300);
+    QTest::newRow("near the bottom line, due in 80 frames: leaves it")
+        << none << nearBottom << 48 << true;
+    QTest::newRow("a saucer about, due in 80 frames: leaves it")
+        << QList { saucer } << nearBottom << 48 << true;
+    QTest::newRow("on the bottom line, due in 30 frames: as far as it can")
+        << none << QPoint(shipX, 100) << 98 << true;
+    QTest::newRow("in the middle, due in 10 frames: nothing")
+        << none << QPoint(shipX, shipY) << 118 << false;
+}
+
+void tst_Pilot::waveDueSoon()
+{
+    QFETCH(QList<WorldObject>, objects);
+    QFETCH(QPoint, ship);
+    QFETCH(int, emptyFor);
+    QFETCH(bool, leaves);
+
+    World w = world(objects);
+    w.ship.x = ship.x();
+    w.ship.y = ship.y();
+    // Pointing up, away from the line: the slow move thrusts.
+    w.ship.heading = Machine::headingSteps / 4;
+    Pilot pilot;
+    pilot.decide(w);
+    w.frame += emptyFor;
+    const PilotDecision decision = pilot.decide(w);
+    QVERIFY(!decision.threatened);
+    QVERIFY(!decision.hyperspace);
+    QCOMPARE(decision.escaping, leaves);
 }
 
 QTEST_APPLESS_MAIN(tst_Pilot)
