@@ -283,10 +283,43 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     // The keys in force the frame before these act: the last answered.
     m_keysBefore = delay > 0 && world.pendingKeyCount >= delay ? world.pendingKeys[delay - 1]
                                                                : world.keysInForce;
+    // A shot leaves from the ship's place in the frame before its press acts, with
+    // the ship's velocity then: the keys sent before and not yet acted turn, thrust
+    // and move it first.
     m_shipVx = floorOf(world.ship.vx);
     m_shipVy = floorOf(world.ship.vy);
-    m_shipX = Machine::wrappedX(world.ship.x + lead * m_shipVx);
-    m_shipY = Machine::wrappedY(world.ship.y + lead * m_shipVy);
+    m_shipX = world.ship.x;
+    m_shipY = world.ship.y;
+    if (lead > 0) {
+        int vx = int(std::lround(world.ship.vx * Machine::velocityFraction));
+        int vy = int(std::lround(world.ship.vy * Machine::velocityFraction));
+        int x = world.ship.x;
+        int y = world.ship.y;
+        int h = world.ship.heading;
+        for (int k = 1; k <= lead; ++k) {
+            // A late key byte leaves the one before in force.
+            const int i = std::min(k, delay) - 1;
+            const quint8 keys = i < 0       ? world.keysInForce
+                : i < world.pendingKeyCount ? world.pendingKeys[i]
+                                            : 0;
+            h += turnOfKeys(keys);
+            if (world.thrustFrame == (k % 2 == 0)) {
+                if (keys & Protocol::KeyThrust) {
+                    vx = Machine::thrusted(vx, Machine::directionX(Machine::heading(h)));
+                    vy = Machine::thrusted(vy, Machine::directionY(Machine::heading(h)));
+                } else {
+                    vx = Machine::slowed(vx);
+                    vy = Machine::slowed(vy);
+                }
+            }
+            x += Machine::wholeOf(vx);
+            y += Machine::wholeOf(vy);
+        }
+        m_shipVx = Machine::wholeOf(vx);
+        m_shipVy = Machine::wholeOf(vy);
+        m_shipX = Machine::wrappedX(x);
+        m_shipY = Machine::wrappedY(y);
+    }
     m_shipXSpan = world.ship.xSpan;
     // The ship's whole velocity, which its shots take, may be one off when its
     // estimate straddles a whole unit.

@@ -51,23 +51,26 @@ constexpr int hyperspaceRiskyLeadFrames = 1;
 // estimates' pessimism, not a likely hit.
 constexpr int hyperspaceLikelyInsideHalfUnits = 0;
 constexpr bool hyperspaceWeighsFailure = true;
-// With nothing near, thrust a little towards the nearest asteroid while it is
-// farther than cruiseStandOffUnits, the heading points within cruiseAlignSteps of
-// it, and the ship moves slower than cruiseSpeedMax units a frame: shorter flights
-// for the shots. Braking costs a half turn, so the speed stays low.
+// With nothing near, the ship thrusts along its heading, which the gunnery keeps on
+// its targets, until it moves cruiseSpeedMax units a frame: its shots take its
+// velocity, so they fly faster towards what it aims at, and it passes nearer the
+// asteroids it shoots. Each thrust is judged over the foresight's frames first.
 constexpr bool cruiseEnabled = true;
-constexpr int cruiseStandOffUnits = 1600;
-constexpr int cruiseAlignSteps = 16;
-constexpr double cruiseSpeedMax = 4.0;
+constexpr double cruiseSpeedMax = 24.0;
 constexpr int cruiseThrustFrames = 2;
 // Whether to cruise while a saucer is about: its shots are aimed at the ship.
 constexpr bool cruiseWithSaucer = false;
-// With no asteroid left (between waves), a ship nearer than waitingEdgeUnits to a
-// line the next wave comes in on turns and moves towards the middle, up to
-// waitingSpeedMax units a frame.
-constexpr bool waitingTurnsToCentre = true;
+// With no asteroid left (between waves) a ship nearer than waitingEdgeUnits to a
+// line the next wave comes in on makes for the nearest place that far from both,
+// and every ship comes to rest: it wants to move towards that place at up to
+// waitingSpeedMax units a frame, the distance left over waitingApproachFrames, and
+// thrusts while the change of velocity that wants is more than waitingSpeedSlack
+// units a frame and the heading is within waitingAlignSteps of it.
 constexpr int waitingEdgeUnits = 1000;
 constexpr double waitingSpeedMax = 6.0;
+constexpr double waitingApproachFrames = 48;
+constexpr double waitingSpeedSlack = 1.0;
+constexpr int waitingAlignSteps = 16;
 
 // Between waves, the course is kept off the lines the next wave comes in on
 // from this many frames on at the latest (sooner when the wave may come sooner):
@@ -79,7 +82,7 @@ constexpr int waveLookFrames = 60;
 constexpr int waveSpreadFrames = 12;
 // From this many frames before the wave may come, the course is kept off its
 // lines even while the cruise moves the ship towards the middle: too slowly then.
-constexpr int waveUrgentFrames = 100;
+constexpr int waveUrgentFrames = 40;
 // When no course keeps off the lines, one that is farther from them by this
 // much (units) than coasting when the wave may come.
 constexpr int waveFartherUnits = 32;
@@ -248,72 +251,83 @@ bool Pilot::leaveWaveLines(const World &world, PilotDecision &decision)
 
 void Pilot::cruise(const World &world, PilotDecision &decision)
 {
-    const ShipState &ship = world.ship;
-    const double speed = std::hypot(ship.vx, ship.vy);
-    int bestDistance = 0;
-    int bestDx = 0;
-    int bestDy = 0;
+    bool asteroids = false;
     bool saucer = false;
     for (int i = 0; i < world.objectCount; ++i) {
         const WorldObject &o = world.objects[i];
         if (o.exploding)
             continue;
-        if (o.kind == WorldObject::Saucer)
-            saucer = true;
-        if (o.kind != WorldObject::Asteroid)
-            continue;
-        const int dx = Machine::acrossX(ship.x, o.x + o.xSpan / 2);
-        const int dy = Machine::acrossY(ship.y, o.y + o.ySpan / 2);
-        const int distance = std::max(std::abs(dx), std::abs(dy));
-        if (bestDistance == 0 || distance < bestDistance) {
-            bestDistance = distance;
-            bestDx = dx;
-            bestDy = dy;
-        }
+        asteroids = asteroids || o.kind == WorldObject::Asteroid;
+        saucer = saucer || o.kind == WorldObject::Saucer;
     }
-    bool mayTurn = false;
-    if (bestDistance == 0) {
-        // No asteroid left: the next wave comes in on the lines x = 0 and y = 0, so
-        // the ship leaves their side towards the middle, turning when no saucer
-        // needs the gunnery.
-        const int fromLineX = std::min(ship.x, Machine::widthUnits - ship.x);
-        const int fromLineY = std::min(ship.y, Machine::heightUnits - ship.y);
-        if (std::min(fromLineX, fromLineY) >= waitingEdgeUnits || speed >= waitingSpeedMax)
-            return;
-        bestDx = Machine::acrossX(ship.x, Machine::widthUnits / 2);
-        bestDy = Machine::acrossY(ship.y, Machine::heightUnits / 2);
-        mayTurn = waitingTurnsToCentre && !saucer;
-    } else if (bestDistance <= cruiseStandOffUnits || speed >= cruiseSpeedMax
-               || (saucer && !cruiseWithSaucer)) {
+    if (!asteroids) {
+        waitForWave(world, saucer, decision);
         return;
     }
-    // The heading when these keys act: the pending turns first.
-    int heading = ship.heading;
+    if (std::hypot(world.ship.vx, world.ship.vy) >= cruiseSpeedMax || (saucer && !cruiseWithSaucer))
+        return;
+    thrustIfClear(world, Manoeuvre { 0, 0, cruiseThrustFrames }, false, decision);
+}
+
+int Pilot::headingWhenKeysAct(const World &world)
+{
+    // The pending turns first.
+    int heading = world.ship.heading;
     for (int k = 0; k < std::min(world.keyDelay, world.pendingKeyCount); ++k) {
         const quint8 keys = world.pendingKeys[k];
         heading += (keys & Protocol::KeyLeft) ? Machine::turnStepsPerFrame
             : (keys & Protocol::KeyRight)     ? -Machine::turnStepsPerFrame
                                               : 0;
     }
-    const int towards
-        = int(std::lround(std::atan2(bestDy, bestDx) * Machine::headingSteps / (2 * M_PI)));
-    const int off = Machine::heading(towards - heading + Machine::headingSteps / 2)
+    return Machine::heading(heading);
+}
+
+int Pilot::stepsOff(int heading, double dx, double dy)
+{
+    const int towards = int(std::lround(std::atan2(dy, dx) * Machine::headingSteps / (2 * M_PI)));
+    return Machine::heading(towards - heading + Machine::headingSteps / 2)
         - Machine::headingSteps / 2;
-    if (std::abs(off) > cruiseAlignSteps) {
+}
+
+void Pilot::thrustIfClear(const World &world, const Manoeuvre &thrust, bool holdsTurn,
+                          PilotDecision &decision)
+{
+    m_foresight.plot(world, thrust, m_course);
+    if (m_foresight.firstHit(m_course, safetyMarginHalfUnits, safetyGrowthSixteenths))
+        return;
+    decision.thrust = true;
+    if (holdsTurn) {
+        decision.overridesTurn = true;
+        decision.turn = 0;
+    }
+}
+
+void Pilot::waitForWave(const World &world, bool saucer, PilotDecision &decision)
+{
+    // The next wave comes in on the lines x = 0 and y = 0, and the machine does not
+    // look for the ship there: a ship still moving from the cruise would drift onto
+    // them. While a saucer is about the wave waits, and the gunnery keeps the turn.
+    const ShipState &ship = world.ship;
+    const int tx = std::clamp(ship.x, waitingEdgeUnits, Machine::widthUnits - waitingEdgeUnits);
+    const int ty = std::clamp(ship.y, waitingEdgeUnits, Machine::heightUnits - waitingEdgeUnits);
+    const double dx = Machine::acrossX(ship.x, tx);
+    const double dy = Machine::acrossY(ship.y, ty);
+    const double distance = std::hypot(dx, dy);
+    const double wanted = std::min(waitingSpeedMax, distance / waitingApproachFrames);
+    const double ex = (distance > 0 ? dx / distance * wanted : 0) - ship.vx;
+    const double ey = (distance > 0 ? dy / distance * wanted : 0) - ship.vy;
+    if (std::hypot(ex, ey) <= waitingSpeedSlack)
+        return;
+    const bool mayTurn = !saucer;
+    const int off = stepsOff(headingWhenKeysAct(world), ex, ey);
+    if (std::abs(off) > waitingAlignSteps) {
         if (mayTurn) {
             decision.overridesTurn = true;
             decision.turn = off > 0 ? 1 : -1;
         }
         return;
     }
-    m_foresight.plot(world, Manoeuvre { 0, 0, cruiseThrustFrames }, m_course);
-    if (m_foresight.firstHit(m_course, safetyMarginHalfUnits, safetyGrowthSixteenths))
-        return;
-    decision.thrust = true;
-    if (mayTurn) {
-        decision.overridesTurn = true;
-        decision.turn = 0;
-    }
+    thrustIfClear(world, Manoeuvre { 0, 0, cruiseThrustFrames }, mayTurn, decision);
 }
 
 PilotDecision Pilot::decide(const World &world)
@@ -346,9 +360,9 @@ PilotDecision Pilot::decide(const World &world)
     if (!hit) {
         if (cruiseEnabled)
             cruise(world, decision);
-        // Where the cruise leaves the keys alone between waves (the ship too fast
-        // for it), or the wave may come soon, the course is kept off the wave's
-        // lines. A saucer about holds the wave, but only until it is gone, which
+        // Where the cruise leaves the keys alone between waves, or the wave may
+        // come soon (its slow move is too slow then), the course is kept off the
+        // wave's lines. A saucer about holds the wave, but only until it is gone, which
         // a shot makes any frame.
         const bool waveSoon
             = m_emptySince + Machine::waveDelayFrames - world.frame <= waveUrgentFrames;

@@ -41,10 +41,11 @@ struct PilotDecision
 // hyperspace only when nothing clears it and the hit is a frame or two away,
 // pressing again until the ship is gone; when a jump would often fail (few
 // asteroids) it waits a frame longer, and does not jump for a hit that only the
-// ends of the estimates' spans allow. With nothing near it thrusts a little
-// towards the nearest asteroid, and between waves it leaves the lines the next
-// wave comes in on: slowly towards the middle, or, when the ship is too fast for
-// that, by the cheapest manoeuvre whose course keeps off them.
+// ends of the estimates' spans allow. With nothing near it thrusts along its
+// heading up to a cruising speed, and between waves it leaves the lines the next
+// wave comes in on and comes to rest; when the wave may come soon, or nothing
+// else presses a key, it keeps off them by the cheapest manoeuvre whose course
+// does.
 class Pilot
 {
 public:
@@ -71,8 +72,17 @@ public:
     const Foresight &foresight() const { return m_foresight; }
 
 private:
-    // With nothing near: a little thrust towards the targets.
+    // With nothing near: thrust up to a cruising speed, or wait for the wave.
     void cruise(const World &world, PilotDecision &decision);
+    // With no asteroid left: away from the lines the wave comes in on, and rest.
+    void waitForWave(const World &world, bool saucer, PilotDecision &decision);
+    // Thrust as given if the course stays clear; holdsTurn keeps the heading still.
+    void thrustIfClear(const World &world, const Manoeuvre &thrust, bool holdsTurn,
+                       PilotDecision &decision);
+    // The heading in the first frame the keys answered now act in.
+    static int headingWhenKeysAct(const World &world);
+    // Heading steps from heading to the direction (dx, dy), -128 to 127.
+    static int stepsOff(int heading, double dx, double dy);
     // Between waves: the first frame from fromFrame on that course is within
     // reach of where the next wave may have come in by then, 0 for none.
     int waveEntry(const ShipCourse &course, int fromFrame) const;

@@ -74,6 +74,8 @@ private slots:
     void fireRule();
     void pendingTurns_data();
     void pendingTurns();
+    void pendingThrust_data();
+    void pendingThrust();
     void followUps_data();
     void followUps();
     void wanderingDelay_data();
@@ -245,6 +247,40 @@ void tst_Gunnery::pendingTurns()
                                         : 0;
     for (int i = 0; i < keyDelay; ++i)
         w.pendingKeys[i] = quint8(Protocol::KeyBase | turn);
+
+    Gunnery gunnery;
+    QTEST(gunnery.decide(w, PilotDecision()).fire, "fire");
+}
+
+void tst_Gunnery::pendingThrust_data()
+{
+    QTest::addColumn<int>("keyDelay");
+    QTest::addColumn<bool>("thrustPending"); // in every key byte not yet acted
+    QTest::addColumn<int>("distance"); // of a small asteroid straight ahead, units
+    QTest::addColumn<bool>("fire");
+
+    // At rest a shot flies 63 units a frame for 68 tested frames; three frames of
+    // thrust before the press add two whole units a frame to it, and the ship's
+    // own way.
+    QTest::newRow("at rest, within reach: fires") << 0 << false << 4200 << true;
+    QTest::newRow("at rest, beyond reach: holds") << 0 << false << 4540 << false;
+    QTest::newRow("six frames late, coasting: still beyond reach") << 6 << false << 4540 << false;
+    QTest::newRow("six frames late, thrust pending: within reach") << 6 << true << 4540 << true;
+}
+
+void tst_Gunnery::pendingThrust()
+{
+    QFETCH(int, keyDelay);
+    QFETCH(bool, thrustPending);
+    QFETCH(int, distance);
+
+    World w = scene(0);
+    add(w, WorldObject::Asteroid, 1, Machine::smallAsteroid, shipX + distance, shipY);
+    w.keyDelay = keyDelay;
+    w.keyDelayKnown = true;
+    w.pendingKeyCount = keyDelay;
+    for (int i = 0; i < keyDelay; ++i)
+        w.pendingKeys[i] = quint8(Protocol::KeyBase | (thrustPending ? Protocol::KeyThrust : 0));
 
     Gunnery gunnery;
     QTEST(gunnery.decide(w, PilotDecision()).fire, "fire");

@@ -24,8 +24,6 @@ private slots:
     void jumpRepeated();
     void betweenWaves_data();
     void betweenWaves();
-    void fastBetweenWaves_data();
-    void fastBetweenWaves();
     void waveDueSoon_data();
     void waveDueSoon();
 };
@@ -225,90 +223,59 @@ void tst_Pilot::betweenWaves_data()
 {
     QTest::addColumn<QList<WorldObject>>("objects");
     QTest::addColumn<QPoint>("ship");
+    QTest::addColumn<QPointF>("velocity"); // units a frame
     QTest::addColumn<int>("heading");
     QTest::addColumn<bool>("thrust");
     QTest::addColumn<bool>("overridesTurn"); // false: the turn left to the gunnery
-    QTest::addColumn<bool>("turns");
+    QTest::addColumn<int>("turn");
 
     const QList<WorldObject> none;
     const WorldObject saucer = object(WorldObject::Saucer, 1, 3000, 2000, 16, 0);
     const WorldObject asteroidLeft = asteroid(Machine::largeAsteroid, 3000, 2000, 8, 8);
     const QPoint nearLeft(300, shipY);
+    const QPoint middle(shipX, shipY);
+    const QPointF still(0, 0);
     // Thrust along the heading holds it still.
     QTest::newRow("near the left line, towards the middle: thrust")
-        << none << nearLeft << 0 << true << true << false;
-    QTest::newRow("near the left line, heading away: turn")
-        << none << nearLeft << 128 << false << true << true;
+        << none << nearLeft << still << 0 << true << true << 0;
+    // Left (+) is the short way round from heading 140 to heading 0.
+    QTest::newRow("near the left line, heading away and down: turn left")
+        << none << nearLeft << still << 140 << false << true << 1;
     QTest::newRow("near the right side of the line: thrust the other way")
-        << none << QPoint(Machine::widthUnits - 300, shipY) << 128 << true << true << false;
+        << none << QPoint(Machine::widthUnits - 300, shipY) << still << 128 << true << true << 0;
     QTest::newRow("near the bottom line, heading up: thrust")
-        << none << QPoint(shipX, 200) << 64 << true << true << false;
-    QTest::newRow("in the middle: nothing")
-        << none << QPoint(shipX, shipY) << 128 << false << false << false;
+        << none << QPoint(shipX, 200) << still << 64 << true << true << 0;
+    QTest::newRow("in the middle at rest: nothing")
+        << none << middle << still << 128 << false << false << 0;
+    // Left in motion it would drift onto a line before the wave comes.
+    QTest::newRow("in the middle, moving right, heading left: thrust brakes")
+        << none << middle << QPointF(12, 0) << 128 << true << true << 0;
+    QTest::newRow("in the middle, moving right, heading up: turn left to brake")
+        << none << middle << QPointF(12, 0) << 64 << false << true << 1;
+    QTest::newRow("in the middle, moving right, heading down: turn right to brake")
+        << none << middle << QPointF(12, 0) << 192 << false << true << -1;
+    QTest::newRow("in the middle, creeping: nothing")
+        << none << middle << QPointF(0.5, -0.5) << 0 << false << false << 0;
     QTest::newRow("a saucer about: the gunnery keeps the turn")
-        << QList { saucer } << nearLeft << 128 << false << false << false;
-    QTest::newRow("an asteroid left: no turn")
-        << QList { asteroidLeft } << nearLeft << 128 << false << false << false;
+        << QList { saucer } << nearLeft << still << 128 << false << false << 0;
+    // With asteroids left it cruises: thrust along the heading, the turn the gunnery's.
+    QTest::newRow("an asteroid left, at rest: cruise")
+        << QList { asteroidLeft } << nearLeft << still << 128 << true << false << 0;
+    QTest::newRow("an asteroid left, at cruising speed: coast")
+        << QList { asteroidLeft } << middle << QPointF(-20, -14) << 128 << false << false << 0;
+    QTest::newRow("an asteroid and a saucer: coast")
+        << QList { asteroidLeft, saucer } << middle << still << 128 << false << false << 0;
 }
 
 void tst_Pilot::betweenWaves()
 {
     QFETCH(QList<WorldObject>, objects);
     QFETCH(QPoint, ship);
+    QFETCH(QPointF, velocity);
     QFETCH(int, heading);
     QFETCH(bool, thrust);
     QFETCH(bool, overridesTurn);
-    QFETCH(bool, turns);
-
-    World w = world(objects);
-    w.ship.x = ship.x();
-    w.ship.y = ship.y();
-    w.ship.heading = heading;
-    Pilot pilot;
-    const PilotDecision decision = pilot.decide(w);
-    QVERIFY(!decision.threatened);
-    QVERIFY(!decision.hyperspace);
-    QCOMPARE(decision.thrust, thrust);
-    QCOMPARE(decision.overridesTurn, overridesTurn);
-    QCOMPARE(decision.turn != 0, turns);
-}
-
-// A ship too fast for the slow move towards the middle, near a line the next wave
-// comes in on: the wave's asteroids start on it, so the pilot leaves it, unless
-// no wave can come (a saucer about, an asteroid left).
-void tst_Pilot::fastBetweenWaves_data()
-{
-    QTest::addColumn<QList<WorldObject>>("objects");
-    QTest::addColumn<QPoint>("ship");
-    QTest::addColumn<QPointF>("velocity"); // units per frame
-    QTest::addColumn<int>("heading");
-    QTest::addColumn<bool>("leaves");
-
-    const QList<WorldObject> none;
-    const WorldObject saucer = object(WorldObject::Saucer, 1, 3000, 2000, 16, 0);
-    const WorldObject asteroidLeft = asteroid(Machine::largeAsteroid, 3000, 2000, 8, 8);
-    const QPoint onBottomLine(shipX, 100);
-    const QPointF alongX(7.0, 0.0);
-    QTest::newRow("along the bottom line: leaves it")
-        << none << onBottomLine << alongX << 0 << true;
-    QTest::newRow("along the left line: leaves it")
-        << none << QPoint(100, shipY) << QPointF(0.0, 7.0) << 64 << true;
-    QTest::newRow("along the bottom line's other side: leaves it")
-        << none << QPoint(shipX, Machine::heightUnits - 150) << alongX << 0 << true;
-    QTest::newRow("in the middle: nothing") << none << QPoint(shipX, shipY) << alongX << 0 << false;
-    QTest::newRow("a saucer about: no wave comes, nothing")
-        << QList { saucer } << onBottomLine << alongX << 0 << false;
-    QTest::newRow("an asteroid left: nothing")
-        << QList { asteroidLeft } << onBottomLine << alongX << 0 << false;
-}
-
-void tst_Pilot::fastBetweenWaves()
-{
-    QFETCH(QList<WorldObject>, objects);
-    QFETCH(QPoint, ship);
-    QFETCH(QPointF, velocity);
-    QFETCH(int, heading);
-    QFETCH(bool, leaves);
+    QFETCH(int, turn);
 
     World w = world(objects);
     w.ship.x = ship.x();
@@ -320,44 +287,57 @@ void tst_Pilot::fastBetweenWaves()
     const PilotDecision decision = pilot.decide(w);
     QVERIFY(!decision.threatened);
     QVERIFY(!decision.hyperspace);
-    QCOMPARE(decision.escaping, leaves);
-    QCOMPARE(decision.thrust || decision.turn != 0, leaves);
+    QCOMPARE(decision.thrust, thrust);
+    QCOMPARE(decision.overridesTurn, overridesTurn);
+    QCOMPARE(decision.turn, turn);
 }
 
 // A wave comes in 128 frames after the last asteroid is gone, or as soon as the
-// saucer is: when it may come soon, the slow move towards the middle is too slow,
-// and the pilot leaves the lines by a manoeuvre, as far as it can in the time.
+// saucer is: when it may come soon, the ship's slow move between waves is too
+// slow, and the pilot leaves the lines by a manoeuvre, as far as it can in the
+// time, fast or still, saucer or not.
 void tst_Pilot::waveDueSoon_data()
 {
     QTest::addColumn<QList<WorldObject>>("objects");
     QTest::addColumn<QPoint>("ship");
+    QTest::addColumn<QPointF>("velocity"); // units per frame
     QTest::addColumn<int>("emptyFor"); // frames since the last asteroid was seen
     QTest::addColumn<bool>("leaves");
 
     const QList<WorldObject> none;
     const WorldObject saucer = object(WorldObject::Saucer, 1, 3000, 2000, 16, 0);
     const QPoint nearBottom(shipX, 300);
-    QTest::newRow("near the bottom line, due in 80 frames: leaves it")
-        << none << nearBottom << 48 << true;
-    QTest::newRow("a saucer about, due in 80 frames: leaves it")
-        << QList { saucer } << nearBottom << 48 << true;
+    const QPoint onBottom(shipX, 100);
+    const QPointF still(0, 0);
+    const int dueIn30 = Machine::waveDelayFrames - 30;
+    QTest::newRow("near the bottom line, due in 30 frames: leaves it")
+        << none << nearBottom << still << dueIn30 << true;
+    QTest::newRow("fast along the bottom line, due in 30 frames: leaves it")
+        << none << onBottom << QPointF(7, 0) << dueIn30 << true;
+    QTest::newRow("a saucer about, due in 30 frames: leaves it")
+        << QList { saucer } << nearBottom << still << dueIn30 << true;
     QTest::newRow("on the bottom line, due in 30 frames: as far as it can")
-        << none << QPoint(shipX, 100) << 98 << true;
+        << none << onBottom << still << dueIn30 << true;
+    QTest::newRow("near the bottom line, due in 120 frames: the slow move")
+        << none << nearBottom << still << 8 << false;
     QTest::newRow("in the middle, due in 10 frames: nothing")
-        << none << QPoint(shipX, shipY) << 118 << false;
+        << none << QPoint(shipX, shipY) << still << Machine::waveDelayFrames - 10 << false;
 }
 
 void tst_Pilot::waveDueSoon()
 {
     QFETCH(QList<WorldObject>, objects);
     QFETCH(QPoint, ship);
+    QFETCH(QPointF, velocity);
     QFETCH(int, emptyFor);
     QFETCH(bool, leaves);
 
     World w = world(objects);
     w.ship.x = ship.x();
     w.ship.y = ship.y();
-    // Pointing up, away from the line: the slow move thrusts.
+    w.ship.vx = velocity.x();
+    w.ship.vy = velocity.y();
+    // Pointing up, away from the line.
     w.ship.heading = Machine::headingSteps / 4;
     Pilot pilot;
     pilot.decide(w);
