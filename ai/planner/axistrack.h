@@ -1,6 +1,8 @@
 #ifndef AXISTRACK_H
 #define AXISTRACK_H
 
+#include "ai/planner/machine.h"
+
 #include <array>
 
 // One axis of an object that moves a whole number of units every frame: the
@@ -14,7 +16,7 @@ class AxisTrack
 {
 public:
     static constexpr int maxCandidates = 24;
-    static constexpr int beamUnits = 8; // units a beam unit stands for
+    static constexpr int beamUnits = Machine::unitsPerBeam; // units a beam unit stands for
 
     // The velocities an object may have on this axis: |v| from minSpeed to maxSpeed,
     // and only multiples of step.

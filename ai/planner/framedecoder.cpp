@@ -18,7 +18,7 @@ constexpr int scoreGlyphs = 5; // four digits and the fixed last zero
 constexpr int reserveBeamX = 160;
 constexpr int reserveBeamY = 852;
 constexpr int explosionScale = 0; // the ship's pieces follow a position of this scale
-constexpr int outlines = 64;
+constexpr int outlines = Machine::outlineCount;
 
 template <typename Array>
 int indexIn(const Array &routines, int address)

@@ -1,6 +1,8 @@
 #ifndef FRAMEDECODER_H
 #define FRAMEDECODER_H
 
+#include "ai/planner/machine.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -11,8 +13,9 @@
 // does not fit is dropped and counted in overflow.
 struct DecodedFrame
 {
-    static constexpr int maxDots = 8; // 4 ship shots and 2 saucer shots, and spare
-    static constexpr int maxAsteroids = 40; // 27 slots, and spare for odd lists
+    // The machine's slots for shots and asteroids, and spare for odd lists.
+    static constexpr int maxDots = Machine::shipShotSlots + Machine::saucerShotSlots + 2;
+    static constexpr int maxAsteroids = Machine::asteroidSlots + 13;
 
     struct Dot
     {

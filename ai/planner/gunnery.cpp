@@ -14,7 +14,7 @@ using ShotModel::Track;
 
 // A shot's speed at rest, units per frame: T / 2 is 63 along the axes, 63.6 at 45
 // degrees.
-constexpr double shotSpeed = 63.5;
+constexpr double shotSpeed = Machine::directionScale / 2.0;
 // The shot's start offset and first move put it 2.5 shot moves ahead of the ship
 // in its launch frame, with the ship's velocity added 1.5 times less.
 constexpr double shotLead = 2.5;

@@ -69,6 +69,10 @@ constexpr int heading(int steps)
     return wrapped(steps, headingSteps);
 }
 
+// The ship's outline is drawn for 64 headings, 4 steps apart.
+inline constexpr int outlineCount = 64;
+inline constexpr int stepsPerOutline = headingSteps / outlineCount;
+
 // The direction table: T(a) = round(127 sin(2 pi a / 256)). x of heading a is
 // T(a + 64), y is T(a).
 inline constexpr int directionScale = 127;
@@ -101,6 +105,11 @@ inline constexpr int saucerShotSlots = 2;
 inline constexpr int shotSpeedLimit = 111; // units per frame, either sign
 inline constexpr int shotLifeMinFrames = 69; // frames drawn, by the phase of the
 inline constexpr int shotLifeMaxFrames = 72; // 4-frame tick at the launch
+// The life counts down from 18 where the frame counter is a multiple of 4: the
+// last count-down comes 68 frames after the first.
+inline constexpr int shotLifeTicks = 18;
+inline constexpr int shotTickFrames = 4;
+inline constexpr int shotLastTickFrames = (shotLifeTicks - 1) * shotTickFrames;
 inline constexpr int fireIntervalFrames = 2; // a press needs a frame without one
 // Frames in which a shot is tested for hits, the launch frame first: it is not
 // tested in its last drawn frame, and is drawn for at least 69.
@@ -138,6 +147,13 @@ constexpr bool collides(int deltaX, int deltaY, int reach)
     const int dx = halvedDistance(deltaX);
     const int dy = halvedDistance(deltaY);
     return dx <= reach && dy <= reach && dx + dy < reach + reach / 2;
+}
+
+// Which of the pair is subtracted from the other the rules leave open, and a delta
+// halves one smaller negative: a hit that must count holds both ways.
+constexpr bool collidesBothWays(int deltaX, int deltaY, int reach)
+{
+    return collides(deltaX, deltaY, reach) && collides(-deltaX, -deltaY, reach);
 }
 
 // R = the value of the object hit plus the addition of the object that hits.

@@ -30,6 +30,15 @@ constexpr double delayKnownMargin = 1.0;
 constexpr double delayVariesRatio = 4;
 constexpr double delayVariesMargin = 2;
 constexpr double delayVariesLeast = 4;
+// A link slower than any delay considered: the one in use is contradicted at
+// least this much, and the delays next to it and its neighbour less than this
+// many times as much as they are (a link whose delay changes between two leaves
+// the delays around them far behind).
+constexpr double delayBeyondLeast = 20;
+constexpr double delayBeyondRatio = 1.3;
+// And every delay contradicted lately: a link whose delay changes sits at each for
+// a while, contradicting it seldom.
+constexpr double delayBeyondRecent = 1;
 
 // A link whose delay wanders: the share of frames it is taken to move in (going
 // up, a key byte acts twice; going down, one never acts), how much weight a delay
@@ -143,8 +152,11 @@ void directionBounds(const Headings &h, int &xLow, int &xHigh, int &yLow, int &y
 
 const Headings &Perception::outlineHeadings(int outline)
 {
-    static const std::array<Headings, 64> sets = [] {
-        std::array<Headings, 64> s {};
+    constexpr int half = Machine::headingSteps / 2;
+    constexpr int quarter = Machine::headingSteps / 4;
+    constexpr int per = Machine::stepsPerOutline;
+    static const std::array<Headings, Machine::outlineCount> sets = [] {
+        std::array<Headings, Machine::outlineCount> s {};
         // Fold a heading as the outline is chosen: mirrored in y past 128, in x in
         // the second quadrant, the index the folded heading / 4; the drawn heading
         // is the outline's, unfolded the same way.
@@ -152,27 +164,27 @@ const Headings &Perception::outlineHeadings(int outline)
             int a = h;
             bool mirrorY = false;
             bool mirrorX = false;
-            if (a > 128) {
-                a = 256 - a;
+            if (a > half) {
+                a = Machine::headingSteps - a;
                 mirrorY = true;
             }
-            if (a == 128) {
+            if (a == half) {
                 a = 0;
                 mirrorX = true;
-            } else if (a >= 64) {
-                a = 128 - a;
+            } else if (a >= quarter) {
+                a = half - a;
                 mirrorX = true;
             }
-            int drawn = a / 4 * 4;
+            int drawn = a / per * per;
             if (mirrorX)
-                drawn = 128 - drawn;
+                drawn = half - drawn;
             if (mirrorY)
-                drawn = 256 - drawn;
-            s[Machine::heading(drawn) / 4].set(h);
+                drawn = Machine::headingSteps - drawn;
+            s[Machine::heading(drawn) / per].set(h);
         }
         return s;
     }();
-    return sets[Machine::wrapped(outline, 64)];
+    return sets[Machine::wrapped(outline, Machine::outlineCount)];
 }
 
 Headings Perception::headingsOfShotVelocity(int dx, int dy)
@@ -241,15 +253,23 @@ void Perception::observe(const QByteArray &datagram, int frameGap, bool tracked)
     frameGap = std::max(frameGap, 1);
     m_world.frame += frameGap;
     m_world.frameGap = frameGap;
+    // A gap past the key history (a restart, a frame number read wrong) starts
+    // afresh: nothing drawn before it continues, the ship's motion included. The
+    // frames in a gap are followed one by one, so at most the history's.
+    if (frameGap > maxFollowedGap) {
+        tracked = false;
+        m_shipWasAlive = false;
+    }
+    const int followed = std::min(frameGap, maxFollowedGap);
     decodePlannerFrame(datagram, m_decoded);
     if (!tracked || !m_decoded.valid)
         clearTracks();
     for (Track &t : m_tracks)
         t.matched = false;
 
-    recordAlive(frameGap);
-    updateHeadings(frameGap);
-    updateShip(frameGap);
+    recordAlive(followed);
+    updateHeadings(followed);
+    updateShip(followed);
     matchSaucer();
     matchBodies();
     matchDots();
@@ -281,7 +301,7 @@ void Perception::updateShip(int frameGap)
     const long long f = m_world.frame;
     // Thrust and friction act every other frame, in any frame counted or lost;
     // the ship's motion below tells which when it can.
-    if (frameGap % 2 != 0)
+    if (m_world.frameGap % 2 != 0)
         m_world.thrustFrame = !m_world.thrustFrame;
     ShipState &ship = m_world.ship;
     ship.present = m_decoded.ship;
@@ -892,7 +912,7 @@ void Perception::chooseKeyDelay()
 {
     constexpr int delays = maxKeyDelay + 1;
     for (DelayHypothesis &d : m_delays) {
-        for (int i = 0; i < m_world.frameGap; ++i) {
+        for (int i = 0; i < std::min(m_world.frameGap, maxFollowedGap); ++i) {
             d.lasting *= lastingFade;
             d.recent *= recentFade;
         }
@@ -931,6 +951,28 @@ void Perception::chooseKeyDelay()
         if (m_delays[partner].recent + delaySwitchMargin < m_delays[m_delay].recent)
             m_headingDelay = partner;
     }
+    // Every delay contradicted about as often: the one in use and its neighbour
+    // (both the link's, were its delay changing between them) not far less than
+    // the next delay out. The link is slower than any; the longest is the nearest.
+    bool beyond = false;
+    if (partner >= 0 && m_delays[m_delay].lasting >= delayBeyondLeast) {
+        const int low = std::min(m_delay, partner);
+        const int high = std::max(m_delay, partner);
+        const double pair = std::max(m_delays[low].lasting, m_delays[high].lasting);
+        double outer = m_delays[low > 0 ? low - 1 : high + 1].lasting;
+        if (low > 0 && high < maxKeyDelay)
+            outer = std::min(outer, m_delays[high + 1].lasting);
+        beyond = outer < delayBeyondRatio * pair;
+        for (const DelayHypothesis &d : m_delays)
+            beyond = beyond && d.recent >= delayBeyondRecent;
+    }
+    if (beyond) {
+        m_delay = maxKeyDelay;
+        m_headingDelay = maxKeyDelay;
+        shortest = longest = maxKeyDelay;
+        known = false;
+    }
+    m_world.keyDelayBeyond = beyond;
     // A changing delay: the shorter one, steadily, so that the pending keys do not
     // change length back and forth (in games under jitter this did no worse than
     // the longer one, or than whichever was contradicted less).
@@ -983,15 +1025,16 @@ void Perception::fillWorld()
         o.framesSeen = t.framesSeen;
         o.exploding = t.exploding;
         if (t.kind == WorldObject::ShipShot || t.kind == WorldObject::SaucerShot) {
-            constexpr int lastTick = 68; // frames from the first count-down to the last
+            constexpr int lastTick = Machine::shotLastTickFrames;
+            constexpr int tick = Machine::shotTickFrames;
             if (t.launchFrame >= 0) {
                 if (t.tickFrame >= 0) {
                     const int phase
-                        = int(Machine::wrapped(int((t.tickFrame - t.launchFrame) % 4), 4));
+                        = int(Machine::wrapped(int((t.tickFrame - t.launchFrame) % tick), tick));
                     o.lifeLeftMin = o.lifeLeftMax = int(t.launchFrame + phase + lastTick - f);
                 } else {
                     o.lifeLeftMin = int(t.launchFrame + lastTick - f);
-                    o.lifeLeftMax = int(t.launchFrame + lastTick + 3 - f);
+                    o.lifeLeftMax = int(t.launchFrame + lastTick + tick - 1 - f);
                 }
             } else {
                 o.lifeLeftMin = 0;

@@ -3,6 +3,7 @@
 
 #include "ai/planner/axistrack.h"
 #include "ai/planner/framedecoder.h"
+#include "ai/planner/machine.h"
 #include "ai/planner/shipmotion.h"
 #include "ai/planner/world.h"
 
@@ -20,14 +21,21 @@
 // not show in the drawn outline, a shot that comes without its press, a shot's path
 // off the heading) and the one contradicted least is the World's. A link whose
 // delay changes between two values (jitter) shows both contradicted about as
-// often; the heading then follows the one contradicted least lately.
+// often; the heading then follows the one contradicted least lately. A link slower
+// than maxKeyDelay contradicts every delay about as often: the World then says so
+// (keyDelayBeyond) and takes the longest delay considered, never known.
 class Perception
 {
 public:
-    static constexpr int maxKeyDelay = 6; // frames the estimate considers
+    // Frames the estimate considers: two thirds of a second, where the play has
+    // long degraded (the foresight sees 80 frames ahead), at a cost of about a
+    // tenth of a microsecond a frame for each.
+    static constexpr int maxKeyDelay = 40;
     static constexpr int keyHistory = 256; // frames of key bytes kept, a power of 2
+    // The longest gap between two frames whose frames are followed across it.
+    static constexpr int maxFollowedGap = keyHistory;
 
-    using Headings = std::bitset<256>;
+    using Headings = std::bitset<Machine::headingSteps>;
 
     Perception() { reset(); }
     void reset();
@@ -35,7 +43,8 @@ public:
     // nothing of the frame before continues in it. A datagram that is no display
     // list (no buffer jump in word 0) leaves a world without objects or ship, and
     // every object's following ends; a list cut short or overfull gives what fits
-    // (DecodedFrame's capacities). The heading and the key delay carry on.
+    // (DecodedFrame's capacities). The heading and the key delay carry on. A gap
+    // longer than maxFollowedGap ends every following too, the ship's motion's.
     void observe(const QByteArray &datagram, int frameGap, bool tracked);
     // The key byte answered to the frame observed last.
     void keysSent(quint8 keyByte);
@@ -146,7 +155,7 @@ private:
     std::array<bool, keyHistory> m_shipAlive {}; // drawn whole in the frame
     std::array<long long, keyHistory> m_aliveFrames {};
 
-    using HeadingWeights = std::array<double, 256>;
+    using HeadingWeights = std::array<double, Machine::headingSteps>;
     bool m_wandering = false; // the delay wandered in the frame before
     int m_wanderShortest = 0; // the shorter of the two
     std::array<HeadingWeights, 2> m_wander {}; // the shorter delay in force, the longer

@@ -58,25 +58,32 @@ int axisWindows(int d0, int w, int size, int low, int high, int kMax,
     return count;
 }
 
+enum class Ways {
+    One, // the shot's position less the body's
+    Both // and the body's less the shot's
+};
+
 bool hitAt(const Track &shot, int shotDx, int shotDy, const Track &body, int bodyDx, int bodyDy,
-           int k, int reach)
+           int k, int reach, Ways ways = Ways::One)
 {
     const int sx = Machine::wrappedX(shot.x + shotDx + k * shot.vx);
     const int sy = Machine::wrappedY(shot.y + shotDy + k * shot.vy);
     const int bx = Machine::wrappedX(body.x + bodyDx + k * body.vx);
     const int by = Machine::wrappedY(body.y + bodyDy + k * body.vy);
-    return Machine::collides(sx - bx, sy - by, reach);
+    return ways == Ways::Both ? Machine::collidesBothWays(sx - bx, sy - by, reach)
+                              : Machine::collides(sx - bx, sy - by, reach);
 }
 
-// The hit holds at frame k wherever in their spans both lie: the octagon is convex,
-// so its holding at the corners of the span of differences is enough.
+// The hit holds at frame k wherever in their spans both lie, whichever of the two
+// the machine subtracts from the other: the octagon is convex, so its holding at
+// the corners of the span of differences is enough.
 bool sureAt(const Track &shot, const Track &body, int k, int reach, int growth)
 {
     const int g = growth * k;
     for (int cx = 0; cx < 2; ++cx) {
         for (int cy = 0; cy < 2; ++cy) {
             if (!hitAt(shot, cx ? shot.xSpan + g : -g, cy ? shot.ySpan + g : -g, body,
-                       cx ? 0 : body.xSpan, cy ? 0 : body.ySpan, k, reach))
+                       cx ? 0 : body.xSpan, cy ? 0 : body.ySpan, k, reach, Ways::Both))
                 return false;
         }
     }

@@ -127,6 +127,10 @@ struct World
     // On a steady link both are keyDelay.
     int keyDelayShortest = 0;
     int keyDelayLongest = 0;
+    // A link slower than the perception considers (Perception::maxKeyDelay): the
+    // frames contradict every delay about as often. keyDelay is then that longest,
+    // not known.
+    bool keyDelayBeyond = false;
     // On such a link, how likely the longer delay is in force now, 0 to 1 (the
     // frames tell it by when a press's shot comes and when a turn shows); 0 on a
     // steady link. The heading and the pending keys are the shorter delay's still:

@@ -21,6 +21,8 @@ private slots:
     void pairReach();
     void collision_data();
     void collision();
+    void collisionBothWays_data();
+    void collisionBothWays();
     void thrustAndFriction_data();
     void thrustAndFriction();
     void hyperspaceFailure_data();
@@ -149,6 +151,36 @@ void tst_Machine::collision()
     QFETCH(int, reach);
     QFETCH(bool, hit);
     QCOMPARE(Machine::collides(deltaX, deltaY, reach), hit);
+}
+
+void tst_Machine::collisionBothWays_data()
+{
+    QTest::addColumn<int>("deltaX");
+    QTest::addColumn<int>("deltaY");
+    QTest::addColumn<int>("reach");
+    QTest::addColumn<bool>("hit");
+
+    // R = 42: an odd delta halves the same either way, an even one not.
+    QTest::newRow("85 and -85 are both 42") << 85 << 0 << 42 << true;
+    QTest::newRow("-85 and 85 the same") << -85 << 0 << 42 << true;
+    QTest::newRow("-86 is 42, 86 is 43") << -86 << 0 << 42 << false;
+    QTest::newRow("86 is 43, whatever -86 is") << 86 << 0 << 42 << false;
+    QTest::newRow("on y the same") << 0 << -86 << 42 << false;
+    // 31 + 31 < 63 one way; 30 + 31 the other.
+    QTest::newRow("the corner cut, either way inside") << 63 << -62 << 42 << true;
+    // -64 halves to 31, 64 to 32: 31 + 31 < 63 one way, 32 + 31 not the other.
+    QTest::newRow("the corner cut, one way inside") << -64 << 63 << 42 << false;
+}
+
+void tst_Machine::collisionBothWays()
+{
+    QFETCH(int, deltaX);
+    QFETCH(int, deltaY);
+    QFETCH(int, reach);
+    QFETCH(bool, hit);
+    QCOMPARE(Machine::collidesBothWays(deltaX, deltaY, reach), hit);
+    // Both ways: the same when the pair is taken the other way round.
+    QCOMPARE(Machine::collidesBothWays(-deltaX, -deltaY, reach), hit);
 }
 
 void tst_Machine::thrustAndFriction_data()

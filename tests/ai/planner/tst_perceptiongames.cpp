@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <climits>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -17,6 +18,10 @@ class tst_PerceptionGames : public QObject
 private slots:
     void keyDelaySettles_data();
     void keyDelaySettles();
+    void keyDelayBeyond_data();
+    void keyDelayBeyond();
+    void hugeFrameGap_data();
+    void hugeFrameGap();
     void nextFrameForeseen_data();
     void nextFrameForeseen();
 };
@@ -64,6 +69,9 @@ private:
 // play.
 constexpr int firstShipFrame = 128;
 constexpr int settleBy = firstShipFrame + 90;
+// Delays this long or shorter show by settleBy; longer ones as much later as they
+// are longer.
+constexpr int shortDelay = 3;
 // Past this share of frames with the wrong delay in use after it settled, the
 // estimate does not follow the link.
 constexpr double mostlyWrong = 0.1;
@@ -85,6 +93,14 @@ void tst_PerceptionGames::keyDelaySettles_data()
         QTest::addRow("key delay %d, 5 %% of frames lost", delay) << delay << 0.0 << 0.0 << 0.05;
         QTest::addRow("key delay %d, all of them", delay) << delay << 0.05 << 0.05 << 0.05;
     }
+    // Slow links, up to the longest the estimate considers.
+    for (int delay : { 6, 8, 10, 15, 25, Perception::maxKeyDelay - 1 }) {
+        QTest::addRow("key delay %d", delay) << delay << 0.0 << 0.0 << 0.0;
+        QTest::addRow("key delay %d, jitter 0.05", delay) << delay << 0.05 << 0.0 << 0.0;
+        QTest::addRow("key delay %d, all of them", delay) << delay << 0.05 << 0.05 << 0.05;
+    }
+    QTest::addRow("key delay %d", Perception::maxKeyDelay)
+        << Perception::maxKeyDelay << 0.0 << 0.0 << 0.0;
 }
 
 void tst_PerceptionGames::keyDelaySettles()
@@ -131,8 +147,10 @@ void tst_PerceptionGames::keyDelaySettles()
             perception.keysSent(k);
             game.answer(k);
         }
+        // A turn or a press shows only once it acts.
+        const int settleDelayed = settleBy + std::max(delay - shortDelay, 0);
         QVERIFY2(
-            settledAt >= 0 && settledAt <= settleBy,
+            settledAt >= 0 && settledAt <= settleDelayed,
             qPrintable(QStringLiteral("seed %1: settled at frame %2").arg(seed).arg(settledAt)));
         settledSum += settledAt - firstShipFrame;
     }
@@ -144,6 +162,113 @@ void tst_PerceptionGames::keyDelaySettles()
     qDebug("the delays named not the link's in %.2f %% of the frames after %d",
            100.0 * varyingWrong, variesShownBy);
     QVERIFY2(varyingWrong < mostlyWrong, qPrintable(QString::number(varyingWrong)));
+}
+
+void tst_PerceptionGames::keyDelayBeyond_data()
+{
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<double>("jitter");
+    QTest::addColumn<bool>("beyond");
+    QTest::newRow("the longest considered") << Perception::maxKeyDelay << 0.0 << false;
+    QTest::newRow("the longest considered, jitter 0.05")
+        << Perception::maxKeyDelay - 1 << 0.05 << false;
+    QTest::newRow("three frames longer") << Perception::maxKeyDelay + 3 << 0.0 << true;
+    QTest::newRow("a frame longer, jitter 0.05") << Perception::maxKeyDelay + 1 << 0.05 << true;
+    QTest::newRow("half as long again")
+        << Perception::maxKeyDelay + Perception::maxKeyDelay / 2 << 0.0 << true;
+}
+
+void tst_PerceptionGames::keyDelayBeyond()
+{
+    QFETCH(int, delay);
+    QFETCH(double, jitter);
+    QFETCH(bool, beyond);
+    // After the delay settled, the share of frames in which the world says the link
+    // is slower than the estimate considers; then the delay is the longest it
+    // considers, and not known.
+    int framesSum = 0;
+    int beyondSum = 0;
+    for (int seed = 1; seed <= 10; ++seed) {
+        LateGame game(seed, delay, { jitter, 0, 0 });
+        RandomKeys keys(seed);
+        Perception perception;
+        for (int frame = 0; frame < 1800;) {
+            int gap = 1;
+            const QByteArray &datagram = game.step(gap);
+            perception.observe(datagram, gap, true);
+            frame += gap;
+            const World &w = perception.world();
+            if (frame > variesShownBy) {
+                ++framesSum;
+                beyondSum += w.keyDelayBeyond;
+                if (w.keyDelayBeyond) {
+                    QCOMPARE(w.keyDelay, Perception::maxKeyDelay);
+                    QVERIFY(!w.keyDelayKnown);
+                }
+            }
+            const quint8 k = keys.next();
+            perception.keysSent(k);
+            game.answer(k);
+        }
+    }
+    const double share = double(beyondSum) / framesSum;
+    qDebug("beyond in %.2f %% of the frames after %d", 100.0 * share, variesShownBy);
+    // Slower links are told in most frames (a frame where every delay's recent
+    // contradictions have faded is not), faster ones in next to none.
+    if (beyond)
+        QVERIFY2(share > 0.5, qPrintable(QString::number(share)));
+    else
+        QVERIFY2(share < mostlyWrong, qPrintable(QString::number(share)));
+}
+
+void tst_PerceptionGames::hugeFrameGap_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::newRow("past the key history") << Perception::maxFollowedGap + 1;
+    QTest::newRow("a million frames") << 1000000;
+    QTest::newRow("the largest int") << INT_MAX;
+}
+
+void tst_PerceptionGames::hugeFrameGap()
+{
+    QFETCH(int, gap);
+    // A frame number far from the last (a restart, a number read wrong): the frame
+    // counts the whole gap, starts every following afresh, the ship's motion too,
+    // and the link's delay carries on.
+    constexpr int delay = 2;
+    LateGame game(1, delay);
+    RandomKeys keys(1);
+    Perception perception;
+    for (int frame = 0; frame < variesShownBy; ++frame) {
+        perception.observe(game.step(), 1, true);
+        const quint8 k = keys.next();
+        perception.keysSent(k);
+        game.answer(k);
+    }
+    QCOMPARE(perception.world().keyDelay, delay);
+    const qint64 before = perception.world().frame;
+    perception.observe(game.step(), gap, true);
+    const World &w = perception.world();
+    QCOMPARE(w.frame, before + gap);
+    QCOMPARE(w.keyDelay, delay);
+    for (int i = 0; i < w.objectCount; ++i)
+        QCOMPARE(w.objects[i].framesSeen, 1);
+    if (w.ship.present) {
+        QVERIFY(w.ship.xSpan < AxisTrack::beamUnits);
+        QVERIFY(w.ship.ySpan < AxisTrack::beamUnits);
+    }
+    // And the frames after it are followed again.
+    for (int frame = 0; frame < 4; ++frame) {
+        const quint8 k = keys.next();
+        perception.keysSent(k);
+        game.answer(k);
+        perception.observe(game.step(), 1, true);
+    }
+    int followed = 0;
+    for (int i = 0; i < w.objectCount; ++i)
+        followed += w.objects[i].framesSeen > 1;
+    QVERIFY(followed > 0);
+    QCOMPARE(w.keyDelay, delay);
 }
 
 void tst_PerceptionGames::nextFrameForeseen_data()

@@ -90,8 +90,12 @@ void tst_ShotModel::meeting_data()
         << 1000 << 3000 << 0 << 0 << s << 1787 << 2915 << 0 << 0 << 0 << 0 << 10 << 10;
     QTest::newRow("passes at dy = R + 1 above: a miss")
         << 1000 << 3000 << 0 << 0 << s << 1787 << 2913 << 0 << 0 << 0 << 0 << -1 << -1;
-    QTest::newRow("passes at dy = R below")
-        << 1000 << 3000 << 0 << 0 << s << 1787 << 3086 << 0 << 0 << 0 << 0 << 10 << 10;
+    // Below, the shot's y less the body's is -86, halved 42 = R; the body's less the
+    // shot's, 86, halves to 43: a hit one way only, so not sure. At -85 both give 42.
+    QTest::newRow("passes at dy = R below, one way only: not sure")
+        << 1000 << 3000 << 0 << 0 << s << 1787 << 3086 << 0 << 0 << 0 << 0 << 10 << -1;
+    QTest::newRow("passes at dy = R below both ways: sure")
+        << 1000 << 3000 << 0 << 0 << s << 1787 << 3085 << 0 << 0 << 0 << 0 << 10 << 10;
     QTest::newRow("passes at dy = R + 1 below: a miss")
         << 1000 << 3000 << 0 << 0 << s << 1787 << 3087 << 0 << 0 << 0 << 0 << -1 << -1;
     QTest::newRow("a span reaching R + 1: the centre hits, not surely")
