@@ -85,9 +85,6 @@ public:
     int lastFrame(int index) const;
     // The first frame a shot in flight destroys the object in, 0 for none foreseen.
     int claimedIn(int index) const;
-    // The ship's spans in the world prepared.
-    int shipXSpan() const { return m_shipXSpan; }
-    int shipYSpan() const { return m_shipYSpan; }
 
 private:
     struct Course

@@ -224,14 +224,6 @@ constexpr int asteroidPoints(int size)
     return size == smallAsteroid ? 100 : size == mediumAsteroid ? 50 : 20;
 }
 
-// A wave: its large asteroids start within waveLineUnits of the line x = 0 or
-// y = 0 (the other axis anywhere), with no check of the ship, waveDelayFrames
-// after the last explosion ended (the count fell to 0), later while a saucer is
-// about; each axis moves 6 to 15 units a frame either way.
-inline constexpr int waveLineUnits = 256;
-inline constexpr int waveDelayFrames = 128;
-inline constexpr int waveSpeedMax = 15;
-
 // The saucer: across the screen at 16 units a frame, vertically 0 or 16.
 inline constexpr int saucerSpeed = 16;
 inline constexpr int saucerFireIntervalFrames = 40;

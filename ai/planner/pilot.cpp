@@ -72,23 +72,6 @@ constexpr double waitingApproachFrames = 48;
 constexpr double waitingSpeedSlack = 1.0;
 constexpr int waitingAlignSteps = 16;
 
-// Between waves, the course is kept off the lines the next wave comes in on
-// from this many frames on at the latest (sooner when the wave may come sooner):
-// leaving them takes a turn and some thrust.
-constexpr bool waveLinesAvoided = true;
-constexpr int waveLookFrames = 60;
-// The wave's asteroids are taken to have spread from their lines for at most
-// this many frames: by then the frames show them and the foresight has them.
-constexpr int waveSpreadFrames = 12;
-// From this many frames before the wave may come, the course is kept off its
-// lines even while the cruise moves the ship towards the middle: too slowly then.
-constexpr int waveUrgentFrames = 40;
-// When no course keeps off the lines, one that is farther from them by this
-// much (units) than coasting when the wave may come.
-constexpr int waveFartherUnits = 32;
-// Kept this much farther off than the large asteroid's reach (units).
-constexpr int waveMarginUnits = 40;
-
 // Frames of keys held: thrust adds speed that later costs a half turn to brake.
 int cost(const Manoeuvre &m)
 {
@@ -99,15 +82,6 @@ bool shootable(const WorldObject &o)
 {
     // Shots never hit shots.
     return o.kind == WorldObject::Asteroid || o.kind == WorldObject::Saucer;
-}
-
-bool saucerAbout(const World &world)
-{
-    for (int i = 0; i < world.objectCount; ++i) {
-        if (world.objects[i].kind == WorldObject::Saucer)
-            return true;
-    }
-    return false;
 }
 
 void takeFirstStep(const Manoeuvre &m, PilotDecision &decision)
@@ -164,7 +138,6 @@ void Pilot::reset()
 {
     m_escaping = false;
     m_jumping = false;
-    m_emptySince = -1;
 }
 
 void Pilot::remember(const World &world, const PilotDecision &decision)
@@ -183,70 +156,6 @@ int Pilot::clearance(const ShipCourse &course) const
             return clearanceLevels - 1 - i;
     }
     return clearanceLevels;
-}
-
-int Pilot::waveEntry(const ShipCourse &course, int fromFrame) const
-{
-    // The test never reaches across the wrap, but the asteroids do wrap: near
-    // either side of a line counts.
-    constexpr int reachUnits
-        = 2 * Machine::reach(Machine::Mover::Ship, Machine::Body::LargeAsteroid) + waveMarginUnits;
-    auto nearLine = [&](int at, int span, int spread, int size) {
-        const int low = -(reachUnits + spread) - span;
-        const int high = Machine::waveLineUnits + reachUnits + spread;
-        return Machine::wrapped(at - low, size) <= high - low;
-    };
-    for (int k = std::max(fromFrame, 1); k <= course.frames; ++k) {
-        const int spread = std::min(k - fromFrame, waveSpreadFrames) * Machine::waveSpeedMax;
-        if (nearLine(course.x[k], m_foresight.shipXSpan(), spread, Machine::widthUnits)
-            || nearLine(course.y[k], m_foresight.shipYSpan(), spread, Machine::heightUnits))
-            return k;
-    }
-    return 0;
-}
-
-bool Pilot::leaveWaveLines(const World &world, PilotDecision &decision)
-{
-    const qint64 due = m_emptySince + Machine::waveDelayFrames;
-    const int from = int(std::clamp<qint64>(due - world.frame, 1, waveLookFrames));
-    m_foresight.plot(world, Manoeuvre(), m_course);
-    if (!waveEntry(m_course, from))
-        return false;
-    // The distance of the course from the lines in the frame the wave may come
-    // in: when no course keeps off them, the one farthest from them then.
-    auto offLines = [&](const ShipCourse &course) {
-        auto off = [](int at, int size) {
-            return at < Machine::waveLineUnits ? 0
-                                               : std::min(at - Machine::waveLineUnits, size - at);
-        };
-        return std::min(off(course.x[from], Machine::widthUnits),
-                        off(course.y[from], Machine::heightUnits));
-    };
-    const int coastingOff = offLines(m_course);
-    int farthest = coastingOff + waveFartherUnits;
-    bool farther = false;
-    Manoeuvre best;
-    for (const Manoeuvre &m : m_manoeuvres) {
-        m_foresight.plot(world, m, m_course);
-        if (m_foresight.firstHit(m_course, safetyMarginHalfUnits, safetyGrowthSixteenths))
-            continue;
-        if (!waveEntry(m_course, from)) {
-            best = m;
-            farther = true;
-            break;
-        }
-        const int off = offLines(m_course);
-        if (off > farthest) {
-            farthest = off;
-            best = m;
-            farther = true;
-        }
-    }
-    if (!farther)
-        return false;
-    takeFirstStep(best, decision);
-    remember(world, decision);
-    return true;
 }
 
 void Pilot::cruise(const World &world, PilotDecision &decision)
@@ -342,11 +251,6 @@ PilotDecision Pilot::decide(const World &world)
     if (!world.ship.present)
         return decision;
 
-    if (world.asteroidCount > 0)
-        m_emptySince = -1;
-    else if (m_emptySince < 0)
-        m_emptySince = world.frame;
-
     m_foresight.prepare(world);
     m_foresight.plot(world, Manoeuvre(), m_course);
     // A jump pressed that has not shown (the ship is still drawn): press it again.
@@ -360,15 +264,6 @@ PilotDecision Pilot::decide(const World &world)
     if (!hit) {
         if (cruiseEnabled)
             cruise(world, decision);
-        // Where the cruise leaves the keys alone between waves, or the wave may
-        // come soon (its slow move is too slow then), the course is kept off the
-        // wave's lines. A saucer about holds the wave, but only until it is gone, which
-        // a shot makes any frame.
-        const bool waveSoon
-            = m_emptySince + Machine::waveDelayFrames - world.frame <= waveUrgentFrames;
-        if (waveLinesAvoided && world.asteroidCount == 0
-            && (waveSoon || (!decision.thrust && !decision.overridesTurn && !saucerAbout(world))))
-            leaveWaveLines(world, decision);
         return decision;
     }
 

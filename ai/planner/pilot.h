@@ -43,9 +43,7 @@ struct PilotDecision
 // asteroids) it waits a frame longer, and does not jump for a hit that only the
 // ends of the estimates' spans allow. With nothing near it thrusts along its
 // heading up to a cruising speed, and between waves it leaves the lines the next
-// wave comes in on and comes to rest; when the wave may come soon, or nothing
-// else presses a key, it keeps off them by the cheapest manoeuvre whose course
-// does.
+// wave comes in on and comes to rest.
 class Pilot
 {
 public:
@@ -83,12 +81,6 @@ private:
     static int headingWhenKeysAct(const World &world);
     // Heading steps from heading to the direction (dx, dy), -128 to 127.
     static int stepsOff(int heading, double dx, double dy);
-    // Between waves: the first frame from fromFrame on that course is within
-    // reach of where the next wave may have come in by then, 0 for none.
-    int waveEntry(const ShipCourse &course, int fromFrame) const;
-    // Between waves, with no hit foreseen: the cheapest manoeuvre whose course
-    // stays off the lines the next wave comes in on, when coasting does not.
-    bool leaveWaveLines(const World &world, PilotDecision &decision);
     // How many of the margins, from none up to the safety margin, course is clear by.
     int clearance(const ShipCourse &course) const;
     void remember(const World &world, const PilotDecision &decision);
@@ -102,9 +94,6 @@ private:
     bool m_jumping = false;
     Manoeuvre m_escape;
     qint64 m_escapeFrame = 0;
-    // The world frame the asteroid count was first seen 0 in, -1 while there are
-    // asteroids.
-    qint64 m_emptySince = -1;
 };
 
 #endif // PILOT_H

@@ -24,8 +24,6 @@ private slots:
     void jumpRepeated();
     void betweenWaves_data();
     void betweenWaves();
-    void waveDueSoon_data();
-    void waveDueSoon();
 };
 
 void tst_Pilot::escape_data()
@@ -290,62 +288,6 @@ void tst_Pilot::betweenWaves()
     QCOMPARE(decision.thrust, thrust);
     QCOMPARE(decision.overridesTurn, overridesTurn);
     QCOMPARE(decision.turn, turn);
-}
-
-// A wave comes in 128 frames after the last asteroid is gone, or as soon as the
-// saucer is: when it may come soon, the ship's slow move between waves is too
-// slow, and the pilot leaves the lines by a manoeuvre, as far as it can in the
-// time, fast or still, saucer or not.
-void tst_Pilot::waveDueSoon_data()
-{
-    QTest::addColumn<QList<WorldObject>>("objects");
-    QTest::addColumn<QPoint>("ship");
-    QTest::addColumn<QPointF>("velocity"); // units per frame
-    QTest::addColumn<int>("emptyFor"); // frames since the last asteroid was seen
-    QTest::addColumn<bool>("leaves");
-
-    const QList<WorldObject> none;
-    const WorldObject saucer = object(WorldObject::Saucer, 1, 3000, 2000, 16, 0);
-    const QPoint nearBottom(shipX, 300);
-    const QPoint onBottom(shipX, 100);
-    const QPointF still(0, 0);
-    const int dueIn30 = Machine::waveDelayFrames - 30;
-    QTest::newRow("near the bottom line, due in 30 frames: leaves it")
-        << none << nearBottom << still << dueIn30 << true;
-    QTest::newRow("fast along the bottom line, due in 30 frames: leaves it")
-        << none << onBottom << QPointF(7, 0) << dueIn30 << true;
-    QTest::newRow("a saucer about, due in 30 frames: leaves it")
-        << QList { saucer } << nearBottom << still << dueIn30 << true;
-    QTest::newRow("on the bottom line, due in 30 frames: as far as it can")
-        << none << onBottom << still << dueIn30 << true;
-    QTest::newRow("near the bottom line, due in 120 frames: the slow move")
-        << none << nearBottom << still << 8 << false;
-    QTest::newRow("in the middle, due in 10 frames: nothing")
-        << none << QPoint(shipX, shipY) << still << Machine::waveDelayFrames - 10 << false;
-}
-
-void tst_Pilot::waveDueSoon()
-{
-    QFETCH(QList<WorldObject>, objects);
-    QFETCH(QPoint, ship);
-    QFETCH(QPointF, velocity);
-    QFETCH(int, emptyFor);
-    QFETCH(bool, leaves);
-
-    World w = world(objects);
-    w.ship.x = ship.x();
-    w.ship.y = ship.y();
-    w.ship.vx = velocity.x();
-    w.ship.vy = velocity.y();
-    // Pointing up, away from the line.
-    w.ship.heading = Machine::headingSteps / 4;
-    Pilot pilot;
-    pilot.decide(w);
-    w.frame += emptyFor;
-    const PilotDecision decision = pilot.decide(w);
-    QVERIFY(!decision.threatened);
-    QVERIFY(!decision.hyperspace);
-    QCOMPARE(decision.escaping, leaves);
 }
 
 QTEST_APPLESS_MAIN(tst_Pilot)
