@@ -78,11 +78,9 @@ void Foresight::prepare(const World &world)
             break;
         case WorldObject::ShipShot:
         case WorldObject::SaucerShot: {
-            // Not tested in its last drawn frame.
-            const int lifeLeft = o.lifeLeftMax > 0
-                ? o.lifeLeftMax
-                : Machine::shotLifeMaxFrames - std::max(o.framesSeen, 1);
-            last = lifeLeft - 1;
+            // Not tested in its last drawn frame. The world bounds every shot's
+            // life, so a bound of 0 is a shot drawn for the last time: no danger.
+            last = o.lifeLeftMax - 1;
             break;
         }
         }

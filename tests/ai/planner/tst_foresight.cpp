@@ -26,6 +26,13 @@ WorldObject at(WorldObject::Kind kind, int size, int x, int y, int vx, int vy)
     return object(kind, size, x - shipX, y - shipY, vx, vy);
 }
 
+// A shot drawn in all but the last few frames a shot can be drawn in.
+WorldObject longSeen(WorldObject o)
+{
+    o.framesSeen = Machine::shotLifeMinFrames;
+    return o;
+}
+
 } // namespace
 
 void tst_Foresight::firstHit_data()
@@ -79,6 +86,17 @@ void tst_Foresight::firstHit_data()
     QTest::newRow("saucer shot ends first: its last frame is not tested")
         << QList { withLife(object(saucerShot, 0, -1000, 0, 64, 0), 15) } << centre << 0.0 << 0
         << -1;
+    // -100 + 64 k: 36 units off in frame 1. A shot drawn 69 frames is near the end
+    // of its life, which the world bounds: when nothing is left of it, no danger.
+    QTest::newRow("saucer shot drawn for the last time: no danger")
+        << QList { longSeen(withLife(object(saucerShot, 0, -100, 0, 64, 0), 0)) } << centre << 0.0
+        << 0 << -1;
+    QTest::newRow("saucer shot drawn once more: not tested then")
+        << QList { longSeen(withLife(object(saucerShot, 0, -100, 0, 64, 0), 1)) } << centre << 0.0
+        << 0 << -1;
+    QTest::newRow("saucer shot drawn twice more: hits in the first")
+        << QList { longSeen(withLife(object(saucerShot, 0, -100, 0, 64, 0), 2)) } << centre << 0.0
+        << 1 << 0;
     // 2000 + 64 k comes round 6144 to 48 units below the ship in frame 64.
     QTest::newRow("own shot round the vertical wrap")
         << QList { withLife(object(shipShot, 0, 0, 2000, 0, 64), 70) } << centre << 0.0 << 64 << 0;
