@@ -60,8 +60,10 @@ constexpr double cruiseSpeedMax = 16.0;
 constexpr int cruiseThrustFrames = 2;
 // Whether to cruise while a saucer is about: its shots are aimed at the ship.
 constexpr bool cruiseWithSaucer = false;
-// Whether to cruise on a link whose delay wanders.
+// Whether to cruise on a link whose delay wanders, and on a link slower than this
+// many frames: there every escape acts that much later.
 constexpr bool cruiseOnWanderingLink = false;
+constexpr int cruiseDelayMaxFrames = 6;
 // With no asteroid left (between waves) a ship nearer than waitingEdgeUnits to a
 // line the next wave comes in on makes for the nearest place that far from both,
 // and every ship comes to rest: it wants to move towards that place at up to
@@ -180,7 +182,7 @@ void Pilot::cruise(const World &world, PilotDecision &decision)
     // its shot takes, would be in doubt.
     const bool wandering = world.keyDelayLongest > world.keyDelayShortest;
     if (std::hypot(world.ship.vx, world.ship.vy) >= cruiseSpeedMax || (saucer && !cruiseWithSaucer)
-        || (wandering && !cruiseOnWanderingLink))
+        || (wandering && !cruiseOnWanderingLink) || world.keyDelay > cruiseDelayMaxFrames)
         return;
     thrustIfClear(world, Manoeuvre { 0, 0, cruiseThrustFrames }, false, decision);
 }

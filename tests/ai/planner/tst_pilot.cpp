@@ -227,6 +227,7 @@ void tst_Pilot::betweenWaves_data()
     QTest::addColumn<bool>("overridesTurn"); // false: the turn left to the gunnery
     QTest::addColumn<int>("turn");
     QTest::addColumn<bool>("wandering"); // the link's delay wanders between two
+    QTest::addColumn<int>("keyDelay"); // frames
 
     const QList<WorldObject> none;
     const WorldObject saucer = object(WorldObject::Saucer, 1, 3000, 2000, 16, 0);
@@ -236,43 +237,48 @@ void tst_Pilot::betweenWaves_data()
     const QPointF still(0, 0);
     // Thrust along the heading holds it still.
     QTest::newRow("near the left line, towards the middle: thrust")
-        << none << nearLeft << still << 0 << true << true << 0 << false;
+        << none << nearLeft << still << 0 << true << true << 0 << false << 0;
     // Left (+) is the short way round from heading 140 to heading 0.
     QTest::newRow("near the left line, heading away and down: turn left")
-        << none << nearLeft << still << 140 << false << true << 1 << false;
+        << none << nearLeft << still << 140 << false << true << 1 << false << 0;
     QTest::newRow("near the right side of the line: thrust the other way")
         << none << QPoint(Machine::widthUnits - 300, shipY) << still << 128 << true << true << 0
-        << false;
+        << false << 0;
     QTest::newRow("near the bottom line, heading up: thrust")
-        << none << QPoint(shipX, 200) << still << 64 << true << true << 0 << false;
+        << none << QPoint(shipX, 200) << still << 64 << true << true << 0 << false << 0;
     QTest::newRow("in the middle at rest: nothing")
-        << none << middle << still << 128 << false << false << 0 << false;
+        << none << middle << still << 128 << false << false << 0 << false << 0;
     // Left in motion it would drift onto a line before the wave comes.
     QTest::newRow("in the middle, moving right, heading left: thrust brakes")
-        << none << middle << QPointF(12, 0) << 128 << true << true << 0 << false;
+        << none << middle << QPointF(12, 0) << 128 << true << true << 0 << false << 0;
     QTest::newRow("in the middle, moving right, heading up: turn left to brake")
-        << none << middle << QPointF(12, 0) << 64 << false << true << 1 << false;
+        << none << middle << QPointF(12, 0) << 64 << false << true << 1 << false << 0;
     QTest::newRow("in the middle, moving right, heading down: turn right to brake")
-        << none << middle << QPointF(12, 0) << 192 << false << true << -1 << false;
+        << none << middle << QPointF(12, 0) << 192 << false << true << -1 << false << 0;
     QTest::newRow("in the middle, creeping: nothing")
-        << none << middle << QPointF(0.5, -0.5) << 0 << false << false << 0 << false;
+        << none << middle << QPointF(0.5, -0.5) << 0 << false << false << 0 << false << 0;
     QTest::newRow("a saucer about: the gunnery keeps the turn")
-        << QList { saucer } << nearLeft << still << 128 << false << false << 0 << false;
+        << QList { saucer } << nearLeft << still << 128 << false << false << 0 << false << 0;
     // With asteroids left it cruises: thrust along the heading, the turn the gunnery's.
     QTest::newRow("an asteroid left, at rest: cruise")
-        << QList { asteroidLeft } << nearLeft << still << 128 << true << false << 0 << false;
+        << QList { asteroidLeft } << nearLeft << still << 128 << true << false << 0 << false << 0;
     // Cruising speed is 16 units a frame.
     QTest::newRow("an asteroid left, just under cruising speed: cruise")
         << QList { asteroidLeft } << middle << QPointF(-11, -11) << 128 << true << false << 0
-        << false;
+        << false << 0;
     QTest::newRow("an asteroid left, at cruising speed: coast")
         << QList { asteroidLeft } << middle << QPointF(-12, -11) << 128 << false << false << 0
-        << false;
+        << false << 0;
     // A thrust byte acting a frame late or never would leave the shots' velocity in doubt.
     QTest::newRow("an asteroid left, at rest, the delay wandering: coast")
-        << QList { asteroidLeft } << nearLeft << still << 128 << false << false << 0 << true;
+        << QList { asteroidLeft } << nearLeft << still << 128 << false << false << 0 << true << 0;
+    QTest::newRow("an asteroid left, at rest, keys six frames late: cruise")
+        << QList { asteroidLeft } << nearLeft << still << 128 << true << false << 0 << false << 6;
+    QTest::newRow("an asteroid left, at rest, keys seven frames late: coast")
+        << QList { asteroidLeft } << nearLeft << still << 128 << false << false << 0 << false << 7;
     QTest::newRow("an asteroid and a saucer: coast")
-        << QList { asteroidLeft, saucer } << middle << still << 128 << false << false << 0 << false;
+        << QList { asteroidLeft, saucer } << middle << still << 128 << false << false << 0 << false
+        << 0;
 }
 
 void tst_Pilot::betweenWaves()
@@ -285,10 +291,17 @@ void tst_Pilot::betweenWaves()
     QFETCH(bool, overridesTurn);
     QFETCH(int, turn);
     QFETCH(bool, wandering);
+    QFETCH(int, keyDelay);
 
     World w = world(objects);
+    w.keyDelay = keyDelay;
+    w.keyDelayShortest = keyDelay;
+    w.keyDelayLongest = keyDelay;
+    w.pendingKeyCount = keyDelay;
+    for (int i = 0; i < keyDelay; ++i)
+        w.pendingKeys[i] = Protocol::KeyBase;
     if (wandering)
-        w.keyDelayLongest = w.keyDelayShortest + 1;
+        w.keyDelayLongest = keyDelay + 1;
     w.ship.x = ship.x();
     w.ship.y = ship.y();
     w.ship.vx = velocity.x();
