@@ -63,7 +63,7 @@ constexpr bool cruiseWithSaucer = false;
 // Whether to cruise on a link whose delay wanders, and on a link slower than this
 // many frames: there every escape acts that much later.
 constexpr bool cruiseOnWanderingLink = false;
-constexpr int cruiseDelayMaxFrames = 6;
+constexpr int cruiseDelayMaxFrames = 5;
 // With no asteroid left (between waves) a ship nearer than waitingEdgeUnits to a
 // line the next wave comes in on makes for the nearest place that far from both,
 // and every ship comes to rest: it wants to move towards that place at up to

@@ -272,10 +272,10 @@ void tst_Pilot::betweenWaves_data()
     // A thrust byte acting a frame late or never would leave the shots' velocity in doubt.
     QTest::newRow("an asteroid left, at rest, the delay wandering: coast")
         << QList { asteroidLeft } << nearLeft << still << 128 << false << false << 0 << true << 0;
-    QTest::newRow("an asteroid left, at rest, keys six frames late: cruise")
-        << QList { asteroidLeft } << nearLeft << still << 128 << true << false << 0 << false << 6;
-    QTest::newRow("an asteroid left, at rest, keys seven frames late: coast")
-        << QList { asteroidLeft } << nearLeft << still << 128 << false << false << 0 << false << 7;
+    QTest::newRow("an asteroid left, at rest, keys five frames late: cruise")
+        << QList { asteroidLeft } << nearLeft << still << 128 << true << false << 0 << false << 5;
+    QTest::newRow("an asteroid left, at rest, keys six frames late: coast")
+        << QList { asteroidLeft } << nearLeft << still << 128 << false << false << 0 << false << 6;
     QTest::newRow("an asteroid and a saucer: coast")
         << QList { asteroidLeft, saucer } << middle << still << 128 << false << false << 0 << false
         << 0;
