@@ -4,6 +4,7 @@
 #include "protocol/protocol.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -45,12 +46,35 @@ int shotReach(const WorldObject &o)
     return Machine::reach(Machine::Mover::Shot, Machine::asteroidBody(o.size));
 }
 
+} // namespace
+
 int turnOfKeys(quint8 keys)
 {
     return (keys & Protocol::KeyLeft) ? 1 : (keys & Protocol::KeyRight) ? -1 : 0;
 }
 
-} // namespace
+quint8 pendingKeysIn(const World &world, int k)
+{
+    const int pending = std::clamp(world.keyDelay, 0, World::maxPendingKeys);
+    const int i = std::min(k, pending) - 1;
+    return i < 0 ? world.keysInForce : i < world.pendingKeyCount ? world.pendingKeys[i] : 0;
+}
+
+int headingWhenKeysAct(const World &world)
+{
+    int heading = world.ship.heading;
+    for (int k = 1; k <= std::min(world.keyDelay, World::maxPendingKeys); ++k)
+        heading += turnOfKeys(pendingKeysIn(world, k)) * Machine::turnStepsPerFrame;
+    return Machine::heading(heading);
+}
+
+ShipStep::ShipStep(const World &world)
+    : x(world.ship.x), y(world.ship.y),
+      vx256(int(std::lround(world.ship.vx * Machine::velocityFraction))),
+      vy256(int(std::lround(world.ship.vy * Machine::velocityFraction))),
+      heading(world.ship.heading)
+{
+}
 
 void Foresight::prepare(const World &world)
 {
@@ -164,11 +188,7 @@ void Foresight::claimByShots(const World &world)
 void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse &course,
                      int lateFrames) const
 {
-    int x = world.ship.x;
-    int y = world.ship.y;
-    int vx = int(std::lround(world.ship.vx * Machine::velocityFraction));
-    int vy = int(std::lround(world.ship.vy * Machine::velocityFraction));
-    int heading = world.ship.heading;
+    ShipStep ship(world);
     const int pending = std::clamp(world.keyDelay, 0, World::maxPendingKeys);
     course.jumps = false;
     course.fastestWhole = 0;
@@ -176,17 +196,10 @@ void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse 
     for (int k = 1; k <= course.frames; ++k) {
         int turn = 0;
         bool thrust = false;
-        if (k <= pending) {
-            const quint8 keys = k <= world.pendingKeyCount ? world.pendingKeys[k - 1] : 0;
-            if (keys & Protocol::KeyHyperspace)
+        if (k <= pending + lateFrames) {
+            const quint8 keys = pendingKeysIn(world, k);
+            if (k <= pending && (keys & Protocol::KeyHyperspace))
                 course.jumps = true;
-            turn = turnOfKeys(keys);
-            thrust = keys & Protocol::KeyThrust;
-        } else if (k <= pending + lateFrames) {
-            // A late key byte leaves the one before in force.
-            const quint8 keys = pending == 0       ? world.keysInForce
-                : pending <= world.pendingKeyCount ? world.pendingKeys[pending - 1]
-                                                   : 0;
             turn = turnOfKeys(keys);
             thrust = keys & Protocol::KeyThrust;
         } else {
@@ -198,26 +211,15 @@ void Foresight::plot(const World &world, const Manoeuvre &manoeuvre, ShipCourse 
                 thrust = j < manoeuvre.turnFrames + manoeuvre.thrustFrames;
             }
         }
-        heading = Machine::heading(heading + turn * Machine::turnStepsPerFrame);
-        if (world.thrustFrame == (k % 2 == 0)) {
-            if (thrust) {
-                vx = Machine::thrusted(vx, Machine::directionX(heading));
-                vy = Machine::thrusted(vy, Machine::directionY(heading));
-            } else {
-                vx = Machine::slowed(vx);
-                vy = Machine::slowed(vy);
-            }
-        }
-        const int wx = Machine::wholeOf(vx);
-        const int wy = Machine::wholeOf(vy);
-        course.fastestWhole = std::max({ course.fastestWhole, std::abs(wx), std::abs(wy) });
-        x = Machine::wrappedX(x + wx);
-        y = Machine::wrappedY(y + wy);
-        course.x[k] = x;
-        course.y[k] = y;
+        ship.step(turn, thrust, world.thrustFrame == (k % 2 == 0));
+        course.fastestWhole
+            = std::max({ course.fastestWhole, std::abs(Machine::wholeOf(ship.vx256)),
+                         std::abs(Machine::wholeOf(ship.vy256)) });
+        course.x[k] = ship.x;
+        course.y[k] = ship.y;
     }
-    course.vx256 = vx;
-    course.vy256 = vy;
+    course.vx256 = ship.vx256;
+    course.vy256 = ship.vy256;
 }
 
 ForeseenHit Foresight::firstHit(const ShipCourse &course, int marginHalfUnits, int growthSixteenths,

@@ -1,6 +1,7 @@
 #ifndef FORESIGHT_H
 #define FORESIGHT_H
 
+#include "ai/planner/machine.h"
 #include "ai/planner/world.h"
 
 #include <array>
@@ -17,6 +18,49 @@ struct Manoeuvre
     int thrustFrames = 0;
     bool thrustWhileTurning = false;
 };
+
+// The turn a key byte makes: +1 left (it wins when both are held), -1 right, 0.
+int turnOfKeys(quint8 keys);
+// The key byte acting in frame world.frame + k: for k up to the link's delay, the
+// keys sent and not yet acted (none where the World holds fewer); past it the last
+// of them, as a late byte leaves the one before in force.
+quint8 pendingKeysIn(const World &world, int k);
+// The heading in the first frame the keys answered now act in: the pending turns
+// made.
+int headingWhenKeysAct(const World &world);
+
+// The ship as the machine moves it, a frame at a time, from the World's estimate:
+// place in units, velocity in 256ths of a unit per frame.
+struct ShipStep
+{
+    explicit ShipStep(const World &world);
+    // One frame: the turn (+1 left, -1 right), then thrust or friction when they
+    // act in it, then the move by the velocity's whole part, wrapped.
+    void step(int turn, bool thrust, bool thrustActs);
+
+    int x = 0;
+    int y = 0;
+    int vx256 = 0;
+    int vy256 = 0;
+    int heading = 0;
+};
+
+// In the header: the foresight takes this step for every frame of every manoeuvre.
+inline void ShipStep::step(int turn, bool thrust, bool thrustActs)
+{
+    heading = Machine::heading(heading + turn * Machine::turnStepsPerFrame);
+    if (thrustActs) {
+        if (thrust) {
+            vx256 = Machine::thrusted(vx256, Machine::directionX(heading));
+            vy256 = Machine::thrusted(vy256, Machine::directionY(heading));
+        } else {
+            vx256 = Machine::slowed(vx256);
+            vy256 = Machine::slowed(vy256);
+        }
+    }
+    x = Machine::wrappedX(x + Machine::wholeOf(vx256));
+    y = Machine::wrappedY(y + Machine::wholeOf(vy256));
+}
 
 struct ShipCourse
 {

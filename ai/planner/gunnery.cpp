@@ -25,13 +25,10 @@ int floorOf(double v)
     return int(std::floor(v));
 }
 
-int turnOfKeys(quint8 keys)
+// Heading steps a key byte turns the ship by in a frame.
+int turnStepsOf(quint8 keys)
 {
-    if (keys & Protocol::KeyLeft)
-        return Machine::turnStepsPerFrame;
-    if (keys & Protocol::KeyRight)
-        return -Machine::turnStepsPerFrame;
-    return 0;
+    return turnOfKeys(keys) * Machine::turnStepsPerFrame;
 }
 
 // The heading difference b - a the short way round, -128 .. 127.
@@ -276,10 +273,7 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     }
 
     // The ship as the keys answered now find it.
-    int heading = world.ship.heading;
-    for (int i = 0; i < world.pendingKeyCount && i < delay; ++i)
-        heading += turnOfKeys(world.pendingKeys[i]);
-    m_heading = Machine::heading(heading);
+    m_heading = headingWhenKeysAct(world);
     // A shot leaves from the ship's place in the frame before its press acts, with
     // the ship's velocity then: the keys sent before and not yet acted turn, thrust
     // and move it first.
@@ -288,34 +282,16 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
     m_shipX = world.ship.x;
     m_shipY = world.ship.y;
     if (lead > 0) {
-        int vx = int(std::lround(world.ship.vx * Machine::velocityFraction));
-        int vy = int(std::lround(world.ship.vy * Machine::velocityFraction));
-        int x = world.ship.x;
-        int y = world.ship.y;
-        int h = world.ship.heading;
+        ShipStep ship(world);
         for (int k = 1; k <= lead; ++k) {
-            // A late key byte leaves the one before in force.
-            const int i = std::min(k, delay) - 1;
-            const quint8 keys = i < 0       ? world.keysInForce
-                : i < world.pendingKeyCount ? world.pendingKeys[i]
-                                            : 0;
-            h += turnOfKeys(keys);
-            if (world.thrustFrame == (k % 2 == 0)) {
-                if (keys & Protocol::KeyThrust) {
-                    vx = Machine::thrusted(vx, Machine::directionX(Machine::heading(h)));
-                    vy = Machine::thrusted(vy, Machine::directionY(Machine::heading(h)));
-                } else {
-                    vx = Machine::slowed(vx);
-                    vy = Machine::slowed(vy);
-                }
-            }
-            x += Machine::wholeOf(vx);
-            y += Machine::wholeOf(vy);
+            const quint8 keys = pendingKeysIn(world, k);
+            ship.step(turnOfKeys(keys), keys & Protocol::KeyThrust,
+                      world.thrustFrame == (k % 2 == 0));
         }
-        m_shipVx = Machine::wholeOf(vx);
-        m_shipVy = Machine::wholeOf(vy);
-        m_shipX = Machine::wrappedX(x);
-        m_shipY = Machine::wrappedY(y);
+        m_shipVx = Machine::wholeOf(ship.vx256);
+        m_shipVy = Machine::wholeOf(ship.vy256);
+        m_shipX = ship.x;
+        m_shipY = ship.y;
     }
     m_shipXSpan = world.ship.xSpan;
     // The ship's whole velocity, which its shots take, may be one off when its
@@ -424,7 +400,7 @@ GunneryDecision Gunnery::decide(const World &world, const PilotDecision &pilot)
                 bool right = false;
                 const int before = std::min(delay, world.pendingKeyCount);
                 for (int i = -1; i < before; ++i) {
-                    const int turn = turnOfKeys(i < 0 ? world.keysInForce : world.pendingKeys[i]);
+                    const int turn = turnStepsOf(i < 0 ? world.keysInForce : world.pendingKeys[i]);
                     left = left || turn > 0;
                     right = right || turn < 0;
                 }

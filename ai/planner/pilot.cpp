@@ -2,8 +2,6 @@
 
 #include "ai/planner/machine.h"
 
-#include "protocol/protocol.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -185,19 +183,6 @@ void Pilot::cruise(const World &world, PilotDecision &decision)
         || (wandering && !cruiseOnWanderingLink) || world.keyDelay > cruiseDelayMaxFrames)
         return;
     thrustIfClear(world, Manoeuvre { 0, 0, cruiseThrustFrames }, false, decision);
-}
-
-int Pilot::headingWhenKeysAct(const World &world)
-{
-    // The pending turns first.
-    int heading = world.ship.heading;
-    for (int k = 0; k < std::min(world.keyDelay, world.pendingKeyCount); ++k) {
-        const quint8 keys = world.pendingKeys[k];
-        heading += (keys & Protocol::KeyLeft) ? Machine::turnStepsPerFrame
-            : (keys & Protocol::KeyRight)     ? -Machine::turnStepsPerFrame
-                                              : 0;
-    }
-    return Machine::heading(heading);
 }
 
 int Pilot::stepsOff(int heading, double dx, double dy)

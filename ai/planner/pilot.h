@@ -77,8 +77,6 @@ private:
     // Thrust as given if the course stays clear; holdsTurn keeps the heading still.
     void thrustIfClear(const World &world, const Manoeuvre &thrust, bool holdsTurn,
                        PilotDecision &decision);
-    // The heading in the first frame the keys answered now act in.
-    static int headingWhenKeysAct(const World &world);
     // Heading steps from heading to the direction (dx, dy), -128 to 127.
     static int stepsOff(int heading, double dx, double dy);
     // How many of the margins, from none up to the safety margin, course is clear by.
