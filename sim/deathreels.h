@@ -1,7 +1,7 @@
 #ifndef DEATHREELS_H
 #define DEATHREELS_H
 
-#include "sim/game.h"
+#include "machine/game.h"
 #include "sim/recording.h"
 
 #include <QString>

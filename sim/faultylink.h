@@ -1,7 +1,7 @@
 #ifndef FAULTYLINK_H
 #define FAULTYLINK_H
 
-#include "sim/splitmix.h"
+#include "machine/splitmix.h"
 
 #include <QByteArray>
 

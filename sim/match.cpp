@@ -2,7 +2,7 @@
 
 #include "protocol/protocol.h"
 #include "sim/builtinplayers.h"
-#include "sim/game.h"
+#include "machine/game.h"
 #include "sim/playerprocess.h"
 #include "sim/recording.h"
 #include "sim/simserver.h"

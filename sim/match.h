@@ -3,9 +3,9 @@
 
 #include "protocol/protocol.h"
 #include "sim/deathreels.h"
-#include "sim/displaylistwriter.h"
+#include "machine/displaylistwriter.h"
 #include "sim/faultylink.h"
-#include "sim/game.h"
+#include "machine/game.h"
 #include "sim/matchreport.h"
 #include "sim/progressline.h"
 #include "sim/recordingwriter.h"

@@ -1,7 +1,7 @@
 #ifndef MATCHREPORT_H
 #define MATCHREPORT_H
 
-#include "sim/game.h"
+#include "machine/game.h"
 
 #include <cstdint>
 #include <string>

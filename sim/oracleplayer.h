@@ -1,7 +1,7 @@
 #ifndef ORACLEPLAYER_H
 #define ORACLEPLAYER_H
 
-#include "sim/game.h"
+#include "machine/game.h"
 #include "sim/player.h"
 
 #include <array>

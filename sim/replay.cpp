@@ -1,6 +1,6 @@
 #include "sim/replay.h"
 
-#include "sim/game.h"
+#include "machine/game.h"
 #include "sim/recording.h"
 #include "sim/recordingreader.h"
 #include "sim/simserver.h"

@@ -1,7 +1,7 @@
 #include "sim/spinnerplayer.h"
 
 #include "protocol/protocol.h"
-#include "sim/game.h"
+#include "machine/game.h"
 
 std::uint8_t SpinnerPlayer::keysFor(const Game &game)
 {

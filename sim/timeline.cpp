@@ -1,6 +1,6 @@
 #include "sim/timeline.h"
 
-#include "sim/game.h"
+#include "machine/game.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #ifndef TIMELINE_H
 #define TIMELINE_H
 
-#include "sim/game.h"
+#include "machine/game.h"
 
 #include <fstream>
 #include <string>

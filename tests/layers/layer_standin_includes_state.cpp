@@ -1,3 +1,3 @@
 // Wrong way: the stand-in shares only the protocol with the player.
-#include "sim/game.h"
+#include "sim/match.h"
 #include "state/framestate.h"

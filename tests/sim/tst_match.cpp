@@ -1,6 +1,6 @@
 #include "protocol/protocol.h"
-#include "sim/displaylistwriter.h"
-#include "sim/game.h"
+#include "machine/displaylistwriter.h"
+#include "machine/game.h"
 #include "sim/match.h"
 #include "sim/recordingreader.h"
 #include "sim/simserver.h"

@@ -2,7 +2,7 @@
 #include "testaddress.h"
 
 #include "protocol/protocol.h"
-#include "sim/game.h"
+#include "machine/game.h"
 #include "sim/recording.h"
 #include "sim/recordingreader.h"
 

@@ -2,8 +2,8 @@
 #define LATEGAME_H
 
 #include "protocol/protocol.h"
-#include "sim/displaylistwriter.h"
-#include "sim/game.h"
+#include "machine/displaylistwriter.h"
+#include "machine/game.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "../../sim/gamefixture.h"
+#include "gamefixture.h"
 #include "ai/planner/machine.h"
 #include "ai/planner/perception.h"
 #include "lategame.h"

@@ -1,7 +1,7 @@
 #include "gamefixture.h"
 #include "protocol/protocol.h"
-#include "sim/game.h"
-#include "sim/random.h"
+#include "machine/game.h"
+#include "machine/random.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #ifndef GAMEFIXTURE_H
 #define GAMEFIXTURE_H
 
-#include "sim/game.h"
+#include "machine/game.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "sim/game.h"
+#include "machine/game.h"
 
-#include "sim/splitmix.h"
+#include "machine/splitmix.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 #define GAME_H
 
 #include "protocol/protocol.h"
-#include "sim/gamevector.h"
-#include "sim/random.h"
+#include "machine/gamevector.h"
+#include "machine/random.h"
 
 #include <array>
 #include <cstdint>

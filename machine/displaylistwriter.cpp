@@ -1,6 +1,6 @@
-#include "sim/displaylistwriter.h"
+#include "machine/displaylistwriter.h"
 
-#include "sim/game.h"
+#include "machine/game.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "gamefixture.h"
 #include "protocol/protocol.h"
-#include "sim/displaylistwriter.h"
-#include "sim/game.h"
+#include "machine/displaylistwriter.h"
+#include "machine/game.h"
 
 #include <QtTest>
 
