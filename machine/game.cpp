@@ -83,7 +83,6 @@ constexpr std::uint8_t fromLeftBit = 0x01;
 constexpr std::uint8_t entryYLowBits = 0xE0;
 constexpr std::array<int, 4> courses { -saucerSpeed, 0, 0, saucerSpeed }; // by the low 2 bits
 constexpr std::uint8_t saucerFireTicks = 10;
-constexpr std::uint8_t firstSaucerShotTicks = 1;
 constexpr int aimStepShift = 6; // the aim works in steps of 64 units
 constexpr int aimWrapSteps = 64; // an x this far off is aimed at across the wrap
 constexpr int sharpAimScore = 35000; // points
@@ -227,6 +226,20 @@ bool isShipShotSlot(int slot)
     return slot >= Game::firstShipShotSlot;
 }
 
+// What the revisions do differently. One byte serves as the saucer's fire timer
+// and, while no saucer is there, as the wait before an appearance held off is
+// looked at again: a revision sets it to the same value for both.
+struct RevisionRules
+{
+    std::uint8_t saucerTimerOnAppearance; // ticks
+    bool aimsAcrossTheWrap;
+};
+
+constexpr RevisionRules rulesOf(Game::Revision revision)
+{
+    return revision == Game::Revision2 ? RevisionRules { 18, false } : RevisionRules { 1, true };
+}
+
 bool isAsteroidSlot(int slot)
 {
     return slot < Game::firstAsteroidSlot + Game::asteroidSlots;
@@ -234,7 +247,12 @@ bool isAsteroidSlot(int slot)
 
 } // namespace
 
-Game::Game(std::uint64_t seed)
+bool Game::isRevision(int number)
+{
+    return std::find(revisions.begin(), revisions.end(), number) != revisions.end();
+}
+
+Game::Game(std::uint64_t seed, Revision revision) : m_revision(revision)
 {
     // The machine's generator and frame counter have been running since power-on
     // when a game starts; the seed stands for where they are: its first splitmix64
@@ -656,7 +674,7 @@ void Game::updateSaucer()
             --m_saucerTimer;
         if (m_saucerTimer > 0)
             return;
-        m_saucerTimer = 1; // expired: looks again every tick
+        m_saucerTimer = rulesOf(m_revision).saucerTimerOnAppearance; // expired: looks again then
         const int count = asteroidCount();
         if (m_asteroidHitHoldOff == 0 || (count > 0 && count < m_saucerThreshold))
             startSaucer();
@@ -694,7 +712,7 @@ void Game::startSaucer()
             large = m_random.next() <= m_saucerReload / 2;
     }
     saucer.status = large ? largeSaucer : smallSaucer;
-    m_saucerFireTimer = firstSaucerShotTicks;
+    m_saucerFireTimer = rulesOf(m_revision).saucerTimerOnAppearance;
     ++m_stats.saucersSeen;
 }
 
@@ -712,11 +730,12 @@ void Game::fireSaucerShot()
         heading = m_random.next();
     } else {
         // Where the ship is, in steps of 64 units, allowing for about 32 frames of the
-        // saucer's own drift; the short way across the horizontal wrap.
+        // saucer's own drift; the short way across the horizontal wrap where the
+        // revision knows it.
         const Object &ship = m_objects[shipSlot];
         IntVector aim = ((ship.position - saucer.position) >> aimStepShift)
             - halfDown(saucer.velocity.to<int>());
-        if (std::abs(aim.x) >= aimWrapSteps)
+        if (rulesOf(m_revision).aimsAcrossTheWrap && std::abs(aim.x) >= aimWrapSteps)
             aim.x = -aim.x;
         const std::uint8_t random = m_random.next();
         const int error = m_displayedScore * pointsPerTen < sharpAimScore

@@ -1,12 +1,13 @@
 #ifndef GAME_H
 #define GAME_H
 
-#include "protocol/protocol.h"
 #include "machine/gamevector.h"
 #include "machine/random.h"
+#include "protocol/protocol.h"
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 // The stand-in emulator's game, played by the original arcade machine's rules in
 // the machine's own units and cadence: positions in eighths of a beam unit, one
@@ -106,7 +107,21 @@ public:
         int extraLives = 0;
     };
 
-    explicit Game(std::uint64_t seed);
+    // The machine's revisions differ in the saucer alone. Revision 4: a saucer's
+    // fire timer starts at 1 tick, so its first shot comes about 4 frames after it
+    // appears, and an appearance held off is looked at again every tick; the small
+    // saucer aims the short way across the horizontal wrap. Revision 2: the timer
+    // starts at 18 ticks (72 frames, and 72 frames between looks at a held-off
+    // appearance), and the aim ignores the wrap.
+    enum Revision : std::uint8_t {
+        Revision2 = 2,
+        Revision4 = 4
+    };
+    static constexpr Revision defaultRevision = Revision4;
+    static constexpr std::array<Revision, 2> revisions { Revision2, Revision4 };
+    static bool isRevision(int number);
+
+    explicit Game(std::uint64_t seed, Revision revision = defaultRevision);
 
     // One frame under the given key byte (bits as in Protocol::Key; others are
     // ignored).
@@ -127,6 +142,7 @@ public:
     bool playerTextShown() const; // "PLAYER 1" at the start of the game
     bool gameOverTextShown() const;
     int highScore() const; // tens; the table is empty until the first game is over
+    Revision revision() const { return m_revision; }
 
     // The slots as this frame's display list draws them: as they were moved, before
     // the collisions. An object hit in this frame is drawn whole, its explosion
@@ -148,6 +164,7 @@ public:
     bool inHyperspace() const { return m_inHyperspace; }
     int saucerTimer() const { return m_saucerTimer; } // ticks of four frames
     int saucerReload() const { return m_saucerReload; } // ticks
+    int saucerFireTimer() const { return m_saucerFireTimer; } // ticks
     int asteroidHitHoldOff() const { return m_asteroidHitHoldOff; } // ticks
     int saucerThreshold() const { return m_saucerThreshold; } // asteroids
     int waveDelay() const { return m_waveDelay; } // frames
@@ -169,6 +186,7 @@ public:
     void setFrameCounter(std::uint8_t counter) { m_frameCounter = counter; }
     void setRandomState(std::uint16_t state) { m_random = Random(state); }
     void setLives(int lives) { m_lives = lives; } // ships left, the one in play included
+    void setRevision(Revision revision) { m_revision = revision; }
 
     // Pieces of a frame's work, as step() does them, for whoever predicts the game
     // one shot or one object at a time instead of a whole frame.
@@ -259,6 +277,10 @@ private:
     std::uint8_t m_waveSize = 0;
     bool m_thrustHeld = false;
     bool m_over = false;
+    Revision m_revision = defaultRevision;
 };
+
+// A copy is a saved state: whoever predicts the game keeps copies by assignment.
+static_assert(std::is_trivially_copyable_v<Game>);
 
 #endif // GAME_H

@@ -1,8 +1,8 @@
 #include "sim/match.h"
 
+#include "machine/game.h"
 #include "protocol/protocol.h"
 #include "sim/builtinplayers.h"
-#include "machine/game.h"
 #include "sim/playerprocess.h"
 #include "sim/recording.h"
 #include "sim/simserver.h"
@@ -54,6 +54,7 @@ Match::Match(const Settings &settings, QObject *parent)
 {
     m_datagram = QByteArray(Protocol::datagramSize, '\0');
     m_report.seed = settings.seed;
+    m_report.revision = settings.revision;
     m_report.pacing = settings.pacing == Lockstep ? "lockstep" : "realtime";
     m_report.player = settings.player.isEmpty() ? "remote" : settings.player.toStdString();
     for (const QString &argument : settings.playerArguments)
@@ -112,7 +113,7 @@ void Match::beginGame(quint8 startSequence)
 {
     if (!acceptStart(m_report.restarts, startSequence))
         return;
-    m_game = std::make_unique<Game>(m_settings.seed);
+    m_game = std::make_unique<Game>(m_settings.seed, m_settings.revision);
     m_framesSent = 0;
     m_keys = 0;
     m_timingAnswer = false;

@@ -45,6 +45,7 @@ public:
         QHostAddress bindAddress = QHostAddress(QHostAddress::LocalHost);
         quint16 port = Protocol::emulatorPort;
         std::uint64_t seed = 1;
+        Game::Revision revision = Game::defaultRevision;
         int frames = defaultFrames;
         Pacing pacing = Realtime;
         int answerTimeoutMs = defaultAnswerTimeoutMs;

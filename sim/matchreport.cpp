@@ -56,7 +56,8 @@ std::string MatchReport::text() const
     const auto &lost = stats.lossesBy;
     const auto &shot = stats.asteroidsShot;
     std::ostringstream out;
-    out << "arcade-sim: seed " << seed << ", " << pacing << ", player " << player;
+    out << "arcade-sim: seed " << seed << ", revision " << revision << ", " << pacing << ", player "
+        << player;
     for (const std::string &argument : playerArguments)
         out << ' ' << argument;
     out << "\n"
@@ -129,6 +130,7 @@ std::string MatchReport::json() const
     const auto &shot = stats.asteroidsShot;
     QJsonObject json {
         { "seed", seedText(seed) },
+        { "revision", revision },
         { "pacing", QString::fromStdString(pacing) },
         { "player", QString::fromStdString(player) },
         { "playerArguments", stringArray(playerArguments) },

@@ -12,6 +12,7 @@
 struct MatchReport
 {
     std::uint64_t seed = 0;
+    int revision = Game::defaultRevision; // the machine's
     std::string pacing;
     std::string player;
     std::vector<std::string> playerArguments; // the program's own (--player-arg)

@@ -1,5 +1,6 @@
 #include "sim/options.h"
 
+#include "machine/game.h"
 #include "protocol/protocol.h"
 #include "sim/builtinplayers.h"
 
@@ -12,6 +13,14 @@
 
 namespace {
 
+QStringList revisionNames()
+{
+    QStringList names;
+    for (const Game::Revision revision : Game::revisions)
+        names << QString::number(int(revision));
+    return names;
+}
+
 // arcade-sim's options, in the order the help lists them.
 struct CommandLine
 {
@@ -23,6 +32,15 @@ struct CommandLine
                                     "given --port N when it is not 1979.",
                                     "port", QString::number(Protocol::emulatorPort) };
     const QCommandLineOption seed { "seed", "Seed of the game (default 1).", "n", "1" };
+    const QCommandLineOption revision {
+        "revision",
+        QStringLiteral("The machine's revision to play: %1 (default %2). Revision 2's saucer "
+                       "fires its first shot about 72 frames after it appears instead of 4, and "
+                       "the small saucer aims without the horizontal wrap.")
+            .arg(revisionNames().join(QStringLiteral(" or ")))
+            .arg(int(Game::defaultRevision)),
+        "n", QString::number(int(Game::defaultRevision))
+    };
     const QCommandLineOption frames { "frames",
                                       "End after this many frames (default 18000, five "
                                       "minutes); a replay sends at most this many.",
@@ -123,11 +141,11 @@ struct CommandLine
             "arcade-sim ends by that signal (exit status 130 or 143). A usage error exits 2."));
         const QCommandLineOption help = parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({ bind,    port,     seed,      frames,      lockstep,  realtime,
-                            timeout, player,   playerArg, listPlayers, playerLog, playerScreen,
-                            record,  timeline, json,      quiet,       drop,      duplicate,
-                            reorder, dropKeys, keyDelay,  jitter,      faultSeed, keepDeaths,
-                            replay,  from });
+        parser.addOptions({ bind,         port,    seed,     revision,  frames,      lockstep,
+                            realtime,     timeout, player,   playerArg, listPlayers, playerLog,
+                            playerScreen, record,  timeline, json,      quiet,       drop,
+                            duplicate,    reorder, dropKeys, keyDelay,  jitter,      faultSeed,
+                            keepDeaths,   replay,  from });
         return help;
     }
 };
@@ -185,6 +203,12 @@ Options parseOptions(const QStringList &arguments)
     settings.seed = parser.value(line.seed).toULongLong(&ok);
     if (!ok)
         return usageError(QStringLiteral("--seed wants a number from 0 to 2^64 - 1"));
+    const int revision = parser.value(line.revision).toInt(&ok);
+    if (!ok || !Game::isRevision(revision))
+        return usageError(
+            QStringLiteral("--revision wants the machine's revision: %1, not %2")
+                .arg(revisionNames().join(QStringLiteral(" or ")), parser.value(line.revision)));
+    settings.revision = Game::Revision(revision);
     settings.frames = parser.value(line.frames).toInt(&ok);
     if (!ok || settings.frames < 1)
         return usageError(QStringLiteral("--frames wants a positive number"));
@@ -249,8 +273,9 @@ Options parseOptions(const QStringList &arguments)
 
     // A replay plays no game: what shapes one has no place in it.
     const QCommandLineOption *gameOnly[]
-        = { &line.seed,    &line.record,   &line.keepDeaths, &line.drop,   &line.duplicate,
-            &line.reorder, &line.dropKeys, &line.keyDelay,   &line.jitter, &line.faultSeed };
+        = { &line.seed,     &line.revision,  &line.record,   &line.keepDeaths,
+            &line.drop,     &line.duplicate, &line.reorder,  &line.dropKeys,
+            &line.keyDelay, &line.jitter,    &line.faultSeed };
     for (const QCommandLineOption *option : gameOnly) {
         if (parser.isSet(*option))
             return usageError(QStringLiteral("--%1 shapes a game; it does not go with --replay")

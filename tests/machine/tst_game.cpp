@@ -1,7 +1,7 @@
 #include "gamefixture.h"
-#include "protocol/protocol.h"
 #include "machine/game.h"
 #include "machine/random.h"
+#include "protocol/protocol.h"
 
 #include <QtTest>
 
@@ -272,6 +272,8 @@ private slots:
     void smallSaucerAim_data();
     void smallSaucerAim();
     void largeSaucerFiresAnyWay();
+    void revisions_data();
+    void revisions();
     void arctangentTable();
 
     void hyperspaceDestination();
@@ -1373,6 +1375,81 @@ void tst_Game::largeSaucerFiresAnyWay()
         octants.insert(int(headingOf(shot.velocity.x, shot.velocity.y)) / 32);
     }
     QCOMPARE(int(octants.size()), 8);
+}
+
+void tst_Game::revisions_data()
+{
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<int>("fireTimer"); // ticks, when a saucer appears
+    QTest::addColumn<int>("firstShot"); // frames after it appears
+    QTest::addColumn<int>("heldOff"); // frames from a look held off to the next
+    QTest::addColumn<int>("aimAcrossTheSide"); // 256ths of a turn, the error aside
+
+    QTest::newRow("revision 4: fires at once, aims the short way") << 4 << 1 << 4 << 4 << 128;
+    QTest::newRow("revision 2: fires late, aims straight") << 2 << 18 << 72 << 72 << 0;
+}
+
+void tst_Game::revisions()
+{
+    QFETCH(int, revision);
+    QFETCH(int, fireTimer);
+    QFETCH(int, firstShot);
+    QFETCH(int, heldOff);
+    QFETCH(int, aimAcrossTheSide);
+    const auto rev = Game::Revision(revision);
+    QVERIFY(Game::isRevision(revision));
+
+    // A saucer comes on the next tick; its first shot a fire timer later.
+    Game game = quietGame(1, rev);
+    QCOMPARE(game.revision(), rev);
+    game.setSaucerTimer(1);
+    int frame = 0;
+    while (game.object(Game::saucerSlot).status == 0 && frame < 8) {
+        game.step(0);
+        ++frame;
+    }
+    QCOMPARE(frame, 4);
+    QCOMPARE(game.saucerFireTimer(), fireTimer);
+    int shotAt = 0;
+    for (int after = 1; after <= 100 && shotAt == 0; ++after) {
+        game.object(Game::saucerSlot).position.y = 1500; // level, well below the ship
+        game.object(Game::saucerSlot).velocity.y = 0;
+        game.step(0);
+        if (game.object(29).status != 0 || game.object(30).status != 0)
+            shotAt = after;
+    }
+    QCOMPARE(shotAt, firstShot);
+
+    // Too many asteroids and one hit lately: the look on the next tick holds the
+    // saucer off; the hold-off has run out by the one after.
+    game = quietGame(1, rev);
+    for (int i = 0; i < 10; ++i)
+        game.object(1 + i) = asteroidAt(Game::SmallAsteroid, 0, parkX, parkY);
+    game.setSaucerTimer(1);
+    game.setAsteroidHitHoldOff(2);
+    frame = 0;
+    while (game.object(Game::saucerSlot).status == 0 && frame < 200) {
+        game.step(0);
+        ++frame;
+    }
+    QCOMPARE(frame - 4, heldOff);
+
+    // A small saucer near the left side, the ship near the right one.
+    game = quietGame(1, rev);
+    clearAsteroids(game);
+    game.setWaveDelay(255);
+    game.setScore(35000); // the error -7 to +8
+    game.object(Game::saucerSlot) = saucerAt(Game::smallSaucer, 100, 3000);
+    game.object(Game::shipSlot).position.x = 8000;
+    game.object(Game::shipSlot).position.y = 3000;
+    game.setSaucerFireTimer(1);
+    nextFrameIs(game, 4);
+    game.step(0);
+    const Game::Object &shot = game.object(30);
+    QVERIFY(shot.status != 0);
+    const int offset = headingOffset(int(std::lround(headingOf(shot.velocity.x, shot.velocity.y))),
+                                     aimAcrossTheSide);
+    QVERIFY2(offset >= -8 && offset <= 9, qPrintable(QString::number(offset)));
 }
 
 void tst_Game::arctangentTable()

@@ -611,6 +611,7 @@ void tst_Match::jsonHasEveryMember()
     // Every figure distinct, so that a member that shows another's value stands out.
     MatchReport report;
     report.seed = 11;
+    report.revision = 2;
     report.pacing = "lockstep";
     report.player = "spinner";
     report.playerArguments = { "--engine", "planner" };
@@ -663,6 +664,7 @@ void tst_Match::jsonHasEveryMember()
 
     const std::pair<const char *, QJsonValue> members[] = {
         { "seed", QStringLiteral("11") },
+        { "revision", 2 },
         { "pacing", QStringLiteral("lockstep") },
         { "player", QStringLiteral("spinner") },
         { "playerArguments", QJsonArray { QStringLiteral("--engine"), QStringLiteral("planner") } },
@@ -722,6 +724,11 @@ void tst_Match::jsonHasEveryMember()
         else
             QVERIFY2(found == value, name);
     }
+    // The summary's first line names the game the same way.
+    const std::string text = report.text();
+    QCOMPARE(text.substr(0, text.find('\n')),
+             std::string("arcade-sim: seed 11, revision 2, lockstep, player spinner --engine "
+                         "planner"));
 }
 
 void tst_Match::jsonKeepsNamesAndSeeds_data()

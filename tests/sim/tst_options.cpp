@@ -66,6 +66,7 @@ Fields fieldsOf(const Options &options)
         { "keyDelay", QString::number(faults.keyDelay) },
         { "jitter", QString::number(faults.jitter) },
         { "faultSeed", QString::number(faults.seed) },
+        { "revision", QString::number(int(game.revision)) },
         { "replay.path", replay.path },
         { "replay.bind", replay.bindAddress.toString() },
         { "replay.port", QString::number(replay.port) },
@@ -104,8 +105,10 @@ void tst_Options::settings_data()
                { "progress", "yes" },    { "drop", "0" },
                { "duplicate", "0" },     { "reorder", "0" },
                { "dropKeys", "0" },      { "keyDelay", "0" },
-               { "jitter", "0" },        { "faultSeed", QString::number(Match::faultSeedFor(1)) }
+               { "jitter", "0" },        { "faultSeed", QString::number(Match::faultSeedFor(1)) },
+               { "revision", "4" }
            };
+    QTest::newRow("the machine's revision 2") << "--revision 2" << Fields { { "revision", "2" } };
     QTest::newRow("a game's own options")
         << "--seed 18446744073709551615 --frames 600 --lockstep --timeout 2000 --record g.rec "
            "--timeline g.csv --keep-deaths reels --json g.json --quiet --bind 127.0.0.5 --port 0"
@@ -319,6 +322,15 @@ void tst_Options::errors_data()
         << usage;
     QTest::newRow("replay from frame 0") << "--replay r.rec --from 0"
                                          << "--from wants a frame number from 1" << usage;
+    QTest::newRow("a revision there is not")
+        << "--revision 3"
+        << "--revision wants the machine's revision: 2 or 4, not 3" << usage;
+    QTest::newRow("a revision not a number")
+        << "--revision four"
+        << "--revision wants the machine's revision: 2 or 4, not four" << usage;
+    QTest::newRow("replay with a revision")
+        << "--replay r.rec --revision 2"
+        << "--revision shapes a game; it does not go with --replay" << usage;
 }
 
 void tst_Options::errors()

@@ -38,9 +38,9 @@ inline void clearAsteroids(Game &game)
 // wave gone but for one still large asteroid parked (slot 0), so
 // that no new wave begins; the saucer held off for 255 ticks; the frame counter
 // at 0, so that the next frame is odd and not a tick of four frames.
-inline Game quietGame(std::uint64_t seed = 1)
+inline Game quietGame(std::uint64_t seed = 1, Game::Revision revision = Game::defaultRevision)
 {
-    Game game(seed);
+    Game game(seed, revision);
     while (game.wave() == 0)
         game.step(0);
     clearAsteroids(game);
