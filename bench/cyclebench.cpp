@@ -3,8 +3,9 @@
 // (the default engine's seven steps, and the planner engine beside it), on frame
 // sequences recorded from arcade-sim, on the fullest lists the display-list
 // format allows, and on scenes of play built here (the ship boxed in, the fullest
-// lists the machine makes), these timed frame by frame for the slowest. Counts heap
-// allocations per frame as well.
+// lists the machine makes), these timed frame by frame for the slowest; and the
+// machine's model copied, stepped and drawn. Counts heap allocations per frame as
+// well.
 
 #include "ai/aicpu.h"
 #include "ai/engine.h"
@@ -14,6 +15,8 @@
 #include "app/aicore.h"
 #include "app/socket.h"
 #include "displaylistbuilder.h"
+#include "machine/displaylistwriter.h"
+#include "machine/game.h"
 #include "protocol/protocol.h"
 #include "state/framestate.h"
 
@@ -815,6 +818,79 @@ void BM_PerceptionShotsFilled(benchmark::State &state)
     runPerception(state, generated(shotList, state.range(0)));
 }
 
+// The machine's model, as an engine that keeps copies of it in step with the
+// frames uses it many times a frame: a crowded frame (every asteroid slot taken,
+// the small saucer and its two shots, four ship shots) copied, stepped and drawn.
+Game crowdedGame()
+{
+    Game game(1);
+    while (game.wave() == 0)
+        game.step(0);
+    constexpr int sizes[] = { Game::LargeAsteroid, Game::MediumAsteroid, Game::SmallAsteroid };
+    for (int slot = 0; slot < Game::asteroidSlots; ++slot) {
+        Game::Object &a = game.object(slot);
+        a.status = std::uint8_t(sizes[slot % 3] | ((slot % 4) << Game::asteroidShapeShift));
+        a.position = { std::uint16_t(300 * slot), std::uint16_t(200 + 220 * slot) };
+        a.velocity = { std::int8_t(slot % 2 ? 9 : -13), std::int8_t(slot % 3 ? 7 : -11) };
+    }
+    game.object(Game::saucerSlot) = { Game::smallSaucer, { 100, 5000 }, { 16, 0 } };
+    for (int i = 0; i < Game::saucerShotSlots; ++i)
+        game.object(Game::firstSaucerShotSlot + i)
+            = { 18, { std::uint16_t(800 + 700 * i), 5500 }, { 30, -40 } };
+    for (int i = 0; i < Game::shipShotSlots; ++i)
+        game.object(Game::firstShipShotSlot + i)
+            = Game::launchedShot(game.object(Game::shipSlot), std::uint8_t(64 * i + 10));
+    game.step(0); // drawn as they are
+    return game;
+}
+
+void BM_MachineCopy(benchmark::State &state)
+{
+    const Game crowded = crowdedGame();
+    Game copy = crowded;
+    const AllocationCount before;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(&copy);
+        copy = crowded;
+        benchmark::ClobberMemory();
+    }
+    reportPerFrame(state, before);
+    state.counters["bytes"] = double(sizeof(Game));
+}
+
+// A copy of the crowded frame stepped once, as a twin is: the row less the copy's
+// is the step's own cost.
+void BM_MachineStepCrowded(benchmark::State &state)
+{
+    const Game crowded = crowdedGame();
+    Game copy = crowded;
+    std::uint8_t keys = 0;
+    const AllocationCount before;
+    for (auto _ : state) {
+        copy = crowded;
+        copy.step(keys);
+        keys ^= Protocol::KeyFire | Protocol::KeyLeft;
+        benchmark::DoNotOptimize(&copy);
+        benchmark::ClobberMemory();
+    }
+    reportPerFrame(state, before);
+}
+
+void BM_MachineDisplayList(benchmark::State &state)
+{
+    const Game crowded = crowdedGame();
+    DisplayListWriter writer;
+    std::array<std::uint8_t, Protocol::displayListBytes> list {};
+    const AllocationCount before;
+    for (auto _ : state) {
+        writer.write(crowded, list.data());
+        benchmark::DoNotOptimize(list.data());
+        benchmark::ClobberMemory();
+    }
+    reportPerFrame(state, before);
+    state.counters["words"] = double(writer.wordsUsed());
+}
+
 // Argument 1: every object with its own position; 0: calls or dots only.
 BENCHMARK(BM_CycleTypical);
 BENCHMARK(BM_CycleAsteroidsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
@@ -843,6 +919,9 @@ BENCHMARK(BM_DecodeShotsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
 BENCHMARK(BM_PerceptionTypical);
 BENCHMARK(BM_PerceptionAsteroidsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
 BENCHMARK(BM_PerceptionShotsFilled)->ArgName("positioned")->Arg(1)->Arg(0);
+BENCHMARK(BM_MachineCopy);
+BENCHMARK(BM_MachineStepCrowded);
+BENCHMARK(BM_MachineDisplayList);
 
 // The cycle's console lines are not what is measured.
 void discardMessages(QtMsgType, const QMessageLogContext &, const QString &) {}

@@ -1,19 +1,22 @@
 #ifndef MACHINE_H
 #define MACHINE_H
 
-#include <array>
-#include <cmath>
+#include "machine/game.h"
+#include "protocol/protocol.h"
+
+#include <cstdint>
 
 // The original arcade machine's figures the planner relies on, in the program's
 // own units: positions in units (8 to a beam unit), velocities in units per
-// frame, durations in frames, headings in 256ths of a turn.
+// frame, durations in frames, headings in 256ths of a turn. Those the machine's
+// model names come from it; the rest are the planner's reading of the rules.
 namespace Machine {
 
 // Positions: x 0 to 8191, y 0 to 6143; both wrap. Beam x = X / 8, beam y = Y / 8 + 128.
-inline constexpr int unitsPerBeam = 8;
-inline constexpr int widthUnits = 8192;
-inline constexpr int heightUnits = 6144;
-inline constexpr int beamBottom = 128;
+inline constexpr int unitsPerBeam = Game::unitsPerBeam;
+inline constexpr int widthUnits = Game::fieldWidth;
+inline constexpr int heightUnits = Game::fieldHeight;
+inline constexpr int beamBottom = Screen::bottom;
 
 // The lowest position a beam coordinate stands for; the highest is 7 units more.
 constexpr int unitsOfBeamX(int beamX)
@@ -62,7 +65,7 @@ constexpr int acrossY(int a, int b)
 
 // Headings: 0 = +x, 64 = +y, counter-clockwise positive; 256 steps a turn.
 inline constexpr int headingSteps = 256;
-inline constexpr int turnStepsPerFrame = 3; // left +3, right -3; left wins if both
+inline constexpr int turnStepsPerFrame = Game::turnStep; // left +3, right -3; left wins if both
 
 constexpr int heading(int steps)
 {
@@ -76,23 +79,13 @@ inline constexpr int stepsPerOutline = headingSteps / outlineCount;
 // The direction table: T(a) = round(127 sin(2 pi a / 256)). x of heading a is
 // T(a + 64), y is T(a).
 inline constexpr int directionScale = 127;
-inline const std::array<int, headingSteps> &directionTable()
-{
-    static const std::array<int, headingSteps> table = [] {
-        std::array<int, headingSteps> t {};
-        for (int a = 0; a < headingSteps; ++a)
-            t[a] = int(std::lround(directionScale * std::sin(2 * M_PI * a / headingSteps)));
-        return t;
-    }();
-    return table;
-}
 inline int directionY(int a)
 {
-    return directionTable()[heading(a)];
+    return Game::direction(std::uint8_t(heading(a)));
 }
 inline int directionX(int a)
 {
-    return directionTable()[heading(a + headingSteps / 4)];
+    return Game::direction(std::uint8_t(heading(a + headingSteps / 4)));
 }
 
 // Ship shots. Fired in frame N (a press after a frame without one), a shot takes
@@ -100,8 +93,8 @@ inline int directionX(int a)
 // frame N's move, offset by d + d/2 per axis (d = T/2, arithmetic shift); it moves
 // once in frame N and is drawn there. Its velocity per axis is T/2 plus the whole
 // part of the ship's velocity, clamped.
-inline constexpr int shipShotSlots = 4;
-inline constexpr int saucerShotSlots = 2;
+inline constexpr int shipShotSlots = Game::shipShotSlots;
+inline constexpr int saucerShotSlots = Game::saucerShotSlots;
 inline constexpr int shotSpeedLimit = 111; // units per frame, either sign
 inline constexpr int shotLifeMinFrames = 69; // frames drawn, by the phase of the
 inline constexpr int shotLifeMaxFrames = 72; // 4-frame tick at the launch
@@ -206,10 +199,10 @@ constexpr int reach(Mover mover, Body body)
 }
 
 // Asteroids: sizes as the status byte has them, speeds whole units per frame.
-inline constexpr int smallAsteroid = 1;
-inline constexpr int mediumAsteroid = 2;
-inline constexpr int largeAsteroid = 4;
-inline constexpr int asteroidSlots = 27;
+inline constexpr int smallAsteroid = Game::SmallAsteroid;
+inline constexpr int mediumAsteroid = Game::MediumAsteroid;
+inline constexpr int largeAsteroid = Game::LargeAsteroid;
+inline constexpr int asteroidSlots = Game::asteroidSlots;
 inline constexpr int asteroidSpeedMin = 6; // per axis, either sign
 inline constexpr int asteroidSpeedMax = 31;
 inline constexpr int explosionFrames = 38; // 37 of them drawn
