@@ -1,4 +1,5 @@
 #include "gamefixture.h"
+#include "machine/displaylistwriter.h"
 #include "machine/game.h"
 #include "machine/random.h"
 #include "protocol/protocol.h"
@@ -222,6 +223,8 @@ private slots:
     void generator();
     void generatorShiftsOnOneBitACall();
     void seedsAndSameGame();
+    void aCopyIsASavedState_data();
+    void aCopyIsASavedState();
     void gameStart();
 
     void turning_data();
@@ -362,6 +365,55 @@ void tst_Game::seedsAndSameGame()
     const QByteArray first = frames(42);
     QCOMPARE(frames(42), first);
     QVERIFY(frames(43) != first);
+}
+
+void tst_Game::aCopyIsASavedState_data()
+{
+    QTest::addColumn<int>("revision");
+    QTest::newRow("revision 4") << 4;
+    QTest::newRow("revision 2") << 2;
+}
+
+void tst_Game::aCopyIsASavedState()
+{
+    // Whoever predicts the game keeps copies and goes back to them: a copy taken
+    // mid-game and stepped with the same keys draws the same frames as the game,
+    // and one whose random register is set apart does not.
+    QFETCH(int, revision);
+    std::vector<std::uint8_t> keys;
+    std::uint32_t x = 777;
+    for (int i = 0; i < 2400; ++i) {
+        x = x * 1103515245 + 12345;
+        keys.push_back(std::uint8_t((x >> 16) & 0x1F) & ~Protocol::KeyHyperspace);
+    }
+    Game game(9, Game::Revision(revision));
+    for (int i = 0; i < 600; ++i)
+        game.step(keys[i]);
+    QVERIFY(!game.isOver());
+    const Game saved = game;
+    Game other = game;
+    other.setRandomState(std::uint16_t(saved.randomState() ^ 0x0101));
+
+    DisplayListWriter writer;
+    std::array<std::uint8_t, Protocol::displayListBytes> played {}, again {}, apart {};
+    bool drawnApart = false;
+    Game copy = saved;
+    for (int i = 600; i < 2400; ++i) {
+        game.step(keys[i]);
+        copy.step(keys[i]);
+        other.step(keys[i]);
+        writer.write(game, played.data());
+        writer.write(copy, again.data());
+        writer.write(other, apart.data());
+        QVERIFY2(played == again, qPrintable(QStringLiteral("frame %1").arg(i + 1)));
+        drawnApart = drawnApart || played != apart;
+    }
+    QCOMPARE(copy.score(), game.score());
+    QCOMPARE(copy.randomState(), game.randomState());
+    QVERIFY(drawnApart);
+    copy = saved; // back, by assignment
+    QCOMPARE(copy.frameCounter(), saved.frameCounter());
+    QCOMPARE(copy.score(), saved.score());
 }
 
 void tst_Game::gameStart()
