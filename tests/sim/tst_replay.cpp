@@ -868,6 +868,10 @@ void tst_Replay::replayChoosesTheRecordedEngine_data()
                          "-platform", "xcb",       "--engine=planner", "10.0.0.9" }
         << none << true << QStringList { "--engine", "planner" } << "planner" << recordedPlanner
         << QString();
+    QTest::newRow("control characters elsewhere: passed over, shown as such")
+        << QStringList { autoplayer, "--engine", "planner", "-title", "\x1b]0;owned\x07" } << none
+        << true << QStringList { "--engine", "planner" } << "planner" << recordedPlanner
+        << QString();
     QTest::newRow("the last --engine counts")
         << QStringList { autoplayer, "--engine", "planner", "--engine=default" } << none << true
         << QStringList { "--engine", "default" } << "default"
@@ -966,10 +970,13 @@ void tst_Replay::replayChoosesTheRecordedEngine()
         QCOMPARE(replay.json.value("framesAnswered").toInt(), 30);
         QCOMPARE(replay.json.value("playerArguments").toVariant().toStringList(), gets);
         QCOMPARE(replay.json.contains("recordedPlayer"), !recorded.isEmpty());
+        // Control characters as \xNN, so that a file cannot drive the terminal.
+        QString shown
+            = recorded.isEmpty() ? QStringLiteral("none named") : recorded.join(QLatin1Char(' '));
+        shown.replace(QLatin1Char('\x07'), QLatin1String("\\x07"));
+        shown.replace(QLatin1Char('\x1b'), QLatin1String("\\x1B"));
         QVERIFY2(
-            replay.summary.contains(QStringLiteral("\n  recorded player         %1\n")
-                                        .arg(recorded.isEmpty() ? QStringLiteral("none named")
-                                                                : recorded.join(QLatin1Char(' ')))),
+            replay.summary.contains(QStringLiteral("\n  recorded player         %1\n").arg(shown)),
             qPrintable(replay.summary));
     } else {
         QCOMPARE(replay.exitCode, exitFailure);
@@ -1028,6 +1035,9 @@ void tst_Replay::badOptions_data()
                                  << QStringLiteral("--player idle plays a game");
     QTest::newRow("spinner player") << QStringList { "--replay", rec, "--player", "spinner" }
                                     << QStringLiteral("--player spinner plays a game");
+    QTest::newRow("recorded engine without replay")
+        << QStringList { "--recorded-engine" }
+        << QStringLiteral("--recorded-engine goes with --replay");
     QTest::newRow("from without replay")
         << QStringList { "--from", "10" } << QStringLiteral("--from goes with --replay");
     QTest::newRow("from zero") << QStringList { "--replay", rec, "--from", "0" }
