@@ -108,7 +108,7 @@ struct CommandLine
         "recorded-engine",
         "With --replay: print the name of the engine that the recording's player program was "
         "given (its --engine NAME; nothing for none, or a file that names no program) and end. "
-        "--replay --player PROGRAM gives the program that engine unless its --player-arg choose "
+        "--replay --player PROGRAM gives the program that engine unless --player-arg chooses "
         "one."
     };
     const QCommandLineOption from {
