@@ -81,8 +81,8 @@ bool Match::start()
     const bool program = !m_settings.player.isEmpty() && !isBuiltinPlayer(m_settings.player);
     const std::string playerProgram = program ? m_settings.player.toStdString() : std::string();
     const int playerSize = RecordingWriter::playerSize(playerProgram, m_report.playerArguments);
-    if (program && playerSize > Recording::maxPlayerSize
-        && !(m_settings.recordPath.isEmpty() && m_settings.deathReelDir.isEmpty())) {
+    const bool recorded = !m_settings.recordPath.isEmpty() || !m_settings.deathReelDir.isEmpty();
+    if (program && recorded && playerSize > Recording::maxPlayerSize) {
         m_error = QStringLiteral("the player program and its arguments take %1 bytes, more than "
                                  "the %2 that a recording or death reel holds")
                       .arg(playerSize)

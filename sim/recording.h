@@ -43,8 +43,8 @@
 // A file of a player program that arcade-sim started begins with one 'P', before
 // its 'G' or 'D', so that a replay can give the player the same engine; with a
 // built-in player or one that sent its own start packet there is none, and such a
-// file is as it was before 'P' came: older readers read it, and stop at a 'P'
-// with an unknown tag. The version stays 1 here too.
+// file is as it was before 'P' came, for older readers too; they stop at a 'P'
+// as at any unknown tag. The version stays 1 here too.
 namespace Recording {
 
 inline constexpr char magic[] = "ARCSIMR1";

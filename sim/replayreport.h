@@ -14,8 +14,8 @@ struct ReplayReport
     std::string file;
     std::string pacing;
     std::string player;
-    // The program's own (--player-arg), the recorded engine's first if it was given
-    // that one.
+    // The program's own (--player-arg), after the recorded engine's choice when the
+    // replay gave it that.
     std::vector<std::string> playerArguments;
     // The player program the file names, and its arguments; none in an older file or
     // one of a built-in player or one that sent its own start packet.
