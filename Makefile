@@ -93,7 +93,7 @@ watch:
 	fi
 
 # A recording or death reel (REC=FILE, from FROM=N on) replayed in real time in
-# the live monitor.
+# the live monitor, by the engine that played it (ENGINE=NAME: by another).
 replay:
 	@if [ -z "$(REC)" ]; then \
 	    REC= scripts/replay; \

@@ -50,6 +50,12 @@ bool DeathReels::open(const QString &dir)
     return true;
 }
 
+void DeathReels::setPlayer(const std::string &program, const std::vector<std::string> &arguments)
+{
+    m_player = program;
+    m_playerArguments = arguments;
+}
+
 void DeathReels::startGame(std::uint64_t seed)
 {
     if (!isOpen())
@@ -105,6 +111,8 @@ void DeathReels::writePending()
 
     RecordingWriter writer;
     bool written = writer.open(path.toStdString());
+    if (!m_player.empty())
+        writer.player(m_player, m_playerArguments);
     writer.startReel(m_seed, std::uint32_t(first), std::uint32_t(loss),
                      std::uint8_t(m_pendingCause));
     for (int frame = first; frame <= m_lastFrame; ++frame) {

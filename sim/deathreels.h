@@ -34,6 +34,9 @@ public:
     // errorString(), when not.
     bool open(const QString &dir);
     bool isOpen() const { return !m_dir.isEmpty(); }
+    // The player program and its arguments, for each reel's player record (see
+    // sim/recording.h); none without a program.
+    void setPlayer(const std::string &program, const std::vector<std::string> &arguments);
 
     // A game (or a restarted one) begins: a reel still waiting for its last
     // frames is written as it stands, and the ring starts empty.
@@ -58,6 +61,8 @@ private:
     std::vector<std::uint8_t> m_datagrams; // ringFrames datagrams, by game frame modulo ringFrames
     std::array<std::uint8_t, ringFrames> m_keys {};
     std::vector<std::string> m_files;
+    std::string m_player;
+    std::vector<std::string> m_playerArguments;
     std::uint64_t m_seed = 0;
     int m_firstFrame = 0; // the oldest frame of the game still in the ring
     int m_lastFrame = 0; // the newest, 0 before the first

@@ -81,6 +81,26 @@ int run(QCoreApplication &app, const Settings &settings, const QString &jsonPath
     return status;
 }
 
+// --replay FILE --recorded-engine: the engine's name on stdout, what it means on
+// stderr (without --quiet).
+int printRecordedEngine(const Replay::Settings &settings)
+{
+    Replay::Frames frames;
+    QString name;
+    QString note;
+    QString error;
+    if (!Replay::load(settings.path, frames, error)
+        || !Replay::recordedEngine(settings.path, frames, name, note, error)) {
+        std::fprintf(stderr, "arcade-sim: %s\n", qPrintable(error));
+        return exitFailure;
+    }
+    if (settings.progress)
+        std::fprintf(stderr, "arcade-sim: %s\n", qPrintable(note));
+    if (!name.isEmpty())
+        std::printf("%s\n", qPrintable(name));
+    return 0;
+}
+
 int dispatch(QCoreApplication &app)
 {
     const Options options = parseOptions(app.arguments());
@@ -89,6 +109,8 @@ int dispatch(QCoreApplication &app)
         return run<Match>(app, options.game, options.jsonPath);
     case Options::PlayReplay:
         return run<Replay>(app, options.replay, options.jsonPath);
+    case Options::PrintRecordedEngine:
+        return printRecordedEngine(options.replay);
     case Options::ShowHelp:
         showHelp(app.arguments());
     case Options::ListPlayers:

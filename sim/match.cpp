@@ -77,12 +77,27 @@ bool Match::isBuiltinPlayer(const QString &name)
 
 bool Match::start()
 {
+    // A player program is named in the recording and the death reels, so that a
+    // replay can give its player the same engine.
+    const bool program = !m_settings.player.isEmpty() && !isBuiltinPlayer(m_settings.player);
+    const std::string playerProgram = program ? m_settings.player.toStdString() : std::string();
+    const int playerSize = RecordingWriter::playerSize(playerProgram, m_report.playerArguments);
+    const bool recorded = !m_settings.recordPath.isEmpty() || !m_settings.deathReelDir.isEmpty();
+    if (program && recorded && playerSize > Recording::maxPlayerSize) {
+        m_error = QStringLiteral("the player program and its arguments take %1 bytes, more than "
+                                 "the %2 that a recording or death reel holds")
+                      .arg(playerSize)
+                      .arg(Recording::maxPlayerSize);
+        return false;
+    }
     if (!m_settings.recordPath.isEmpty()
         && !m_recording.open(m_settings.recordPath.toStdString())) {
         m_error = QStringLiteral("cannot write the recording %1: %2")
                       .arg(m_settings.recordPath, systemReason());
         return false;
     }
+    if (program)
+        m_recording.player(playerProgram, m_report.playerArguments);
     if (!m_settings.timelinePath.isEmpty()
         && !m_timeline.open(m_settings.timelinePath.toStdString())) {
         m_error = QStringLiteral("cannot write the timeline %1: %2")
@@ -93,6 +108,8 @@ bool Match::start()
         m_error = m_deathReels.errorString();
         return false;
     }
+    if (program)
+        m_deathReels.setPlayer(playerProgram, m_report.playerArguments);
 
     if (isBuiltinPlayer(m_settings.player)) {
         m_builtin = BuiltinPlayers::make(m_settings.player);

@@ -122,6 +122,13 @@ struct CommandLine
         "sends the start packet; the keys answered only pace --lockstep.",
         "file"
     };
+    const QCommandLineOption recordedEngine {
+        "recorded-engine",
+        "With --replay: print the name of the engine that the recording's player program was "
+        "given (its --engine NAME; nothing for none, or a file that names no program) and end. "
+        "--replay --player PROGRAM gives the program that engine unless --player-arg chooses "
+        "one."
+    };
     const QCommandLineOption from {
         "from",
         "Replay from the game's frame N on (the game's first frame is 1; a death reel's "
@@ -141,11 +148,11 @@ struct CommandLine
             "arcade-sim ends by that signal (exit status 130 or 143). A usage error exits 2."));
         const QCommandLineOption help = parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({ bind,         port,    seed,     revision,  frames,      lockstep,
-                            realtime,     timeout, player,   playerArg, listPlayers, playerLog,
-                            playerScreen, record,  timeline, json,      quiet,       drop,
-                            duplicate,    reorder, dropKeys, keyDelay,  jitter,      faultSeed,
-                            keepDeaths,   replay,  from });
+        parser.addOptions(
+            { bind,     port,   seed,      revision,    frames,    lockstep,       realtime,
+              timeout,  player, playerArg, listPlayers, playerLog, playerScreen,   record,
+              timeline, json,   quiet,     drop,        duplicate, reorder,        dropKeys,
+              keyDelay, jitter, faultSeed, keepDeaths,  replay,    recordedEngine, from });
         return help;
     }
 };
@@ -265,8 +272,11 @@ Options parseOptions(const QStringList &arguments)
     settings.deathReelDir = parser.value(line.keepDeaths);
 
     if (!parser.isSet(line.replay)) {
-        if (parser.isSet(line.from))
-            return usageError(QStringLiteral("--from goes with --replay"));
+        for (const QCommandLineOption *option : { &line.from, &line.recordedEngine }) {
+            if (parser.isSet(*option))
+                return usageError(
+                    QStringLiteral("--%1 goes with --replay").arg(option->names().first()));
+        }
         options.run = Options::PlayGame;
         return options;
     }
@@ -303,7 +313,8 @@ Options parseOptions(const QStringList &arguments)
         if (!ok || replay.from < 1)
             return usageError(QStringLiteral("--from wants a frame number from 1"));
     }
-    options.run = Options::PlayReplay;
+    options.run
+        = parser.isSet(line.recordedEngine) ? Options::PrintRecordedEngine : Options::PlayReplay;
     return options;
 }
 

@@ -14,6 +14,7 @@ struct Options
     enum Run {
         PlayGame,
         PlayReplay,
+        PrintRecordedEngine, // --replay FILE --recorded-engine
         ShowHelp, // --help, --help-all or --version: see showHelp()
         ListPlayers, // --list-players: the built-in players' names, one a line
         Fail
@@ -25,7 +26,7 @@ struct Options
 
     Run run = Fail;
     Match::Settings game; // PlayGame
-    Replay::Settings replay; // PlayReplay
+    Replay::Settings replay; // PlayReplay, PrintRecordedEngine
     QString jsonPath; // empty: no JSON summary
     QString error; // Fail: the message, without the program's name
     int exitCode = 0; // Fail

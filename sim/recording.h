@@ -10,7 +10,8 @@
 //
 //   file    := magic record*
 //   magic   := the 8 bytes "ARCSIMR1" (format version 1)
-//   record  := 'G' seed       a game starts; seed is 8 bytes, little-endian
+//   record  := 'P' player     who played (see below)
+//            | 'G' seed       a game starts; seed is 8 bytes, little-endian
 //            | 'D' reel       a death reel starts: an excerpt of a game, see below
 //            | 'F' datagram   a frame datagram as sent (Protocol::datagramSize,
 //                             1026 bytes): the display list in bytes 0 to 1023,
@@ -24,6 +25,9 @@
 //              the first 'F' that follows and of the frame in which the life was
 //              lost, and what took it (0 asteroid, 1 saucer, 2 saucer shot,
 //              3 hyperspace, 4 own shot)
+//   player  := size (2 bytes, little-endian, at most maxPlayerSize) and then size
+//              bytes: the player program as --player named it, then each argument
+//              it was given (--player-arg), each text followed by a 0 byte
 //
 // A game starts with 'G' (again after a restart). The keys that made a frame are
 // those of the last 'K' before its 'F' since the 'G', or none; so the seed and the
@@ -35,10 +39,17 @@
 // the game numbers them: from 1 after a 'G', from the reel's first frame after a
 // 'D'. Readers of the files before death reels never met a 'D'; the format's
 // version stays 1.
+//
+// A file of a player program that arcade-sim started begins with one 'P', before
+// its 'G' or 'D', so that a replay can give the player the same engine; with a
+// built-in player or one that sent its own start packet there is none, and such a
+// file is as it was before 'P' came, for older readers too; they stop at a 'P'
+// as at any unknown tag. The version stays 1 here too.
 namespace Recording {
 
 inline constexpr char magic[] = "ARCSIMR1";
 inline constexpr int magicSize = 8;
+inline constexpr char playerTag = 'P';
 inline constexpr char gameTag = 'G';
 inline constexpr char reelTag = 'D';
 inline constexpr char frameTag = 'F';
@@ -46,6 +57,9 @@ inline constexpr char keysTag = 'K';
 inline constexpr int seedSize = 8;
 inline constexpr int frameNumberSize = 4;
 inline constexpr int reelSize = seedSize + 2 * frameNumberSize + 1;
+inline constexpr int playerSizeSize = 2;
+// Room for a program's path and a few arguments; more is taken for damage.
+inline constexpr int maxPlayerSize = 4096;
 
 } // namespace Recording
 

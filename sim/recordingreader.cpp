@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -64,6 +65,35 @@ bool RecordingReader::readBytes(std::uint8_t *bytes, int size, const char *what)
                 + std::to_string(size) + " bytes");
 }
 
+// size: the record's bytes after its tag.
+bool RecordingReader::readPlayer(Record &record, int &size)
+{
+    std::uint8_t sizeBytes[Recording::playerSizeSize];
+    if (!readBytes(sizeBytes, sizeof sizeBytes, "player"))
+        return false;
+    const int textSize = littleEndian<int>(sizeBytes, Recording::playerSizeSize);
+    if (textSize > Recording::maxPlayerSize)
+        return fail("player record too long: " + std::to_string(textSize) + " bytes (at most "
+                    + std::to_string(Recording::maxPlayerSize) + ")");
+    std::string text(std::size_t(textSize), '\0');
+    if (!readBytes(reinterpret_cast<std::uint8_t *>(text.data()), textSize, "player"))
+        return false;
+    if (text.empty() || text.back() != '\0')
+        return fail("player record damaged: it does not end with a 0 byte");
+    record.playerArguments.clear();
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\0'); end != std::string::npos;
+         start = end + 1, end = text.find('\0', start)) {
+        std::string part = text.substr(start, end - start);
+        if (start == 0)
+            record.player = std::move(part);
+        else
+            record.playerArguments.push_back(std::move(part));
+    }
+    size = Recording::playerSizeSize + textSize;
+    return true;
+}
+
 bool RecordingReader::next(Record &record)
 {
     if (m_error)
@@ -74,6 +104,10 @@ bool RecordingReader::next(Record &record)
     record.tag = char(tag);
     int size = 0;
     switch (record.tag) {
+    case Recording::playerTag:
+        if (!readPlayer(record, size))
+            return false;
+        break;
     case Recording::gameTag: {
         std::uint8_t bytes[Recording::seedSize];
         if (!readBytes(bytes, sizeof bytes, "game"))

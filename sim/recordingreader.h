@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 // Reads a recording (format in sim/recording.h) record by record.
 class RecordingReader
@@ -14,7 +15,9 @@ class RecordingReader
 public:
     struct Record
     {
-        char tag = 0; // Recording::gameTag, reelTag, frameTag or keysTag
+        char tag = 0; // Recording::playerTag, gameTag, reelTag, frameTag or keysTag
+        std::string player; // of a player record: the program
+        std::vector<std::string> playerArguments; // of a player record
         std::uint64_t seed = 0; // of a game or reel record
         std::uint32_t firstFrame = 0; // of a reel record
         std::uint32_t lossFrame = 0; // of a reel record
@@ -39,6 +42,7 @@ public:
 private:
     bool fail(const std::string &what);
     bool readBytes(std::uint8_t *bytes, int size, const char *what);
+    bool readPlayer(Record &record, int &size);
 
     std::ifstream m_file;
     bool m_error = false;

@@ -2,6 +2,9 @@
 
 #include "sim/recording.h"
 
+#include <algorithm>
+#include <limits>
+
 bool RecordingWriter::open(const std::string &path)
 {
     m_file.open(path, std::ios::binary | std::ios::trunc);
@@ -9,6 +12,28 @@ bool RecordingWriter::open(const std::string &path)
         return false;
     m_file.write(Recording::magic, Recording::magicSize);
     return bool(m_file);
+}
+
+int RecordingWriter::playerSize(const std::string &program,
+                                const std::vector<std::string> &arguments)
+{
+    std::size_t size = program.size() + 1;
+    for (const std::string &argument : arguments)
+        size += argument.size() + 1;
+    return int(std::min<std::size_t>(size, std::numeric_limits<int>::max()));
+}
+
+void RecordingWriter::player(const std::string &program, const std::vector<std::string> &arguments)
+{
+    const int size = playerSize(program, arguments);
+    if (!isOpen() || size > Recording::maxPlayerSize)
+        return;
+    m_file.put(Recording::playerTag);
+    for (int i = 0; i < Recording::playerSizeSize; ++i)
+        m_file.put(char((size >> (8 * i)) & 0xFF));
+    m_file.write(program.c_str(), std::streamsize(program.size() + 1));
+    for (const std::string &argument : arguments)
+        m_file.write(argument.c_str(), std::streamsize(argument.size() + 1));
 }
 
 void RecordingWriter::startGame(std::uint64_t seed)

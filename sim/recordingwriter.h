@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 // Writes a recording (format in sim/recording.h).
 class RecordingWriter
@@ -13,6 +14,11 @@ public:
     bool open(const std::string &path);
     bool isOpen() const { return m_file.is_open(); }
 
+    // The bytes a player record of this program and its arguments holds after its
+    // size; more than Recording::maxPlayerSize do not fit in one.
+    static int playerSize(const std::string &program, const std::vector<std::string> &arguments);
+    // Who plays, once, before the first game or reel: a program that fits.
+    void player(const std::string &program, const std::vector<std::string> &arguments);
     void startGame(std::uint64_t seed);
     // A death reel's header: the seed, the game's frame numbers of the first frame
     // to follow and of the loss, and the Game::LossCause.

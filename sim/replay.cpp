@@ -1,6 +1,7 @@
 #include "sim/replay.h"
 
 #include "machine/game.h"
+#include "sim/playerengine.h"
 #include "sim/recording.h"
 #include "sim/recordingreader.h"
 #include "sim/simserver.h"
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 const std::uint8_t *Replay::Frames::datagram(int index) const
 {
@@ -34,8 +37,21 @@ bool Replay::load(const QString &path, Frames &frames, QString &error)
         if (std::find(frames.seeds.begin(), frames.seeds.end(), seed) == frames.seeds.end())
             frames.seeds.push_back(seed);
     };
+    bool begun = false; // a record other than the player's came
     while (reader.next(record)) {
+        const bool leading = !begun; // nothing but a player record before it
+        begun = begun || record.tag != Recording::playerTag;
         switch (record.tag) {
+        case Recording::playerTag:
+            if (!leading || frames.playerRecorded)
+                return failed("player record out of place (record "
+                              + std::to_string(reader.records() - 1)
+                              + "): there is one at most, before the game");
+            frames.playerRecorded = true;
+            frames.player = QString::fromStdString(record.player);
+            for (const std::string &argument : record.playerArguments)
+                frames.playerArguments.append(QString::fromStdString(argument));
+            break;
         case Recording::gameTag:
             addSeed(record.seed);
             number = 1;
@@ -43,7 +59,7 @@ bool Replay::load(const QString &path, Frames &frames, QString &error)
         case Recording::reelTag:
             addSeed(record.seed);
             number = int(record.firstFrame);
-            if (reader.records() == 1) {
+            if (leading) {
                 frames.reel = true;
                 frames.reelLossFrame = int(record.lossFrame);
                 frames.reelLossCause = record.lossCause;
@@ -65,14 +81,36 @@ bool Replay::load(const QString &path, Frames &frames, QString &error)
     return true;
 }
 
+bool Replay::recordedEngine(const QString &path, const Frames &frames, QString &name, QString &note,
+                            QString &error)
+{
+    name.clear();
+    if (!frames.playerRecorded) {
+        note = QStringLiteral("%1 does not name the engine that played it (an older recording, "
+                              "or not of a player program that arcade-sim started): replaying "
+                              "with the default engine")
+                   .arg(path);
+        return true;
+    }
+    QString why;
+    if (!PlayerEngine::chosenIn(frames.playerArguments, name, why)) {
+        error = QStringLiteral("%1: its player was given %2").arg(path, why);
+        return false;
+    }
+    note = name.isEmpty()
+        ? QStringLiteral("replaying with the default engine: the recorded player was given no %1")
+              .arg(PlayerEngine::option)
+        : QStringLiteral("replaying with the recorded engine: %1")
+              .arg(PlayerEngine::argumentsFor(name).join(QLatin1Char(' ')));
+    return true;
+}
+
 Replay::Replay(const Settings &settings, QObject *parent)
     : StreamSession("replay", parent), m_settings(settings)
 {
     m_report.file = settings.path.toStdString();
     m_report.pacing = settings.pacing == Lockstep ? "lockstep" : "realtime";
     m_report.player = settings.player.isEmpty() ? "remote" : settings.player.toStdString();
-    for (const QString &argument : settings.playerArguments)
-        m_report.playerArguments.push_back(argument.toStdString());
 
     connect(&m_answerTimer, &QTimer::timeout, this, &Replay::answerTimedOut);
     connect(&m_tickTimer, &QTimer::timeout, this, &Replay::sendNext);
@@ -92,6 +130,14 @@ bool Replay::start()
     m_report.reel = m_frames.reel;
     m_report.reelLossFrame = m_frames.reelLossFrame;
     m_report.reelLossCause = m_frames.reelLossCause;
+    m_report.playerRecorded = m_frames.playerRecorded;
+    m_report.recordedPlayer = m_frames.player.toStdString();
+    for (const QString &argument : std::as_const(m_frames.playerArguments))
+        m_report.recordedPlayerArguments.push_back(argument.toStdString());
+    if (!m_settings.player.isEmpty() && !chooseEngine())
+        return false;
+    for (const QString &argument : std::as_const(m_settings.playerArguments))
+        m_report.playerArguments.push_back(argument.toStdString());
 
     // The first frame numbered N or later; a recording with restarts counts anew
     // after each, and the first game to reach N is the one.
@@ -117,6 +163,33 @@ bool Replay::start()
     return true;
 }
 
+// The player program plays the recorded engine unless its own arguments choose
+// one; of the recorded arguments, only that choice is passed on.
+bool Replay::chooseEngine()
+{
+    if (PlayerEngine::isChosenIn(m_settings.playerArguments))
+        return true;
+    QString name;
+    QString note;
+    if (!recordedEngine(m_settings.path, m_frames, name, note, m_error)) {
+        m_error += QStringLiteral("; --player-arg %1=NAME chooses the player's engine")
+                       .arg(PlayerEngine::option);
+        return false;
+    }
+    if (!name.isEmpty())
+        m_settings.playerArguments = PlayerEngine::argumentsFor(name) + m_settings.playerArguments;
+    say(note);
+    return true;
+}
+
+void Replay::say(const QString &line) const
+{
+    if (!m_settings.progress)
+        return;
+    std::fprintf(stderr, "arcade-sim: %s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
 void Replay::beginStream(quint8 startSequence)
 {
     if (!acceptStart(m_report.restarts, startSequence))
@@ -131,6 +204,7 @@ void Replay::beginStream(quint8 startSequence)
     m_report.lateAnswers = 0;
     m_report.strayAnswers = 0;
     m_report.firstFrameSent = m_frames.numbers[std::size_t(m_first)];
+    sayFirstFrame();
     m_streamClock.start();
     m_progress.start();
     sendNext();
@@ -162,6 +236,24 @@ void Replay::sendNext()
     } else {
         scheduleTick();
     }
+}
+
+// The player counts the frames it receives from 1 (the monitor's "Frame N"); this
+// says which game frame that is, and for a reel which of its frames is the loss.
+void Replay::sayFirstFrame() const
+{
+    QString line = QStringLiteral("replaying from game frame %1 (the player's frame 1)")
+                       .arg(m_report.firstFrameSent);
+    if (m_frames.reel) {
+        const auto begin = m_frames.numbers.begin() + m_first;
+        const auto end = m_frames.numbers.begin() + m_end;
+        const auto loss = std::find(begin, end, m_frames.reelLossFrame);
+        if (loss != end)
+            line += QStringLiteral("; the life was lost in game frame %1 (the player's frame %2)")
+                        .arg(m_frames.reelLossFrame)
+                        .arg(loss - begin + 1);
+    }
+    say(line);
 }
 
 void Replay::scheduleTick()

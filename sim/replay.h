@@ -20,7 +20,8 @@
 // frame on. The answers that come back pace lockstep (each paired with its frame
 // by its sequence byte, as in a game) and their keys are ignored. The
 // whole file is read and checked before the socket is opened, so a damaged file
-// never starts a stream.
+// never starts a stream. A player program plays the engine the file names,
+// unless its own arguments choose one.
 class Replay : public StreamSession
 {
     Q_OBJECT
@@ -51,6 +52,9 @@ public:
         bool reel = false; // the file starts as a death reel
         int reelLossFrame = 0;
         int reelLossCause = 0;
+        bool playerRecorded = false; // the file names the player program
+        QString player; // the program, as --player named it
+        QStringList playerArguments; // the program's own, as --player-arg gave them
 
         int count() const { return int(numbers.size()); }
         const std::uint8_t *datagram(int index) const;
@@ -59,6 +63,11 @@ public:
     // Reads and checks the whole file; false, with what is wrong and where in
     // error, for a file that is missing, damaged, cut short or holds no frame.
     static bool load(const QString &path, Frames &frames, QString &error);
+    // The engine the recorded player program was given, by name; empty when it was
+    // given none or the file names no program. note says which, for the console.
+    // False, with error, when the recorded choice is no engine's name.
+    static bool recordedEngine(const QString &path, const Frames &frames, QString &name,
+                               QString &note, QString &error);
 
     explicit Replay(const Settings &settings, QObject *parent = nullptr);
     ~Replay() override;
@@ -70,7 +79,10 @@ public:
     const ReplayReport &report() const { return m_report; }
 
 private:
+    bool chooseEngine();
+    void say(const QString &line) const;
     void beginStream(quint8 startSequence);
+    void sayFirstFrame() const;
     void sendNext();
     void answerKeys(quint8 keyByte, quint8 sequence);
     void answerTimedOut();

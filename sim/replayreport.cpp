@@ -20,6 +20,23 @@ QJsonArray stringArray(const std::vector<std::string> &strings)
     return array;
 }
 
+// Recorded text as the console may show it: control bytes as \xNN.
+std::string printable(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string seconds3(double seconds)
 {
     char text[32];
@@ -40,6 +57,15 @@ std::string ReplayReport::text() const
     for (std::size_t i = 0; i < seeds.size(); ++i)
         out << (i == 0 ? "" : ", ") << seeds[i];
     out << (seeds.empty() ? "none\n" : "\n");
+    out << "  recorded player         ";
+    if (playerRecorded) {
+        out << printable(recordedPlayer);
+        for (const std::string &argument : recordedPlayerArguments)
+            out << ' ' << printable(argument);
+        out << "\n";
+    } else {
+        out << "none named\n";
+    }
     if (reel)
         out << "  death reel              life lost to " << DeathReels::causeName(reelLossCause)
             << " in frame " << reelLossFrame << "\n";
@@ -90,6 +116,10 @@ QByteArray ReplayReport::json() const
         { "stoppedEarly", !stoppedBy.empty() },
         { "stoppedBy", QString::fromStdString(stoppedBy) },
     };
+    if (playerRecorded) {
+        object.insert("recordedPlayer", QString::fromStdString(recordedPlayer));
+        object.insert("recordedPlayerArguments", stringArray(recordedPlayerArguments));
+    }
     if (reel) {
         object.insert("reelLossFrame", reelLossFrame);
         object.insert("reelLossCause", QString::fromLatin1(DeathReels::causeName(reelLossCause)));

@@ -14,7 +14,14 @@ struct ReplayReport
     std::string file;
     std::string pacing;
     std::string player;
-    std::vector<std::string> playerArguments; // the program's own (--player-arg)
+    // The program's own (--player-arg), after the recorded engine's choice when the
+    // replay gave it that.
+    std::vector<std::string> playerArguments;
+    // The player program the file names, and its arguments; none in an older file or
+    // one of a built-in player or one that sent its own start packet.
+    bool playerRecorded = false;
+    std::string recordedPlayer;
+    std::vector<std::string> recordedPlayerArguments;
     std::vector<std::uint64_t> seeds; // of the file's game and reel records, each once
     int framesInFile = 0;
     int firstFrameInFile = 0;

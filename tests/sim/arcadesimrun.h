@@ -19,16 +19,17 @@ struct ArcadeSimRun
     QJsonObject json;
 };
 
-// With --quiet and --json jsonPath after the arguments; a summary left at jsonPath
-// by an earlier run is removed first.
+// With --quiet (unless quiet is false: then its console lines are in errors) and
+// --json jsonPath after the arguments; a summary left at jsonPath by an earlier run
+// is removed first.
 inline ArcadeSimRun runArcadeSim(const QStringList &arguments, const QString &jsonPath,
-                                 int timeoutMs)
+                                 int timeoutMs, bool quiet = true)
 {
     QFile::remove(jsonPath);
     QProcess sim;
     sim.start(QStringLiteral(ARCADE_SIM_PROGRAM),
-              arguments
-                  + QStringList { QStringLiteral("--quiet"), QStringLiteral("--json"), jsonPath });
+              arguments + (quiet ? QStringList { QStringLiteral("--quiet") } : QStringList())
+                  + QStringList { QStringLiteral("--json"), jsonPath });
     ArcadeSimRun run;
     if (!sim.waitForFinished(timeoutMs)) {
         sim.kill();

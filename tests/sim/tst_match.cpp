@@ -825,14 +825,13 @@ void tst_Match::startFailures_data()
                                 << QStringLiteral("cannot listen on 127.0.0.1 port %1: The bound "
                                                   "address is already in use (another program "
                                                   "holds it; --bind another address");
+    // PLAIN is a regular file: no account, root included, makes anything under it.
     QTest::newRow("recording not writable")
-        << false << QStringLiteral("/nonexistent/dir/game.rec") << QString()
-        << QStringLiteral("cannot write the recording /nonexistent/dir/game.rec: No such file or "
-                          "directory");
+        << false << QStringLiteral("PLAIN/dir/game.rec") << QString()
+        << QStringLiteral("cannot write the recording PLAIN/dir/game.rec: Not a directory");
     QTest::newRow("timeline not writable")
-        << false << QString() << QStringLiteral("/nonexistent/dir/game.csv")
-        << QStringLiteral("cannot write the timeline /nonexistent/dir/game.csv: No such file or "
-                          "directory");
+        << false << QString() << QStringLiteral("PLAIN/dir/game.csv")
+        << QStringLiteral("cannot write the timeline PLAIN/dir/game.csv: Not a directory");
 }
 
 void tst_Match::startFailures()
@@ -841,6 +840,15 @@ void tst_Match::startFailures()
     QFETCH(QString, recordPath);
     QFETCH(QString, timelinePath);
     QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    QFile file(plain);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (QString *text : { &recordPath, &timelinePath, &error })
+        text->replace(QLatin1String("PLAIN"), plain);
 
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress::LocalHost, 0));

@@ -4,6 +4,7 @@
 #include "machine/game.h"
 #include "sim/match.h"
 #include "sim/recordingreader.h"
+#include "sim/recordingwriter.h"
 #include "sim/replay.h"
 
 #include "arcadesimrun.h"
@@ -103,6 +104,7 @@ struct Recorded
     QList<int> numbers;
     QList<quint8> keys;
     QList<RecordingReader::Record> headers; // game and reel records
+    QList<RecordingReader::Record> players; // player records
     bool error = false;
 };
 
@@ -127,6 +129,9 @@ Recorded readRecording(const QString &path)
         case Recording::reelTag:
             number = int(record.firstFrame);
             recorded.headers.append(record);
+            break;
+        case Recording::playerTag:
+            recorded.players.append(record);
             break;
         case Recording::keysTag:
             keys = record.keyByte;
@@ -179,11 +184,55 @@ void writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), content.size());
 }
 
+std::vector<std::string> stdStrings(const QStringList &list)
+{
+    std::vector<std::string> strings;
+    for (const QString &text : list)
+        strings.push_back(text.toStdString());
+    return strings;
+}
+
+QStringList qStrings(const std::vector<std::string> &strings)
+{
+    QStringList list;
+    for (const std::string &text : strings)
+        list.append(QString::fromStdString(text));
+    return list;
+}
+
+// A recording of a game's frames as RecordingWriter writes it, named as played by
+// player: the program and then its arguments; without a player record when
+// player is empty, as an older file or one of a built-in player is.
+void writeRecording(const QString &path, const QStringList &player, const QList<QByteArray> &frames)
+{
+    RecordingWriter writer;
+    QVERIFY(writer.open(path.toStdString()));
+    if (!player.isEmpty())
+        writer.player(player.first().toStdString(), stdStrings(player.mid(1)));
+    writer.startGame(quickLossSeed);
+    for (const QByteArray &frame : frames)
+        writer.frame(reinterpret_cast<const std::uint8_t *>(frame.constData()));
+    QVERIFY(writer.close());
+}
+
+QStringList argumentsIn(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList arguments;
+    for (const QByteArray &argument : file.readAll().split('\0'))
+        arguments.append(QString::fromUtf8(argument));
+    arguments.removeLast(); // after the last 0 byte
+    return arguments;
+}
+
 } // namespace
 
 // arcade-sim --replay and --keep-deaths: the death reels of a game against the
-// game's full recording, replays compared datagram by datagram with the file, and
-// the command line's errors.
+// game's full recording, replays compared datagram by datagram with the file, the
+// player record and the engine a replay gives its player, and the command line's
+// errors.
 class tst_Replay : public QObject
 {
     Q_OBJECT
@@ -202,6 +251,12 @@ private slots:
     void playerProgramThatFails();
     void damagedRecording_data();
     void damagedRecording();
+    void playerRecordWrittenAndRead_data();
+    void playerRecordWrittenAndRead();
+    void replayChoosesTheRecordedEngine_data();
+    void replayChoosesTheRecordedEngine();
+    void playerTooLongToRecord_data();
+    void playerTooLongToRecord();
     void badOptions_data();
     void badOptions();
     void deathReelDirectoryNotWritable_data();
@@ -209,7 +264,7 @@ private slots:
 
 private:
     using Run = ArcadeSimRun;
-    Run run(const QStringList &arguments);
+    Run run(const QStringList &arguments, bool quiet = true);
 
     QTemporaryDir m_dir;
     QString m_fullRecording;
@@ -217,9 +272,9 @@ private:
     QJsonObject m_gameJson;
 };
 
-tst_Replay::Run tst_Replay::run(const QStringList &arguments)
+tst_Replay::Run tst_Replay::run(const QStringList &arguments, bool quiet)
 {
-    return runArcadeSim(arguments, m_dir.filePath(QStringLiteral("run.json")), runTimeoutMs);
+    return runArcadeSim(arguments, m_dir.filePath(QStringLiteral("run.json")), runTimeoutMs, quiet);
 }
 
 // One game of the idle player through the program itself, recorded whole and
@@ -361,12 +416,15 @@ void tst_Replay::replaySendsTheFileByteForByte_data()
     QTest::newRow("second death reel, lockstep") << "1" << QStringList { "--lockstep" } << 0 << 0;
     QTest::newRow("death reel from its loss frame")
         << "1" << QStringList { "--lockstep", "--from", "loss" } << -1 << 0;
+    QTest::newRow("death reel, 100 frames before its loss")
+        << "1" << QStringList { "--lockstep", "--frames", "100" } << 0 << 100;
     QTest::newRow("real time, 90 frames")
         << "full" << QStringList { "--realtime", "--frames", "90" } << 1 << 90;
 }
 
 // The program streams the file's frame records to a socket that plays the
-// player's part; every datagram is compared with the file.
+// player's part; every datagram is compared with the file. It says which game
+// frame the player's first is, and which of the player's frames a reel's loss is.
 void tst_Replay::replaySendsTheFileByteForByte()
 {
     QFETCH(QString, file);
@@ -418,6 +476,18 @@ void tst_Replay::replaySendsTheFileByteForByte()
     QCOMPARE(received.size(), expected.size());
     for (int i = 0; i < received.size(); ++i)
         QVERIFY2(received[i] == expected[i], qPrintable(QStringLiteral("datagram %1").arg(i)));
+
+    errors += QString::fromLocal8Bit(sim.readAllStandardError());
+    QString firstFrame
+        = QStringLiteral("arcade-sim: replaying from game frame %1 (the player's frame 1)")
+              .arg(from);
+    const RecordingReader::Record &header = recorded.headers.first();
+    const int loss = int(header.lossFrame);
+    if (header.tag == Recording::reelTag && loss >= from && loss < from + int(expected.size()))
+        firstFrame += QStringLiteral("; the life was lost in game frame %1 (the player's frame %2)")
+                          .arg(loss)
+                          .arg(loss - from + 1);
+    QVERIFY2(errors.contains(firstFrame + QLatin1Char('\n')), qPrintable(errors));
 
     QFile jsonFile(json);
     QVERIFY(jsonFile.open(QIODevice::ReadOnly));
@@ -551,11 +621,27 @@ void tst_Replay::delayedGameOfTheProgram()
 {
     const QString recording = m_dir.filePath(QStringLiteral("delayed.rec"));
     const QString reelDir = m_dir.filePath(QStringLiteral("reels/delayed"));
-    const Run game
-        = run({ "--bind", testEmulatorAddressText(), "--player", QStringLiteral(AUTOPLAYER_PROGRAM),
-                "--player-log", m_dir.filePath(QStringLiteral("delayed.log")), "--lockstep",
-                "--timeout", "2000", "--seed", "1", "--key-delay", "3", "--jitter", "0.05",
-                "--record", recording, "--keep-deaths", reelDir });
+    const Run game = run({ "--bind",
+                           testEmulatorAddressText(),
+                           "--player",
+                           QStringLiteral(AUTOPLAYER_PROGRAM),
+                           "--player-arg",
+                           "--engine=default",
+                           "--player-log",
+                           m_dir.filePath(QStringLiteral("delayed.log")),
+                           "--lockstep",
+                           "--timeout",
+                           "2000",
+                           "--seed",
+                           "1",
+                           "--key-delay",
+                           "3",
+                           "--jitter",
+                           "0.05",
+                           "--record",
+                           recording,
+                           "--keep-deaths",
+                           reelDir });
     if (game.exitCode == exitFailure && game.errors.contains(QStringLiteral("cannot listen")))
         QSKIP(qPrintable(game.errors));
     QVERIFY2(game.exitCode == 0, qPrintable(game.errors));
@@ -566,6 +652,13 @@ void tst_Replay::delayedGameOfTheProgram()
     const Recorded full = readRecording(recording);
     QVERIFY(!full.error);
     QCOMPARE(full.frames.size(), game.json.value("framesPlayed").toInt());
+    // The recording and each reel name the program and its arguments, first.
+    const auto namesThePlayer = [](const Recorded &file) {
+        return file.players.size() == 1 && file.players.first().player == AUTOPLAYER_PROGRAM
+            && qStrings(file.players.first().playerArguments)
+            == QStringList { QStringLiteral("--engine=default") };
+    };
+    QVERIFY(namesThePlayer(full));
     Game replayed(full.headers.first().seed);
     DisplayListWriter writer;
     std::array<std::uint8_t, Protocol::displayListBytes> list;
@@ -584,12 +677,17 @@ void tst_Replay::delayedGameOfTheProgram()
     for (const QJsonValue &path : reels) {
         const Recorded reel = readRecording(path.toString());
         QVERIFY(!reel.error);
+        QVERIFY(namesThePlayer(reel));
         const int first = int(reel.headers.first().firstFrame);
         for (int k = 0; k < reel.frames.size(); ++k) {
             QCOMPARE(reel.frames[k], full.frames[first - 1 + k]);
             QCOMPARE(reel.keys[k], full.keys[first - 1 + k]);
         }
     }
+    // What make replay asks of a reel before it starts its player.
+    const Run asked = run({ "--replay", reels.first().toString(), "--recorded-engine" });
+    QVERIFY2(asked.exitCode == 0, qPrintable(asked.errors));
+    QCOMPARE(asked.summary, QStringLiteral("default\n"));
 }
 
 void tst_Replay::damagedRecording_data()
@@ -636,6 +734,34 @@ void tst_Replay::damagedRecording_data()
     QTest::newRow("keys without a byte")
         << magic + reel + frame + "K" << false << none
         << QStringLiteral("keys record cut short: 0 of 1 bytes at byte 1053 (record 2)");
+    // A player record: its size, then texts each ended by a 0 byte.
+    const QByteArray player("P\x02\x00p\x00", 5);
+    QTest::newRow("player record's size cut short")
+        << magic + "P\x05" << false << none
+        << QStringLiteral("player record cut short: 1 of 2 bytes at byte 8 (record 0)");
+    QTest::newRow("player record's texts cut short")
+        << magic + QByteArray("P\x10\x00", 3) + "abc" << false << none
+        << QStringLiteral("player record cut short: 3 of 16 bytes at byte 8 (record 0)");
+    QTest::newRow("player record of more than 4096 bytes")
+        << magic + "P\xFF\xFF" + QByteArray(70000, 'a') << false << none
+        << QStringLiteral(
+               "player record too long: 65535 bytes (at most 4096) at byte 8 (record 0)");
+    QTest::newRow("player record without its last 0 byte")
+        << magic + QByteArray("P\x03\x00", 3) + "abc" + game + frame << false << none
+        << QStringLiteral(
+               "player record damaged: it does not end with a 0 byte at byte 8 (record 0)");
+    QTest::newRow("empty player record")
+        << magic + QByteArray("P\x00\x00", 3) + game + frame << false << none
+        << QStringLiteral(
+               "player record damaged: it does not end with a 0 byte at byte 8 (record 0)");
+    QTest::newRow("two player records")
+        << magic + player + player + game + frame << false << none
+        << QStringLiteral(
+               "player record out of place (record 1): there is one at most, before the game");
+    QTest::newRow("player record after the game began")
+        << magic + game + player + frame << false << none
+        << QStringLiteral(
+               "player record out of place (record 1): there is one at most, before the game");
     QTest::newRow("--from past the end")
         << magic + game + frame + frame + frame << false << QStringList { "--from", "4" }
         << QStringLiteral("--from 4 is past the end: its last frame is 3");
@@ -661,6 +787,232 @@ void tst_Replay::damagedRecording()
     QVERIFY(replay.json.isEmpty());
 }
 
+void tst_Replay::playerRecordWrittenAndRead_data()
+{
+    QTest::addColumn<QStringList>("player"); // the program, then its arguments
+    QTest::addColumn<bool>("fits");
+
+    // The program's name and each argument take their bytes and a 0 byte.
+    const int room = Recording::maxPlayerSize - 2;
+    QTest::newRow("a program alone") << QStringList { "build/autoplayer" } << true;
+    QTest::newRow("an engine, the monitor and a port")
+        << QStringList { "build/autoplayer", "--engine", "planner", "--monitor", "--port", "1980" }
+        << true;
+    QTest::newRow("an empty argument and one in UTF-8")
+        << QStringList { "/usr/bin/player", "", QStringLiteral("--name=Zo\u00eb") } << true;
+    QTest::newRow("the record filled to its last byte")
+        << QStringList { "p", QString(room - 1, QLatin1Char('a')) } << true;
+    QTest::newRow("a byte more than a record holds: none written")
+        << QStringList { "p", QString(room, QLatin1Char('a')) } << false;
+}
+
+// RecordingWriter writes the player record before the game, RecordingReader and
+// Replay::load read it back as it was given; one too long is not written.
+void tst_Replay::playerRecordWrittenAndRead()
+{
+    QFETCH(QStringList, player);
+    QFETCH(bool, fits);
+
+    const std::string program = player.first().toStdString();
+    const std::vector<std::string> arguments = stdStrings(player.mid(1));
+    QCOMPARE(RecordingWriter::playerSize(program, arguments) <= Recording::maxPlayerSize, fits);
+    const QString path = m_dir.filePath(QStringLiteral("player.rec"));
+    const Recorded game = readRecording(m_fullRecording);
+    writeRecording(path, player, game.frames.mid(0, 3));
+
+    RecordingReader reader;
+    QVERIFY(reader.open(path.toStdString()));
+    RecordingReader::Record record;
+    QVERIFY(reader.next(record));
+    if (fits) {
+        QCOMPARE(record.tag, Recording::playerTag);
+        QCOMPARE(record.player, program);
+        QCOMPARE(qStrings(record.playerArguments), player.mid(1));
+        QVERIFY(reader.next(record));
+    }
+    QCOMPARE(record.tag, Recording::gameTag);
+    QCOMPARE(record.seed, quickLossSeed);
+
+    Replay::Frames frames;
+    QString error;
+    QVERIFY2(Replay::load(path, frames, error), qPrintable(error));
+    QCOMPARE(frames.playerRecorded, fits);
+    QCOMPARE(frames.player, fits ? player.first() : QString());
+    QCOMPARE(frames.playerArguments, fits ? player.mid(1) : QStringList());
+    QCOMPARE(frames.count(), 3);
+    QCOMPARE(frames.numbers.front(), 1);
+}
+
+void tst_Replay::replayChoosesTheRecordedEngine_data()
+{
+    QTest::addColumn<QStringList>("recorded"); // program and arguments; empty: no player record
+    QTest::addColumn<QStringList>("given"); // --player-arg of the replay
+    QTest::addColumn<bool>("starts"); // the player program is started
+    QTest::addColumn<QStringList>("gets"); // its arguments before the address
+    QTest::addColumn<QString>("name"); // what --recorded-engine prints
+    QTest::addColumn<QString>("says"); // of the recorded engine, or what is wrong with it
+    QTest::addColumn<QString>("failure"); // the replay's, or empty
+
+    const QString autoplayer = QStringLiteral("build/autoplayer");
+    const QStringList none;
+    const QString recordedPlanner
+        = QStringLiteral("replaying with the recorded engine: --engine planner");
+    const QString chooses
+        = QStringLiteral("; --player-arg --engine=NAME chooses the player's engine");
+
+    QTest::newRow("recorded --engine planner")
+        << QStringList { autoplayer, "--engine", "planner" } << none << true
+        << QStringList { "--engine", "planner" } << "planner" << recordedPlanner << QString();
+    QTest::newRow("of what was recorded, the engine alone")
+        << QStringList { autoplayer,  "--monitor", "--display-list",   "--port",  "1980",
+                         "-platform", "xcb",       "--engine=planner", "10.0.0.9" }
+        << none << true << QStringList { "--engine", "planner" } << "planner" << recordedPlanner
+        << QString();
+    QTest::newRow("control characters elsewhere: passed over, shown as such")
+        << QStringList { autoplayer, "--engine", "planner", "-title", "\x1b]0;owned\x07" } << none
+        << true << QStringList { "--engine", "planner" } << "planner" << recordedPlanner
+        << QString();
+    QTest::newRow("the last --engine counts")
+        << QStringList { autoplayer, "--engine", "planner", "--engine=default" } << none << true
+        << QStringList { "--engine", "default" } << "default"
+        << "replaying with the recorded engine: --engine default" << QString();
+    QTest::newRow("recorded without --engine: the default engine")
+        << QStringList { autoplayer, "--monitor" } << none << true << none << QString()
+        << "replaying with the default engine: the recorded player was given no --engine"
+        << QString();
+    QTest::newRow("an older file: the default engine, said so")
+        << none << none << true << none << QString()
+        << "REC does not name the engine that played it (an older recording, or not of a player "
+           "program that arcade-sim started): replaying with the default engine"
+        << QString();
+    QTest::newRow("the replay's own --engine before the recorded one")
+        << QStringList { autoplayer, "--engine", "planner" } << QStringList { "--engine=default" }
+        << true << QStringList { "--engine=default" } << "planner" << recordedPlanner << QString();
+    QTest::newRow("an engine this player does not have")
+        << QStringList { autoplayer, "--engine", "mcts" } << none << true
+        << QStringList { "--engine", "mcts" } << "mcts"
+        << "replaying with the recorded engine: --engine mcts"
+        << "ended before the replay did (exit code 2)";
+    QTest::newRow("shell words are no engine's name")
+        << QStringList { autoplayer, "--engine", "x; rm -rf ~" } << none << false << none
+        << QString()
+        << "REC: its player was given --engine \"x; rm -rf ~\", which is no engine's name"
+        << chooses;
+    QTest::newRow("control characters shown as such")
+        << QStringList { autoplayer, "--engine=\x1b[2Jplanner" } << none << false << none
+        << QString()
+        << "REC: its player was given --engine \"\\x1B[2Jplanner\", which is no engine's name"
+        << chooses;
+    QTest::newRow("a name that begins with -")
+        << QStringList { autoplayer, "--engine", "--monitor" } << none << false << none << QString()
+        << "REC: its player was given --engine \"--monitor\", which is no engine's name" << chooses;
+    QTest::newRow("--engine without a name")
+        << QStringList { autoplayer, "--engine" } << none << false << none << QString()
+        << "REC: its player was given --engine without a name" << chooses;
+}
+
+// A player program started by the replay gets the recorded engine, and nothing
+// else that was recorded, unless --player-arg chooses one; it really plays the
+// replay with it (the real player, behind a wrapper that keeps its arguments).
+// --recorded-engine prints the recorded engine's name, as make replay uses it.
+// A bad recorded name stops both with a clear message, before any player starts.
+void tst_Replay::replayChoosesTheRecordedEngine()
+{
+    QFETCH(QStringList, recorded);
+    QFETCH(QStringList, given);
+    QFETCH(bool, starts);
+    QFETCH(QStringList, gets);
+    QFETCH(QString, name);
+    QFETCH(QString, says);
+    QFETCH(QString, failure);
+
+    const QString path = m_dir.filePath(QStringLiteral("engine.rec"));
+    says.replace(QLatin1String("REC"), path);
+    writeRecording(path, recorded, readRecording(m_fullRecording).frames.mid(0, 30));
+    const QString wrapper = m_dir.filePath(QStringLiteral("wrapped-player"));
+    const QString argumentsFile = wrapper + QStringLiteral(".arguments");
+    const QString log = m_dir.filePath(QStringLiteral("wrapped-player.log"));
+    writeFile(wrapper,
+              QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1'\nexec '%2' \"$@\"\n")
+                  .arg(argumentsFile, QStringLiteral(AUTOPLAYER_PROGRAM))
+                  .toUtf8());
+    QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile::remove(argumentsFile);
+
+    // What make replay asks before it starts its player.
+    const Run asked = run({ "--replay", path, "--recorded-engine" }, false);
+    QCOMPARE(asked.exitCode, starts ? 0 : exitFailure);
+    QCOMPARE(asked.errors, QStringLiteral("arcade-sim: %1\n").arg(says));
+    QCOMPARE(asked.summary, name.isEmpty() ? QString() : name + QLatin1Char('\n'));
+
+    QStringList arguments {
+        "--replay", path,    "--lockstep",   "--bind", testEmulatorAddressText(),
+        "--player", wrapper, "--player-log", log
+    };
+    for (const QString &argument : std::as_const(given))
+        arguments << QStringLiteral("--player-arg=%1").arg(argument);
+    const Run replay = run(arguments, false);
+    if (replay.exitCode == exitFailure && replay.errors.contains(QStringLiteral("cannot listen")))
+        QSKIP(qPrintable(replay.errors));
+    QCOMPARE(QFile::exists(argumentsFile), starts);
+    if (!starts) {
+        QCOMPARE(replay.exitCode, exitFailure);
+        QCOMPARE(replay.errors, QStringLiteral("arcade-sim: %1%2\n").arg(says, failure));
+        return;
+    }
+    // Said of the recorded engine only when it is the one played.
+    QVERIFY2(replay.errors.contains(QStringLiteral("arcade-sim: %1\n").arg(says))
+                 == given.isEmpty(),
+             qPrintable(replay.errors));
+    QCOMPARE(argumentsIn(argumentsFile), gets + QStringList { testEmulatorAddressText() });
+    if (failure.isEmpty()) {
+        QVERIFY2(replay.exitCode == 0, qPrintable(replay.errors));
+        QCOMPARE(replay.json.value("framesAnswered").toInt(), 30);
+        QCOMPARE(replay.json.value("playerArguments").toVariant().toStringList(), gets);
+        QCOMPARE(replay.json.contains("recordedPlayer"), !recorded.isEmpty());
+        // Control characters as \xNN, so that a file cannot drive the terminal.
+        QString shown
+            = recorded.isEmpty() ? QStringLiteral("none named") : recorded.join(QLatin1Char(' '));
+        shown.replace(QLatin1Char('\x07'), QLatin1String("\\x07"));
+        shown.replace(QLatin1Char('\x1b'), QLatin1String("\\x1B"));
+        QVERIFY2(
+            replay.summary.contains(QStringLiteral("\n  recorded player         %1\n").arg(shown)),
+            qPrintable(replay.summary));
+    } else {
+        QCOMPARE(replay.exitCode, exitFailure);
+        QVERIFY2(replay.errors.contains(failure), qPrintable(replay.errors));
+        QVERIFY(replay.summary.isEmpty());
+    }
+    if (failure.contains(QLatin1String("exit code 2"))) {
+        QFile said(log);
+        QVERIFY(said.open(QIODevice::ReadOnly));
+        QVERIFY(said.readAll().contains("Unknown engine: mcts (the engines: default, planner)"));
+    }
+}
+
+void tst_Replay::playerTooLongToRecord_data()
+{
+    QTest::addColumn<QString>("option");
+
+    QTest::newRow("recording") << QStringLiteral("--record");
+    QTest::newRow("death reels") << QStringLiteral("--keep-deaths");
+}
+
+// Found out at the start, before the player program starts or a file is written.
+void tst_Replay::playerTooLongToRecord()
+{
+    QFETCH(QString, option);
+
+    const QString path = m_dir.filePath(QStringLiteral("too-long"));
+    const Run game = run(
+        { "--player", "true", "--player-arg", QString(5000, QLatin1Char('a')), option, path });
+    QCOMPARE(game.exitCode, exitFailure);
+    QCOMPARE(game.errors,
+             QStringLiteral("arcade-sim: the player program and its arguments take 5006 bytes, "
+                            "more than the 4096 that a recording or death reel holds\n"));
+    QVERIFY(!QFile::exists(path));
+}
+
 void tst_Replay::badOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -683,6 +1035,9 @@ void tst_Replay::badOptions_data()
                                  << QStringLiteral("--player idle plays a game");
     QTest::newRow("spinner player") << QStringList { "--replay", rec, "--player", "spinner" }
                                     << QStringLiteral("--player spinner plays a game");
+    QTest::newRow("recorded engine without replay")
+        << QStringList { "--recorded-engine" }
+        << QStringLiteral("--recorded-engine goes with --replay");
     QTest::newRow("from without replay")
         << QStringList { "--from", "10" } << QStringLiteral("--from goes with --replay");
     QTest::newRow("from zero") << QStringList { "--replay", rec, "--from", "0" }
@@ -712,24 +1067,21 @@ void tst_Replay::deathReelDirectoryNotWritable_data()
                                   << QStringLiteral("cannot make the directory");
     QTest::newRow("a file") << QStringLiteral("plain")
                             << QStringLiteral("cannot make the directory");
-    QTest::newRow("read-only") << QStringLiteral("read-only")
-                               << QStringLiteral("cannot write death reels in");
+    // A directory there, in which not even root makes a file: proc's top.
+    QTest::newRow("takes no file")
+        << QStringLiteral("/proc") << QStringLiteral("cannot write death reels in");
 }
 
-// Found out at the start, before the game: exit status 1 and no summary.
+// Found out at the start, before the game: exit status 1 and no summary. No
+// account can write any of these, root included.
 void tst_Replay::deathReelDirectoryNotWritable()
 {
     QFETCH(QString, dir);
     QFETCH(QString, error);
 
     writeFile(m_dir.filePath(QStringLiteral("plain")), "not a directory");
-    const QString readOnly = m_dir.filePath(QStringLiteral("read-only"));
-    QVERIFY(QDir().mkpath(readOnly));
-    QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
-    if (dir == QLatin1String("read-only") && QFileInfo(readOnly).isWritable())
-        QSKIP("this user writes into any directory (root)");
 
-    const QString path = m_dir.filePath(dir);
+    const QString path = QDir(m_dir.path()).filePath(dir); // an absolute dir as it is
     const Run game = run({ "--player", "idle", "--lockstep", "--keep-deaths", path });
     QCOMPARE(game.exitCode, exitFailure);
     QVERIFY2(game.errors.startsWith(QStringLiteral("arcade-sim: %1 %2").arg(error, path)),
