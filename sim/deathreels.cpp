@@ -113,6 +113,7 @@ void DeathReels::writePending()
     bool written = writer.open(path.toStdString());
     if (!m_player.empty())
         writer.player(m_player, m_playerArguments);
+    writer.revision(m_revision);
     writer.startReel(m_seed, std::uint32_t(first), std::uint32_t(loss),
                      std::uint8_t(m_pendingCause));
     for (int frame = first; frame <= m_lastFrame; ++frame) {

@@ -37,6 +37,9 @@ public:
     // The player program and its arguments, for each reel's player record (see
     // sim/recording.h); none without a program.
     void setPlayer(const std::string &program, const std::vector<std::string> &arguments);
+    // The machine's revision the games are played in, for each reel's revision
+    // record.
+    void setRevision(int revision) { m_revision = revision; }
 
     // A game (or a restarted one) begins: a reel still waiting for its last
     // frames is written as it stands, and the ring starts empty.
@@ -63,6 +66,7 @@ private:
     std::vector<std::string> m_files;
     std::string m_player;
     std::vector<std::string> m_playerArguments;
+    int m_revision = Game::defaultRevision;
     std::uint64_t m_seed = 0;
     int m_firstFrame = 0; // the oldest frame of the game still in the ring
     int m_lastFrame = 0; // the newest, 0 before the first

@@ -98,6 +98,7 @@ bool Match::start()
     }
     if (program)
         m_recording.player(playerProgram, m_report.playerArguments);
+    m_recording.revision(m_settings.revision);
     if (!m_settings.timelinePath.isEmpty()
         && !m_timeline.open(m_settings.timelinePath.toStdString())) {
         m_error = QStringLiteral("cannot write the timeline %1: %2")
@@ -110,6 +111,7 @@ bool Match::start()
     }
     if (program)
         m_deathReels.setPlayer(playerProgram, m_report.playerArguments);
+    m_deathReels.setRevision(m_settings.revision);
 
     if (isBuiltinPlayer(m_settings.player)) {
         m_builtin = BuiltinPlayers::make(m_settings.player);

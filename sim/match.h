@@ -1,11 +1,11 @@
 #ifndef MATCH_H
 #define MATCH_H
 
+#include "machine/displaylistwriter.h"
+#include "machine/game.h"
 #include "protocol/protocol.h"
 #include "sim/deathreels.h"
-#include "machine/displaylistwriter.h"
 #include "sim/faultylink.h"
-#include "machine/game.h"
 #include "sim/matchreport.h"
 #include "sim/progressline.h"
 #include "sim/recordingwriter.h"

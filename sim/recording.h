@@ -11,6 +11,8 @@
 //   file    := magic record*
 //   magic   := the 8 bytes "ARCSIMR1" (format version 1)
 //   record  := 'P' player     who played (see below)
+//            | 'R' revision   the machine's revision the games were played in (1
+//                             byte: 2; none means 4)
 //            | 'G' seed       a game starts; seed is 8 bytes, little-endian
 //            | 'D' reel       a death reel starts: an excerpt of a game, see below
 //            | 'F' datagram   a frame datagram as sent (Protocol::datagramSize,
@@ -45,11 +47,17 @@
 // built-in player or one that sent its own start packet there is none, and such a
 // file is as it was before 'P' came, for older readers too; they stop at a 'P'
 // as at any unknown tag. The version stays 1 here too.
+//
+// A file of a game of another revision than the machine's default (4) holds one
+// 'R' after the 'P', if any, and before its 'G' or 'D': the seed, the 'K' records
+// and the revision then reproduce the frames. A file of revision 4 has none and is
+// as it was before 'R' came.
 namespace Recording {
 
 inline constexpr char magic[] = "ARCSIMR1";
 inline constexpr int magicSize = 8;
 inline constexpr char playerTag = 'P';
+inline constexpr char revisionTag = 'R';
 inline constexpr char gameTag = 'G';
 inline constexpr char reelTag = 'D';
 inline constexpr char frameTag = 'F';

@@ -1,5 +1,7 @@
 #include "sim/recordingreader.h"
 
+#include "machine/game.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +110,17 @@ bool RecordingReader::next(Record &record)
         if (!readPlayer(record, size))
             return false;
         break;
+    case Recording::revisionTag: {
+        std::uint8_t byte = 0;
+        if (!readBytes(&byte, 1, "revision"))
+            return false;
+        if (!Game::isRevision(byte))
+            return fail("revision record damaged: the machine has no revision "
+                        + std::to_string(byte));
+        record.revision = byte;
+        size = 1;
+        break;
+    }
     case Recording::gameTag: {
         std::uint8_t bytes[Recording::seedSize];
         if (!readBytes(bytes, sizeof bytes, "game"))

@@ -15,9 +15,10 @@ class RecordingReader
 public:
     struct Record
     {
-        char tag = 0; // Recording::playerTag, gameTag, reelTag, frameTag or keysTag
+        char tag = 0; // Recording::playerTag, revisionTag, gameTag, reelTag, frameTag or keysTag
         std::string player; // of a player record: the program
         std::vector<std::string> playerArguments; // of a player record
+        int revision = 0; // of a revision record: a Game::Revision
         std::uint64_t seed = 0; // of a game or reel record
         std::uint32_t firstFrame = 0; // of a reel record
         std::uint32_t lossFrame = 0; // of a reel record

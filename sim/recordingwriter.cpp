@@ -1,5 +1,6 @@
 #include "sim/recordingwriter.h"
 
+#include "machine/game.h"
 #include "sim/recording.h"
 
 #include <algorithm>
@@ -34,6 +35,14 @@ void RecordingWriter::player(const std::string &program, const std::vector<std::
     m_file.write(program.c_str(), std::streamsize(program.size() + 1));
     for (const std::string &argument : arguments)
         m_file.write(argument.c_str(), std::streamsize(argument.size() + 1));
+}
+
+void RecordingWriter::revision(int revision)
+{
+    if (!isOpen() || revision == Game::defaultRevision)
+        return;
+    m_file.put(Recording::revisionTag);
+    m_file.put(char(revision));
 }
 
 void RecordingWriter::startGame(std::uint64_t seed)

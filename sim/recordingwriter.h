@@ -19,6 +19,9 @@ public:
     static int playerSize(const std::string &program, const std::vector<std::string> &arguments);
     // Who plays, once, before the first game or reel: a program that fits.
     void player(const std::string &program, const std::vector<std::string> &arguments);
+    // The machine's revision, once, before the first game or reel; nothing for the
+    // default revision.
+    void revision(int revision);
     void startGame(std::uint64_t seed);
     // A death reel's header: the seed, the game's frame numbers of the first frame
     // to follow and of the loss, and the Game::LossCause.

@@ -37,10 +37,12 @@ bool Replay::load(const QString &path, Frames &frames, QString &error)
         if (std::find(frames.seeds.begin(), frames.seeds.end(), seed) == frames.seeds.end())
             frames.seeds.push_back(seed);
     };
-    bool begun = false; // a record other than the player's came
+    bool begun = false; // a record other than the player's or the revision's came
+    bool revisionRecorded = false;
     while (reader.next(record)) {
-        const bool leading = !begun; // nothing but a player record before it
-        begun = begun || record.tag != Recording::playerTag;
+        const bool leading = !begun; // nothing but the player and revision records before it
+        begun
+            = begun || (record.tag != Recording::playerTag && record.tag != Recording::revisionTag);
         switch (record.tag) {
         case Recording::playerTag:
             if (!leading || frames.playerRecorded)
@@ -51,6 +53,14 @@ bool Replay::load(const QString &path, Frames &frames, QString &error)
             frames.player = QString::fromStdString(record.player);
             for (const std::string &argument : record.playerArguments)
                 frames.playerArguments.append(QString::fromStdString(argument));
+            break;
+        case Recording::revisionTag:
+            if (!leading || revisionRecorded)
+                return failed("revision record out of place (record "
+                              + std::to_string(reader.records() - 1)
+                              + "): there is one at most, before the game");
+            revisionRecorded = true;
+            frames.revision = record.revision;
             break;
         case Recording::gameTag:
             addSeed(record.seed);
@@ -124,6 +134,7 @@ bool Replay::start()
         return false;
     const std::vector<int> &numbers = m_frames.numbers;
     m_report.seeds = m_frames.seeds;
+    m_report.revision = m_frames.revision;
     m_report.framesInFile = m_frames.count();
     m_report.firstFrameInFile = numbers.front();
     m_report.lastFrameInFile = numbers.back();

@@ -1,6 +1,7 @@
 #ifndef REPLAY_H
 #define REPLAY_H
 
+#include "machine/game.h"
 #include "protocol/protocol.h"
 #include "sim/progressline.h"
 #include "sim/replayreport.h"
@@ -52,6 +53,7 @@ public:
         bool reel = false; // the file starts as a death reel
         int reelLossFrame = 0;
         int reelLossCause = 0;
+        int revision = Game::defaultRevision; // the machine's, from its revision record
         bool playerRecorded = false; // the file names the player program
         QString player; // the program, as --player named it
         QStringList playerArguments; // the program's own, as --player-arg gave them

@@ -57,6 +57,7 @@ std::string ReplayReport::text() const
     for (std::size_t i = 0; i < seeds.size(); ++i)
         out << (i == 0 ? "" : ", ") << seeds[i];
     out << (seeds.empty() ? "none\n" : "\n");
+    out << "  recorded revision       " << revision << "\n";
     out << "  recorded player         ";
     if (playerRecorded) {
         out << printable(recordedPlayer);
@@ -100,6 +101,7 @@ QByteArray ReplayReport::json() const
         { "player", QString::fromStdString(player) },
         { "playerArguments", stringArray(playerArguments) },
         { "seeds", seedList },
+        { "revision", revision },
         { "framesInFile", framesInFile },
         { "firstFrameInFile", firstFrameInFile },
         { "lastFrameInFile", lastFrameInFile },

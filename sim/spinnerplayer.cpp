@@ -1,7 +1,7 @@
 #include "sim/spinnerplayer.h"
 
-#include "protocol/protocol.h"
 #include "machine/game.h"
+#include "protocol/protocol.h"
 
 std::uint8_t SpinnerPlayer::keysFor(const Game &game)
 {

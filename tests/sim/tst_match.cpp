@@ -1,6 +1,6 @@
-#include "protocol/protocol.h"
 #include "machine/displaylistwriter.h"
 #include "machine/game.h"
+#include "protocol/protocol.h"
 #include "sim/match.h"
 #include "sim/recordingreader.h"
 #include "sim/simserver.h"
@@ -167,6 +167,7 @@ private slots:
     void unansweredFramesTimeOut();
     void newSenderRestartsTheGame();
     void realtimeKeepsTheFrameRate();
+    void recordingReplaysTheGame_data();
     void recordingReplaysTheGame();
     void lateAnswerKeepsThePairing();
     void keysActLaterOverTheLink_data();
@@ -320,33 +321,55 @@ void tst_Match::realtimeKeepsTheFrameRate()
     QCOMPARE(received, frames);
 }
 
+void tst_Match::recordingReplaysTheGame_data()
+{
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<int>("frames"); // past the first saucer's first shots
+    QTest::newRow("revision 4: no revision record") << 4 << 1500;
+    QTest::newRow("revision 2: its record first") << 2 << 1500;
+}
+
 void tst_Match::recordingReplaysTheGame()
 {
+    QFETCH(int, revision);
+    QFETCH(int, frames);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    Match::Settings settings = onOwnPort(600);
+    Match::Settings settings = onOwnPort(frames);
     settings.player = QStringLiteral("spinner");
     settings.seed = 77;
+    settings.revision = Game::Revision(revision);
     settings.recordPath = dir.filePath(QStringLiteral("game.rec"));
     Match match(settings);
     QVERIFY(match.start());
     QSignalSpy finished(&match, &Match::finished);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
     QVERIFY(!match.failed());
+    QVERIFY(match.report().stats.saucersSeen > 0);
 
     RecordingReader reader;
     QVERIFY(reader.open(settings.recordPath.toStdString()));
     RecordingReader::Record record;
     QVERIFY(reader.next(record));
+    int recordedRevision = Game::defaultRevision;
+    if (record.tag == Recording::revisionTag) {
+        recordedRevision = record.revision;
+        QVERIFY(reader.next(record));
+    }
+    QCOMPARE(recordedRevision, revision);
     QCOMPARE(record.tag, Recording::gameTag);
     QCOMPARE(record.seed, settings.seed);
 
-    // Replaying the seed under the recorded keys gives the recorded frames.
-    Game game(record.seed);
+    // Replaying the seed in the revision under the recorded keys gives the recorded
+    // frames.
+    Game game(record.seed, Game::Revision(recordedRevision));
+    // The other revision, under the same keys, draws other frames.
+    Game other(record.seed, revision == Game::Revision2 ? Game::Revision4 : Game::Revision2);
+    bool otherDiffers = false;
     DisplayListWriter writer;
-    std::array<std::uint8_t, Protocol::displayListBytes> list;
+    std::array<std::uint8_t, Protocol::displayListBytes> list, otherList;
     std::uint8_t keys = 0;
-    int frames = 0;
+    frames = 0;
     while (reader.next(record)) {
         if (record.tag == Recording::keysTag) {
             keys = record.keyByte;
@@ -358,8 +381,12 @@ void tst_Match::recordingReplaysTheGame()
         writer.write(game, list.data());
         QVERIFY(std::equal(list.begin(), list.end(), record.datagram.begin()));
         QCOMPARE(int(record.datagram[frameNumberOffset]), frames % 256);
+        other.step(keys);
+        writer.write(other, otherList.data());
+        otherDiffers = otherDiffers || otherList != list;
     }
     QVERIFY(!reader.error());
+    QVERIFY(otherDiffers);
     QCOMPARE(frames, match.report().stats.frames);
     QCOMPARE(game.score(), match.report().score);
 
@@ -368,6 +395,7 @@ void tst_Match::recordingReplaysTheGame()
         = QJsonDocument::fromJson(QByteArray::fromStdString(match.report().json())).object();
     QCOMPARE(json.value("player").toString(), QStringLiteral("spinner"));
     QCOMPARE(json.value("seed").toString(), QStringLiteral("77"));
+    QCOMPARE(json.value("revision").toInt(), revision);
     QCOMPARE(json.value("score").toInt(), game.score());
     QCOMPARE(json.value("framesPlayed").toInt(), frames);
     QCOMPARE(json.value("shotsFired").toInt(), game.stats().shotsFired);

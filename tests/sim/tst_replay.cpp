@@ -762,6 +762,22 @@ void tst_Replay::damagedRecording_data()
         << magic + game + player + frame << false << none
         << QStringLiteral(
                "player record out of place (record 1): there is one at most, before the game");
+    // A revision record: one byte, a revision the machine had.
+    QTest::newRow("revision record without its byte")
+        << magic + "R" << false << none
+        << QStringLiteral("revision record cut short: 0 of 1 bytes at byte 8 (record 0)");
+    QTest::newRow("a revision the machine never had")
+        << magic + "R\x03" + game + frame << false << none
+        << QStringLiteral(
+               "revision record damaged: the machine has no revision 3 at byte 8 (record 0)");
+    QTest::newRow("revision record after the game began")
+        << magic + game + "R\x02" + frame << false << none
+        << QStringLiteral(
+               "revision record out of place (record 1): there is one at most, before the game");
+    QTest::newRow("two revision records")
+        << magic + player + "R\x02" + "R\x02" + game + frame << false << none
+        << QStringLiteral(
+               "revision record out of place (record 2): there is one at most, before the game");
     QTest::newRow("--from past the end")
         << magic + game + frame + frame + frame << false << QStringList { "--from", "4" }
         << QStringLiteral("--from 4 is past the end: its last frame is 3");
