@@ -82,6 +82,30 @@ void MameScene::bindFrame(FrameState *frame)
     const qsizetype asteroidCount = frame->asteroids.size();
     for (qsizetype i = 0; i < m_asteroidItems.size(); ++i)
         bind(m_asteroidItems.at(i), i < asteroidCount ? frame->asteroids.at(i) : nullptr);
+    bindLooks(frame);
+}
+
+void MameScene::bindLooks(const FrameState *frame)
+{
+    const bool kept = m_known.kept();
+    const auto lookAt = [this](EngineObject::Kind kind, EngineObject::Size size,
+                               QPointF position) -> std::optional<Glyph::Look> {
+        return KnownObjects::look(m_known.at(kind, size, position));
+    };
+    m_shipItem->setLook(kept && m_shipItem->record() ? lookAt(
+                            EngineObject::Ship, EngineObject::AnySize, frame->ship.position)
+                                                     : std::nullopt);
+    m_saucerItem->setLook(kept && m_saucerItem->record() ? lookAt(
+                              EngineObject::Saucer, KnownObjects::saucerSize(frame->saucer.scale),
+                              frame->saucer.position)
+                                                         : std::nullopt);
+    for (Asteroid *item : std::as_const(m_asteroidItems)) {
+        const AsteroidObject *record = item->record();
+        item->setLook(kept && record
+                          ? lookAt(EngineObject::Asteroid,
+                                   KnownObjects::asteroidSize(record->scale), record->position)
+                          : std::nullopt);
+    }
 }
 
 void MameScene::setDisplayListShown(bool shown)
@@ -123,9 +147,15 @@ void MameScene::drawBackground(QPainter *painter, const QRectF &rect)
     painter->save();
     painter->setPen(Qt::NoPen);
     painter->setBrush(QBrush(QColor(255, 255, 255, 255), Qt::SolidPattern));
+    const bool kept = m_known.kept();
     for (const ShotObject *shot : frame->shots) {
         painter->save();
-        if (shot->tracked) {
+        if (kept) {
+            painter->setBrush(
+                QBrush(KnownObjects::shotColour(
+                           m_known.at(EngineObject::Shot, EngineObject::AnySize, shot->position)),
+                       Qt::SolidPattern));
+        } else if (shot->tracked) {
             if (shot->owner == ShotObject::OwnerShip)
                 painter->setBrush(QBrush(Qt::green, Qt::SolidPattern));
             else if (shot->owner == ShotObject::OwnerSaucer)
