@@ -35,7 +35,6 @@ public:
     // its positions relative to origin, folded into the playfield around it. A null
     // engine, or one that keeps no objects, leaves nothing kept.
     void take(const Engine *engine, QPointF origin);
-    void forget() { m_kept = false; }
     // Whether the engine keeps objects of its own: the records are then drawn by them.
     bool kept() const { return m_kept; }
     const EngineObjects &objects() const { return m_objects; }

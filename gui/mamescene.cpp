@@ -85,26 +85,27 @@ void MameScene::bindFrame(FrameState *frame)
     bindLooks(frame);
 }
 
+// Under an engine that follows objects of its own, each glyph with a record is
+// drawn by the engine's object at the record's place; else by the record alone.
 void MameScene::bindLooks(const FrameState *frame)
 {
     const bool kept = m_known.kept();
-    const auto lookAt = [this](EngineObject::Kind kind, EngineObject::Size size,
-                               QPointF position) -> std::optional<Glyph::Look> {
+    const auto lookAt = [this, kept](bool bound, EngineObject::Kind kind, EngineObject::Size size,
+                                     QPointF position) -> std::optional<Glyph::Look> {
+        if (!kept || !bound)
+            return std::nullopt;
         return KnownObjects::look(m_known.at(kind, size, position));
     };
-    m_shipItem->setLook(kept && m_shipItem->record() ? lookAt(
-                            EngineObject::Ship, EngineObject::AnySize, frame->ship.position)
-                                                     : std::nullopt);
-    m_saucerItem->setLook(kept && m_saucerItem->record() ? lookAt(
-                              EngineObject::Saucer, KnownObjects::saucerSize(frame->saucer.scale),
-                              frame->saucer.position)
-                                                         : std::nullopt);
+    m_shipItem->setLook(lookAt(m_shipItem->record() != nullptr, EngineObject::Ship,
+                               EngineObject::AnySize, frame->ship.position));
+    m_saucerItem->setLook(lookAt(m_saucerItem->record() != nullptr, EngineObject::Saucer,
+                                 KnownObjects::saucerSize(frame->saucer.scale),
+                                 frame->saucer.position));
     for (Asteroid *item : std::as_const(m_asteroidItems)) {
         const AsteroidObject *record = item->record();
-        item->setLook(kept && record
-                          ? lookAt(EngineObject::Asteroid,
-                                   KnownObjects::asteroidSize(record->scale), record->position)
-                          : std::nullopt);
+        item->setLook(record ? lookAt(true, EngineObject::Asteroid,
+                                      KnownObjects::asteroidSize(record->scale), record->position)
+                             : std::nullopt);
     }
 }
 

@@ -1,9 +1,8 @@
 #ifndef SAUCER_H
 #define SAUCER_H
 
-#include "protocol/protocol.h"
-
 #include "gui/glyphpainting.h"
+#include "protocol/protocol.h"
 
 #include <QGraphicsItem>
 #include <QPainterPath>
