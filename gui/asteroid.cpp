@@ -22,7 +22,9 @@ void Asteroid::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
     if (!m_record)
         return;
 
-    Glyph::setOutlinePen(painter, m_record->onCollisionCourse ? QColor(Qt::red) : m_record->color);
+    const bool threat = m_look ? m_look->threat : m_record->onCollisionCourse;
+    const QColor &colour = m_look ? m_look->colour : m_record->color;
+    Glyph::setOutlinePen(painter, threat ? QColor(Qt::red) : colour);
     painter->save();
     painter->scale(1, -1);
     if (m_record->scale == AsteroidObject::smallScale)
@@ -33,12 +35,19 @@ void Asteroid::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
     painter->drawEllipse(hitCircle);
     painter->restore();
 
-    if (m_record->tracked)
+    if (m_look) {
+        if (m_look->motion)
+            Glyph::drawMotionLine(painter, *m_look->motion);
+    } else if (m_record->tracked) {
         Glyph::drawVelocityLine(painter, *m_record);
+    }
 }
 
 void Asteroid::mousePressEvent(QGraphicsSceneMouseEvent *)
 {
-    if (m_record)
-        m_record->color = Qt::green;
+    if (!m_record)
+        return;
+    m_record->color = Qt::green;
+    if (m_look)
+        m_look->colour = Qt::green;
 }

@@ -23,16 +23,31 @@ void setOutlinePen(QPainter *painter, const QColor &color)
     painter->setPen(QPen(color, 0));
 }
 
-void drawVelocityLine(QPainter *painter, const GameObject &object)
+namespace {
+
+constexpr double lineFrames = 25.0;
+
+void drawLineTo(QPainter *painter, QPointF end)
 {
-    static constexpr double frames = 25.0;
     static constexpr double width = 4.0;
 
     QPen pen = painter->pen();
     pen.setWidthF(width);
     pen.setColor(Qt::red);
     painter->setPen(pen);
-    painter->drawLine(QPointF(0, 0), object.direction * (frames * object.speed));
+    painter->drawLine(QPointF(0, 0), end);
+}
+
+} // namespace
+
+void drawVelocityLine(QPainter *painter, const GameObject &object)
+{
+    drawLineTo(painter, object.direction * (lineFrames * object.speed));
+}
+
+void drawMotionLine(QPainter *painter, QPointF velocity)
+{
+    drawLineTo(painter, velocity * lineFrames);
 }
 
 } // namespace Glyph

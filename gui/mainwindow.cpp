@@ -74,6 +74,7 @@ void MainWindow::refreshMonitor()
 void MainWindow::takePlan(const QByteArray &, QPointF origin)
 {
     m_scene->takePlan(m_socket->engine()->plan(), origin);
+    m_scene->takeKnownObjects(m_socket->engine(), origin);
 }
 
 void MainWindow::createActions()

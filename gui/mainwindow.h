@@ -44,7 +44,8 @@ public slots:
     void refreshMonitor();
 
 private slots:
-    // The engine's plan after the frame the link has just decoded, for the scene.
+    // The engine's plan after the frame the link has just decoded, and what it
+    // knows of the frame's objects, for the scene.
     void takePlan(const QByteArray &datagram, QPointF origin);
 
 private:

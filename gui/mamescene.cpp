@@ -82,6 +82,31 @@ void MameScene::bindFrame(FrameState *frame)
     const qsizetype asteroidCount = frame->asteroids.size();
     for (qsizetype i = 0; i < m_asteroidItems.size(); ++i)
         bind(m_asteroidItems.at(i), i < asteroidCount ? frame->asteroids.at(i) : nullptr);
+    bindLooks(frame);
+}
+
+// Under an engine that follows objects of its own, each glyph with a record is
+// drawn by the engine's object at the record's place; else by the record alone.
+void MameScene::bindLooks(const FrameState *frame)
+{
+    const bool kept = m_known.kept();
+    const auto lookAt = [this, kept](bool bound, EngineObject::Kind kind, EngineObject::Size size,
+                                     QPointF position) -> std::optional<Glyph::Look> {
+        if (!kept || !bound)
+            return std::nullopt;
+        return KnownObjects::look(m_known.at(kind, size, position));
+    };
+    m_shipItem->setLook(lookAt(m_shipItem->record() != nullptr, EngineObject::Ship,
+                               EngineObject::AnySize, frame->ship.position));
+    m_saucerItem->setLook(lookAt(m_saucerItem->record() != nullptr, EngineObject::Saucer,
+                                 KnownObjects::saucerSize(frame->saucer.scale),
+                                 frame->saucer.position));
+    for (Asteroid *item : std::as_const(m_asteroidItems)) {
+        const AsteroidObject *record = item->record();
+        item->setLook(record ? lookAt(true, EngineObject::Asteroid,
+                                      KnownObjects::asteroidSize(record->scale), record->position)
+                             : std::nullopt);
+    }
 }
 
 void MameScene::setDisplayListShown(bool shown)
@@ -123,9 +148,15 @@ void MameScene::drawBackground(QPainter *painter, const QRectF &rect)
     painter->save();
     painter->setPen(Qt::NoPen);
     painter->setBrush(QBrush(QColor(255, 255, 255, 255), Qt::SolidPattern));
+    const bool kept = m_known.kept();
     for (const ShotObject *shot : frame->shots) {
         painter->save();
-        if (shot->tracked) {
+        if (kept) {
+            painter->setBrush(
+                QBrush(KnownObjects::shotColour(
+                           m_known.at(EngineObject::Shot, EngineObject::AnySize, shot->position)),
+                       Qt::SolidPattern));
+        } else if (shot->tracked) {
             if (shot->owner == ShotObject::OwnerShip)
                 painter->setBrush(QBrush(Qt::green, Qt::SolidPattern));
             else if (shot->owner == ShotObject::OwnerSaucer)

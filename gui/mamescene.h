@@ -2,6 +2,7 @@
 #define MAMESCENE_H
 
 #include "gui/displaylistpainter.h"
+#include "gui/knownobjects.h"
 #include "gui/planpainter.h"
 #include "state/playfield.h"
 
@@ -18,7 +19,9 @@ class Ship;
 // in the background, and the glyphs of ship, saucer and asteroids; beneath them all,
 // when asked for, the frame's display list as the machine draws it. Keys pressed on
 // the view become buttons of the key packet, the object dump (I) and the ship's
-// heading on the console (C). Over them all, what the engine plans.
+// heading on the console (C). Over them all, what the engine plans. The glyphs
+// and shots are coloured by their records, or, under an engine that follows
+// objects of its own, by what it knows of them.
 class MameScene : public QGraphicsScene
 {
 public:
@@ -37,6 +40,8 @@ public:
 
     // Binds the glyphs to the frame's records: each one with a record is placed at
     // the record's position and shown, the others are hidden and lose theirs.
+    // While the engine's objects are kept (takeKnownObjects), each glyph with a
+    // record takes its look from the engine's object there.
     void bindFrame(FrameState *frame);
 
     // Whether the background shows the display list given last; off at first.
@@ -58,6 +63,13 @@ public:
     // The plan taken last, in the scene's ship-relative units.
     const EnginePlan &plan() const { return m_plan.plan(); }
 
+    // What engine knows of the current frame's objects, measured from origin as
+    // takePlan's; a null engine, or one whose steps colour the records themselves,
+    // leaves the records to be drawn as they are. The next bindFrame() and every
+    // paint draw by it.
+    void takeKnownObjects(const Engine *engine, QPointF origin) { m_known.take(engine, origin); }
+    const KnownObjects &knownObjects() const { return m_known; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -65,6 +77,8 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    void bindLooks(const FrameState *frame);
+
     MameView *m_view;
     Ship *m_shipItem;
     Saucer *m_saucerItem;
@@ -73,6 +87,7 @@ private:
     bool m_displayListShown = false;
     PlanPainter m_plan;
     bool m_planShown = true;
+    KnownObjects m_known;
 };
 
 #endif // MAMESCENE_H

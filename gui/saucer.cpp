@@ -36,6 +36,10 @@ void Saucer::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget 
     painter->drawPath(m_outline);
     painter->restore();
 
-    if (m_record->tracked)
+    if (m_look) {
+        if (m_look->motion)
+            Glyph::drawMotionLine(painter, *m_look->motion);
+    } else if (m_record->tracked) {
         Glyph::drawVelocityLine(painter, *m_record);
+    }
 }

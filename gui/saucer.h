@@ -1,10 +1,13 @@
 #ifndef SAUCER_H
 #define SAUCER_H
 
+#include "gui/glyphpainting.h"
 #include "protocol/protocol.h"
 
 #include <QGraphicsItem>
 #include <QPainterPath>
+
+#include <optional>
 
 struct SaucerObject;
 
@@ -24,9 +27,14 @@ public:
 
     SaucerObject *record() const { return m_record; }
     void setRecord(SaucerObject *record) { m_record = record; }
+    // Drawn with look's motion rather than the record's velocity; none for the
+    // record's own.
+    const std::optional<Glyph::Look> &look() const { return m_look; }
+    void setLook(const std::optional<Glyph::Look> &look) { m_look = look; }
 
 private:
     SaucerObject *m_record = nullptr; // not owned
+    std::optional<Glyph::Look> m_look;
     QPainterPath m_outline;
 };
 

@@ -55,6 +55,25 @@ void Gunnery::reset()
     m_targetCount = 0;
 }
 
+Gunnery::ShotAtTarget Gunnery::shotAtTarget(int id) const
+{
+    for (int i = 0; i < m_targetCount; ++i) {
+        const Target &t = m_targets[i];
+        if (t.id != id)
+            continue;
+        if (t.claimed)
+            return ShotAtTarget::OnItsWay;
+        // A launch claims its target until the frames show its shot; from then on
+        // the shot claims what its track meets first.
+        for (const Launch &l : m_launches) {
+            if (l.active && l.targetId == id)
+                return ShotAtTarget::WillMiss;
+        }
+        return ShotAtTarget::None;
+    }
+    return ShotAtTarget::None;
+}
+
 void Gunnery::buildTargets(const World &world)
 {
     m_targetCount = 0;

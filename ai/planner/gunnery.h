@@ -86,6 +86,17 @@ public:
     void reset();
     GunneryDecision decide(const World &world, const PilotDecision &pilot);
 
+    // After decide(), for the monitor: whether a shot in flight, or a press the
+    // frames do not show yet, is to hit the target of that World id first, or
+    // whether the shot fired at it is now judged to miss it (the frames show it
+    // meeting something else first, or nothing).
+    enum class ShotAtTarget {
+        None,
+        OnItsWay,
+        WillMiss
+    };
+    ShotAtTarget shotAtTarget(int id) const;
+
     // A shot fired (or to be fired) by the keys answered so far.
     struct Launch
     {

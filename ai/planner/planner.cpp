@@ -31,6 +31,8 @@ void Planner::reset()
     m_pilot.reset();
     m_gunnery.reset();
     m_plan = EnginePlan();
+    m_targetId = 0;
+    m_threatId = 0;
 }
 
 quint8 Planner::decide(const World &world)
@@ -48,6 +50,8 @@ quint8 Planner::decide(const World &world)
         keys |= Protocol::KeyFire;
 
     m_plan = EnginePlan();
+    m_targetId = gunnery.targetId;
+    m_threatId = pilot.threatened ? pilot.threatId : 0;
     if (const WorldObject *target = objectWithId(world, gunnery.targetId)) {
         m_plan.target = beamPoint(target->x + target->xSpan / 2.0, target->y + target->ySpan / 2.0);
         m_plan.meetingPoint = beamPoint(gunnery.meetingX, gunnery.meetingY);
@@ -57,4 +61,58 @@ quint8 Planner::decide(const World &world)
         m_plan.threatFrames = pilot.threatFrames;
     }
     return keys;
+}
+
+void Planner::describe(const World &world, EngineObjects &objects) const
+{
+    objects.count = 0;
+    const ShipState &ship = world.ship;
+    if (ship.present) {
+        if (EngineObject *o = objects.add()) {
+            o->kind = EngineObject::Ship;
+            o->position = beamPoint(ship.x + ship.xSpan / 2.0, ship.y + ship.ySpan / 2.0);
+            o->velocity = QPointF(ship.vx, ship.vy) / Machine::unitsPerBeam;
+        }
+    }
+    for (int i = 0; i < world.objectCount; ++i) {
+        const WorldObject &followed = world.objects[i];
+        // Debris is no object of the frame's.
+        if (followed.exploding)
+            continue;
+        EngineObject *o = objects.add();
+        if (!o)
+            return;
+        o->position
+            = beamPoint(followed.x + followed.xSpan / 2.0, followed.y + followed.ySpan / 2.0);
+        if (followed.velocityKnown)
+            o->velocity = QPointF(followed.vx, followed.vy) / Machine::unitsPerBeam;
+        o->target = followed.id == m_targetId;
+        o->threat = followed.id == m_threatId;
+        switch (followed.kind) {
+        case WorldObject::Asteroid:
+            o->kind = EngineObject::Asteroid;
+            o->size = followed.size == Machine::smallAsteroid ? EngineObject::Small
+                : followed.size == Machine::mediumAsteroid    ? EngineObject::Medium
+                : followed.size == Machine::largeAsteroid     ? EngineObject::Large
+                                                              : EngineObject::AnySize;
+            break;
+        case WorldObject::Saucer:
+            o->kind = EngineObject::Saucer;
+            o->size = followed.size == 1 ? EngineObject::Small : EngineObject::Large;
+            break;
+        case WorldObject::ShipShot:
+        case WorldObject::SaucerShot:
+            o->kind = EngineObject::Shot;
+            // A shot first seen in flight has a shooter guessed, not known.
+            if (followed.launchFrame >= 0)
+                o->owner = followed.kind == WorldObject::ShipShot ? EngineObject::FromShip
+                                                                  : EngineObject::FromSaucer;
+            break;
+        }
+        if (o->kind == EngineObject::Asteroid || o->kind == EngineObject::Saucer) {
+            const Gunnery::ShotAtTarget shot = m_gunnery.shotAtTarget(followed.id);
+            o->shotOnItsWay = shot == Gunnery::ShotAtTarget::OnItsWay;
+            o->shotWillMiss = shot == Gunnery::ShotAtTarget::WillMiss;
+        }
+    }
 }

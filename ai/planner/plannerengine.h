@@ -15,6 +15,11 @@ public:
     void reset() override;
     void decide(const QByteArray &datagram, int frameGap, bool tracked) override;
     const EnginePlan *plan() const override { return &m_planner.plan(); }
+    bool describeObjects(EngineObjects &objects) const override
+    {
+        m_planner.describe(m_perception.world(), objects);
+        return true;
+    }
 
     const World &world() const { return m_perception.world(); }
 

@@ -46,6 +46,8 @@ private slots:
     void monitorTitleNamesTheEmulator();
     void displayListFollowsTheLink();
     void planFollowsTheEngineAfterEachFrame();
+    void glyphsShowWhatTheEngineKnows_data();
+    void glyphsShowWhatTheEngineKnows();
     void statusNamesTheEngine_data();
     void statusNamesTheEngine();
     void statusShowsThePlansTargetAndThreat_data();
@@ -443,6 +445,47 @@ void tst_MainWindow::planFollowsTheEngineAfterEachFrame()
     exchangeFrame();
     QVERIFY(!scene->plan().target && !scene->plan().threat);
     QVERIFY(!drawn());
+}
+
+void tst_MainWindow::glyphsShowWhatTheEngineKnows_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("known");
+
+    QTest::newRow("default: by the records its steps fill") << Engines::defaultName << false;
+    QTest::newRow("planner: by what it follows") << QStringLiteral("planner") << true;
+}
+
+// After each frame the monitor asks the engine the link holds what it knows of the
+// frame's objects. The planner has pinned down the velocity of an asteroid that
+// drifts a beam unit a frame each way, and it aims at nothing else.
+void tst_MainWindow::glyphsShowWhatTheEngineKnows()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, known);
+
+    m_window.reset();
+    aiCore->setEngineName(engine);
+    m_window = std::make_unique<MainWindow>();
+    aiCore->setEngineName(Engines::defaultName);
+    QCOMPARE(readPacket(), QByteArray("zorbax@0"));
+    m_window->startMonitor();
+    for (int i = 0; i < 12; ++i)
+        exchangeFrame(
+            DisplayListBuilder().ship(512, 512, 0).asteroid(200 + i, 650 + i, 14).halt().words());
+
+    const MameScene *scene = m_window->scene();
+    const Asteroid *item = scene->asteroids().first();
+    QCOMPARE(item->record(), aiCore->currentFrame()->asteroids.first());
+    QCOMPARE(scene->knownObjects().kept(), known);
+    QCOMPARE(item->look().has_value(), known);
+    QCOMPARE(scene->ship()->look().has_value(), known);
+    if (!known)
+        return;
+    QCOMPARE(item->look()->motion, std::optional<QPointF>(QPointF(1, 1)));
+    QVERIFY(scene->plan().target);
+    QCOMPARE(item->look()->colour, QColor(0, 0, 255));
+    QVERIFY(!item->look()->threat);
 }
 
 void tst_MainWindow::statusNamesTheEngine_data()

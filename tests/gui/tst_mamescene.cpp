@@ -17,6 +17,9 @@
 
 using namespace GlyphImage;
 
+Q_DECLARE_METATYPE(EngineObject::Kind)
+Q_DECLARE_METATYPE(EngineObject::Size)
+
 // The view, its scene and the glyphs, on a frame built by hand in the current
 // frame buffer, read back from the pixels the view paints.
 class tst_MameScene : public QObject
@@ -26,6 +29,7 @@ class tst_MameScene : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void cleanupTestCase();
 
     void viewShowsThePlayfieldAtHalfSize();
@@ -66,6 +70,16 @@ private slots:
     void threatFramesBesideTheRing();
     void planHiddenIsKeptAndNullPlanForgets();
 
+    void knownAsteroidColour_data();
+    void knownAsteroidColour();
+    void knownObjectStandsWhereItsRecordIs_data();
+    void knownObjectStandsWhereItsRecordIs();
+    void knownShotsColouredByOwner();
+    void knownMotionLines_data();
+    void knownMotionLines();
+    void knownAsteroidClickedGreen();
+    void engineWithoutObjectsLeavesTheRecords();
+
 private:
     QImage paint() const { return m_view->viewport()->grab().toImage(); }
     // The lit area's reach from the scene origin's pixel: left, up, right, down.
@@ -100,6 +114,11 @@ void tst_MameScene::init()
     m_scene->setDisplayListShown(false);
     m_scene->takePlan(nullptr, {});
     m_scene->setPlanShown(true);
+}
+
+void tst_MameScene::cleanup()
+{
+    m_scene->takeKnownObjects(nullptr, {});
 }
 
 void tst_MameScene::cleanupTestCase()
@@ -815,6 +834,345 @@ void tst_MameScene::planHiddenIsKeptAndNullPlanForgets()
     m_scene->takePlan(&plan, QPointF(512, 512));
     m_scene->takePlan(std::make_unique<EnginePlan>().get(), QPointF(512, 512));
     QVERIFY(litArea(paint()).isNull());
+}
+
+namespace {
+
+// An engine that follows objects of its own, as told; it decides nothing.
+class KnowingEngine : public Engine
+{
+public:
+    void reset() override {}
+    void decide(const QByteArray &, int, bool) override {}
+    bool describeObjects(EngineObjects &objects) const override
+    {
+        if (!knows)
+            return false;
+        objects = known;
+        return true;
+    }
+
+    EngineObject &add(EngineObject::Kind kind, QPointF position)
+    {
+        EngineObject &object = *known.add();
+        object.kind = kind;
+        object.position = position;
+        return object;
+    }
+
+    EngineObjects known;
+    bool knows = true;
+};
+
+// The frame's origin in the rows below: objects at beam (600, 460) stand at scene
+// (100, 60).
+constexpr QPointF knownOrigin(500, 400);
+
+// A pixel of an antialiased outline in that colour: its channels in the colour's
+// proportions, within rounding.
+bool isShadeOf(QRgb pixel, const QColor &colour)
+{
+    const int top = qMax(colour.red(), qMax(colour.green(), colour.blue()));
+    const int scaled = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
+    return qAbs(qRed(pixel) - colour.red() * scaled / top) <= 2
+        && qAbs(qGreen(pixel) - colour.green() * scaled / top) <= 2
+        && qAbs(qBlue(pixel) - colour.blue() * scaled / top) <= 2;
+}
+
+bool isYellow(QRgb pixel)
+{
+    return qRed(pixel) > 150 && qGreen(pixel) > 150 && qBlue(pixel) < 60;
+}
+
+} // namespace
+
+// An engine that follows objects of its own colours each asteroid by what it
+// knows, whatever the record says: the record's colour and course are the default
+// engine's steps', which do not run.
+void tst_MameScene::knownAsteroidColour_data()
+{
+    QTest::addColumn<bool>("target");
+    QTest::addColumn<bool>("threat");
+    QTest::addColumn<bool>("shotOnItsWay");
+    QTest::addColumn<bool>("shotWillMiss");
+    QTest::addColumn<QColor>("drawn");
+
+    QTest::newRow("nothing known of it: white, though its record is blue")
+        << false << false << false << false << QColor(Qt::white);
+    QTest::newRow("the target: blue") << true << false << false << false << QColor(0, 0, 255);
+    QTest::newRow("a shot on its way: grey")
+        << false << false << true << false << QColor(64, 64, 64);
+    QTest::newRow("that shot judged to miss: yellow")
+        << false << false << true << true << QColor(255, 255, 0);
+    QTest::newRow("the threat: red, though the target too")
+        << true << true << false << false << QColor(255, 0, 0);
+    QTest::newRow("the target, a shot on its way: blue")
+        << true << false << true << false << QColor(0, 0, 255);
+}
+
+void tst_MameScene::knownAsteroidColour()
+{
+    frame()->addAsteroid(100, 60, 1, 0);
+    frame()->asteroids.last()->color = Qt::blue;
+    frame()->asteroids.last()->onCollisionCourse = false;
+    KnowingEngine engine;
+    EngineObject &known = engine.add(EngineObject::Asteroid, QPointF(600, 460));
+    QFETCH(bool, target);
+    QFETCH(bool, threat);
+    QFETCH(bool, shotOnItsWay);
+    QFETCH(bool, shotWillMiss);
+    QFETCH(QColor, drawn);
+    known.target = target;
+    known.threat = threat;
+    known.shotOnItsWay = shotOnItsWay;
+    known.shotWillMiss = shotWillMiss;
+    m_scene->takeKnownObjects(&engine, knownOrigin);
+    m_scene->bindFrame(frame());
+    const QImage image = paint();
+
+    int strong = 0;
+    const int top = qMax(drawn.red(), qMax(drawn.green(), drawn.blue()));
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (isBlack(pixel))
+                continue;
+            QVERIFY2(
+                isShadeOf(pixel, drawn),
+                qPrintable(QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(QColor(pixel).name())));
+            strong += qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel))) * 255 >= 160 * top;
+        }
+    }
+    QVERIFY(strong > 20);
+    const QRect area = litArea(image);
+    QVERIFY(qAbs(area.center().x() - 312) <= 2);
+    QVERIFY(qAbs(area.center().y() - 156) <= 2);
+}
+
+// The engine's object stands for the record of its kind at its place: the two
+// read the same frame, the engine's estimate a part of a beam unit off at most.
+// The asteroid known is the target: its record is drawn blue once matched.
+void tst_MameScene::knownObjectStandsWhereItsRecordIs_data()
+{
+    QTest::addColumn<QPointF>("origin");
+    QTest::addColumn<QPointF>("known"); // beam position
+    QTest::addColumn<EngineObject::Kind>("kind");
+    QTest::addColumn<EngineObject::Size>("size");
+    QTest::addColumn<QPointF>("record"); // scene position
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("matched");
+
+    const auto small = EngineObject::Small;
+    const auto asteroid = EngineObject::Asteroid;
+    QTest::newRow("at its place") << knownOrigin << QPointF(600, 460) << asteroid << small
+                                  << QPointF(100, 60) << 14 << true;
+    QTest::newRow("a beam unit or two off") << knownOrigin << QPointF(602.5, 457.5) << asteroid
+                                            << small << QPointF(100, 60) << 14 << true;
+    QTest::newRow("four off: another one")
+        << knownOrigin << QPointF(604, 460) << asteroid << small << QPointF(100, 60) << 14 << false;
+    QTest::newRow("across the right edge") << QPointF(1000, 512) << QPointF(40, 512) << asteroid
+                                           << small << QPointF(64, 0) << 14 << true;
+    QTest::newRow("across the fold around the ship")
+        << QPointF(512, 512) << QPointF(1011.5, 883.5) << asteroid << small << QPointF(499, 371)
+        << 14 << true;
+    QTest::newRow("another size") << knownOrigin << QPointF(600, 460) << asteroid
+                                  << EngineObject::Large << QPointF(100, 60) << 14 << false;
+    QTest::newRow("a size the engine does not tell")
+        << knownOrigin << QPointF(600, 460) << asteroid << EngineObject::AnySize << QPointF(100, 60)
+        << 0 << true;
+    QTest::newRow("medium") << knownOrigin << QPointF(600, 460) << asteroid << EngineObject::Medium
+                            << QPointF(100, 60) << 15 << true;
+    QTest::newRow("large") << knownOrigin << QPointF(600, 460) << asteroid << EngineObject::Large
+                           << QPointF(100, 60) << 0 << true;
+    QTest::newRow("a saucer is no asteroid")
+        << knownOrigin << QPointF(600, 460) << EngineObject::Saucer << small << QPointF(100, 60)
+        << 14 << false;
+}
+
+void tst_MameScene::knownObjectStandsWhereItsRecordIs()
+{
+    QFETCH(QPointF, origin);
+    QFETCH(QPointF, known);
+    QFETCH(EngineObject::Kind, kind);
+    QFETCH(EngineObject::Size, size);
+    QFETCH(QPointF, record);
+    QFETCH(int, scale);
+    QFETCH(bool, matched);
+
+    frame()->addAsteroid(int(record.x()), int(record.y()), 1, scale);
+    KnowingEngine engine;
+    EngineObject &object = engine.add(kind, known);
+    object.size = size;
+    object.target = true;
+    m_scene->takeKnownObjects(&engine, origin);
+    m_scene->bindFrame(frame());
+
+    const std::optional<Glyph::Look> &look = m_scene->asteroids().first()->look();
+    QVERIFY(look);
+    QCOMPARE(look->colour, matched ? QColor(0, 0, 255) : QColor(Qt::white));
+}
+
+// Shots are coloured by who the engine knows to have fired them, not by the
+// record's owner, which the default engine's steps set.
+void tst_MameScene::knownShotsColouredByOwner()
+{
+    struct Shot
+    {
+        QPointF at; // scene position
+        int recordOwner;
+        bool known;
+        EngineObject::Owner owner;
+        QRgb colour;
+    };
+    const Shot shots[] = {
+        { { 100, 60 }, ShotObject::OwnerUnknown, true, EngineObject::FromShip, qRgb(0, 255, 0) },
+        { { -200, -100 }, ShotObject::OwnerShip, true, EngineObject::FromSaucer, qRgb(255, 0, 0) },
+        { { 300, 200 },
+          ShotObject::OwnerShip,
+          true,
+          EngineObject::NobodyKnown,
+          qRgb(255, 255, 255) },
+        { { -400, 300 },
+          ShotObject::OwnerSaucer,
+          false,
+          EngineObject::FromShip,
+          qRgb(255, 255, 255) },
+    };
+    KnowingEngine engine;
+    for (const Shot &shot : shots) {
+        frame()->addShot(int(shot.at.x()), int(shot.at.y()));
+        frame()->shots.last()->tracked = true;
+        frame()->shots.last()->owner = shot.recordOwner;
+        if (shot.known)
+            engine.add(EngineObject::Shot, knownOrigin + shot.at).owner = shot.owner;
+    }
+    // An asteroid's object where the last shot is stands for no shot.
+    engine.add(EngineObject::Asteroid, knownOrigin + shots[3].at).target = true;
+    m_scene->takeKnownObjects(&engine, knownOrigin);
+    m_scene->bindFrame(frame());
+
+    const QImage image = paint();
+    for (const Shot &shot : shots) {
+        const QPoint centre = viewportPoint(shot.at).toPoint();
+        for (int dy = -2; dy <= 1; ++dy) {
+            for (int dx = -2; dx <= 1; ++dx)
+                QCOMPARE(QColor(image.pixel(centre + QPoint(dx, dy))), QColor(shot.colour));
+        }
+    }
+}
+
+// The motion line is the engine's velocity's, 25 frames of it; an object whose
+// velocity the engine has not estimated yet has none, whatever its record says.
+void tst_MameScene::knownMotionLines_data()
+{
+    QTest::addColumn<EngineObject::Kind>("kind");
+    QTest::addColumn<bool>("moves");
+
+    for (const auto &[name, kind] :
+         { std::pair("ship", EngineObject::Ship), std::pair("saucer", EngineObject::Saucer),
+           std::pair("asteroid", EngineObject::Asteroid) }) {
+        QTest::addRow("%s, velocity known", name) << kind << true;
+        QTest::addRow("%s, velocity open", name) << kind << false;
+    }
+}
+
+void tst_MameScene::knownMotionLines()
+{
+    QFETCH(EngineObject::Kind, kind);
+    QFETCH(bool, moves);
+
+    GameObject *record = nullptr;
+    switch (kind) {
+    case EngineObject::Ship:
+        frame()->addShip(0, 0, 1, 0);
+        record = &frame()->ship;
+        break;
+    case EngineObject::Saucer:
+        frame()->addSaucer(0, 0, Saucer::smallScale);
+        record = &frame()->saucer;
+        break;
+    default:
+        record = frame()->addAsteroid(0, 0, 1, AsteroidObject::smallScale);
+        break;
+    }
+    // The record's own estimate, to the right, is not the engine's.
+    record->tracked = true;
+    record->direction = QPointF(1, 0);
+    record->speed = 2.0;
+    KnowingEngine engine;
+    EngineObject &known = engine.add(kind, knownOrigin);
+    known.size = EngineObject::Small;
+    if (moves)
+        known.velocity = QPointF(0, 2);
+    m_scene->takeKnownObjects(&engine, knownOrigin);
+    m_scene->bindFrame(frame());
+    const QImage image = paint();
+
+    // Nothing to the right of the glyph.
+    QVERIFY(!isRed(image.pixel(262 + 18, 186)));
+    QVERIFY(!isRed(image.pixel(262 + 18, 185)));
+    if (!moves) {
+        QCOMPARE(countPixels(image, isRed), 0);
+        return;
+    }
+    // 25 frames at 2 units up: 25 pixels up on screen, 2 pixels wide.
+    for (int up = 8; up < 24; ++up) {
+        QVERIFY(isRed(image.pixel(261, 186 - up)));
+        QVERIFY(isRed(image.pixel(262, 186 - up)));
+    }
+    QVERIFY(!isRed(image.pixel(261, 186 - 27)));
+}
+
+void tst_MameScene::knownAsteroidClickedGreen()
+{
+    frame()->addAsteroid(100, 60, 1, 0);
+    frame()->addAsteroid(-100, -60, 1, 0);
+    KnowingEngine engine;
+    engine.add(EngineObject::Asteroid, knownOrigin + QPointF(100, 60)).target = true;
+    engine.add(EngineObject::Asteroid, knownOrigin + QPointF(-100, -60)).target = true;
+    m_scene->takeKnownObjects(&engine, knownOrigin);
+    m_scene->bindFrame(frame());
+
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, QPoint(312 + 10, 156 - 10));
+    QCOMPARE(m_scene->asteroids().at(0)->look()->colour, QColor(Qt::green));
+    QCOMPARE(m_scene->asteroids().at(1)->look()->colour, QColor(0, 0, 255));
+    // Until the next frame colours it again.
+    m_scene->bindFrame(frame());
+    QCOMPARE(m_scene->asteroids().at(0)->look()->colour, QColor(0, 0, 255));
+}
+
+// The default engine's steps write what they know into the records: an engine
+// that keeps no objects of its own, or none, leaves the records drawn as they are.
+void tst_MameScene::engineWithoutObjectsLeavesTheRecords()
+{
+    frame()->addShip(0, 0, 1, 0);
+    frame()->addAsteroid(100, 60, 1, 0);
+    frame()->asteroids.last()->color = QColor(255, 255, 0);
+    KnowingEngine engine;
+    engine.add(EngineObject::Asteroid, QPointF(600, 460)).target = true;
+    engine.add(EngineObject::Ship, knownOrigin).velocity = QPointF(0, 2);
+    m_scene->takeKnownObjects(&engine, knownOrigin);
+    m_scene->bindFrame(frame());
+    QVERIFY(m_scene->knownObjects().kept());
+    QVERIFY(m_scene->ship()->look());
+    QCOMPARE(m_scene->asteroids().first()->look()->colour, QColor(0, 0, 255));
+
+    engine.knows = false;
+    m_scene->takeKnownObjects(&engine, knownOrigin);
+    m_scene->bindFrame(frame());
+    QVERIFY(!m_scene->knownObjects().kept());
+    QVERIFY(!m_scene->ship()->look());
+    for (const Asteroid *item : m_scene->asteroids())
+        QVERIFY(!item->look());
+    // The record's own yellow.
+    QVERIFY(countPixels(paint(), isYellow) > 20);
+
+    engine.knows = true;
+    m_scene->takeKnownObjects(&engine, knownOrigin);
+    m_scene->takeKnownObjects(nullptr, knownOrigin);
+    m_scene->bindFrame(frame());
+    QVERIFY(!m_scene->knownObjects().kept());
+    QVERIFY(!m_scene->asteroids().first()->look());
 }
 
 AUTOPLAYER_TEST_MAIN(tst_MameScene)

@@ -61,6 +61,8 @@ int atY(int heading, int distance)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Gunnery::ShotAtTarget)
+
 class tst_Gunnery : public QObject
 {
     Q_OBJECT
@@ -87,6 +89,8 @@ private slots:
     void nothingWithoutAShip();
     void saucerAtTheEdge_data();
     void saucerAtTheEdge();
+    void shotAtTarget_data();
+    void shotAtTarget();
 };
 
 void tst_Gunnery::claims_data()
@@ -475,6 +479,61 @@ void tst_Gunnery::nothingWithoutAShip()
     const GunneryDecision d = gunnery.decide(w, PilotDecision());
     QVERIFY(!d.fire);
     QCOMPARE(d.turn, 0);
+}
+
+// What the monitor is told of a target after a press at it: claimed by the press
+// until the frames show the shot, then by the shot, if its track meets it first.
+void tst_Gunnery::shotAtTarget_data()
+{
+    QTest::addColumn<bool>("shotShown");
+    QTest::addColumn<int>("shotVx"); // units a frame
+    QTest::addColumn<bool>("inTheWay"); // a large asteroid between the ship and the target
+    QTest::addColumn<bool>("shipPresent");
+    QTest::addColumn<Gunnery::ShotAtTarget>("atTarget");
+
+    using At = Gunnery::ShotAtTarget;
+    QTest::newRow("the press not shown yet: on its way")
+        << false << 0 << false << true << At::OnItsWay;
+    QTest::newRow("the shot shown towards it: on its way")
+        << true << 63 << false << true << At::OnItsWay;
+    QTest::newRow("the shot shown going elsewhere: will miss")
+        << true << -63 << false << true << At::WillMiss;
+    QTest::newRow("the shot shown, another in its way: will miss")
+        << true << 63 << true << true << At::WillMiss;
+    QTest::newRow("no ship: no target") << true << 63 << false << false << At::None;
+}
+
+void tst_Gunnery::shotAtTarget()
+{
+    QFETCH(bool, shotShown);
+    QFETCH(int, shotVx);
+    QFETCH(bool, inTheWay);
+    QFETCH(bool, shipPresent);
+
+    World w = scene();
+    add(w, WorldObject::Asteroid, 1, Machine::smallAsteroid, shipX + 900, shipY);
+    add(w, WorldObject::Asteroid, 2, Machine::smallAsteroid, shipX, shipY + 2000);
+    Gunnery gunnery;
+    const GunneryDecision pressed = gunnery.decide(w, PilotDecision());
+    QVERIFY(pressed.fire);
+    QCOMPARE(pressed.shotTargetId, 1);
+    QCOMPARE(gunnery.shotAtTarget(1), Gunnery::ShotAtTarget::OnItsWay);
+    QCOMPARE(gunnery.shotAtTarget(2), Gunnery::ShotAtTarget::None);
+
+    // The press acts in the next frame, where its shot is drawn with its velocity.
+    ++w.frame;
+    w.ship.present = shipPresent;
+    if (inTheWay)
+        add(w, WorldObject::Asteroid, 3, Machine::largeAsteroid, shipX + 400, shipY);
+    if (shotShown) {
+        WorldObject &shot = add(w, WorldObject::ShipShot, 4, 0, shipX + 100, shipY, shotVx, 0);
+        shot.launchFrame = w.frame;
+    }
+    QVERIFY(!gunnery.decide(w, PilotDecision()).fire);
+    QTEST(gunnery.shotAtTarget(1), "atTarget");
+    QCOMPARE(gunnery.shotAtTarget(2), Gunnery::ShotAtTarget::None);
+    // An id the world has not got.
+    QCOMPARE(gunnery.shotAtTarget(99), Gunnery::ShotAtTarget::None);
 }
 
 QTEST_APPLESS_MAIN(tst_Gunnery)

@@ -1,0 +1,101 @@
+#include "gui/knownobjects.h"
+
+#include "protocol/protocol.h"
+#include "state/playfield.h"
+
+void KnownObjects::take(const Engine *engine, QPointF origin)
+{
+    m_kept = engine && engine->describeObjects(m_objects);
+    if (!m_kept)
+        return;
+    for (int i = 0; i < m_objects.count; ++i) {
+        QPointF &position = m_objects.objects[i].position;
+        const QPointF offset = position - origin;
+        position = QPointF(Playfield::wrappedX(offset.x()), Playfield::wrappedY(offset.y()));
+    }
+}
+
+const EngineObject *KnownObjects::at(EngineObject::Kind kind, EngineObject::Size size,
+                                     QPointF position) const
+{
+    const EngineObject *nearest = nullptr;
+    double nearestDistance = 0;
+    for (int i = 0; i < m_objects.count; ++i) {
+        const EngineObject &object = m_objects.objects[i];
+        if (object.kind != kind
+            || (size != EngineObject::AnySize && object.size != EngineObject::AnySize
+                && object.size != size))
+            continue;
+        // Both are folded around the ship: one may lie across the playfield's edge
+        // from the other.
+        const QPointF offset = object.position - position;
+        const double dx = qAbs(Playfield::wrappedX(offset.x()));
+        const double dy = qAbs(Playfield::wrappedY(offset.y()));
+        if (dx > matchReach || dy > matchReach)
+            continue;
+        if (!nearest || dx + dy < nearestDistance) {
+            nearest = &object;
+            nearestDistance = dx + dy;
+        }
+    }
+    return nearest;
+}
+
+EngineObject::Size KnownObjects::asteroidSize(int scale)
+{
+    switch (scale) {
+    case DisplayList::smallAsteroidScale:
+        return EngineObject::Small;
+    case DisplayList::mediumAsteroidScale:
+        return EngineObject::Medium;
+    case DisplayList::largeAsteroidScale:
+        return EngineObject::Large;
+    default:
+        return EngineObject::AnySize;
+    }
+}
+
+EngineObject::Size KnownObjects::saucerSize(int scale)
+{
+    switch (scale) {
+    case DisplayList::smallSaucerScale:
+        return EngineObject::Small;
+    case DisplayList::largeSaucerScale:
+        return EngineObject::Large;
+    default:
+        return EngineObject::AnySize;
+    }
+}
+
+// The order of the default engine's: red over blue over yellow and grey.
+Glyph::Look KnownObjects::look(const EngineObject *object)
+{
+    Glyph::Look look;
+    look.colour = plain;
+    if (!object)
+        return look;
+    look.threat = object->threat;
+    if (object->target)
+        look.colour = chosenColour;
+    else if (object->shotWillMiss)
+        look.colour = shotWillMissColour;
+    else if (object->shotOnItsWay)
+        look.colour = shotOnItsWayColour;
+    look.motion = object->velocity;
+    return look;
+}
+
+QColor KnownObjects::shotColour(const EngineObject *object)
+{
+    if (!object)
+        return plain;
+    switch (object->owner) {
+    case EngineObject::FromShip:
+        return shipShotColour;
+    case EngineObject::FromSaucer:
+        return saucerShotColour;
+    case EngineObject::NobodyKnown:
+        break;
+    }
+    return plain;
+}
