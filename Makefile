@@ -8,8 +8,8 @@ SOAK_FRAMES ?= 1000000
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The address every game that one target plays listens on and the player sends
 # to: another loopback address (BIND=127.0.0.2) when another program holds UDP
-# port 1979 on this one. make evaluate and make faults choose addresses of their
-# own, one for each game at once.
+# port 1979 on this one. make evaluate and make faults play there too, each game
+# on a port the system gives it, so that they meet nothing else that plays there.
 BIND ?= 127.0.0.1
 export BIND
 
@@ -70,16 +70,17 @@ play: build
 	@BUILD_DIR=$(BUILD_DIR) scripts/play
 
 # Ten seeds for the player with each of its engines, the oracle and both
-# baselines, JOBS games at once (default the number of cores): a table,
-# docs/evaluation.svg and docs/score-over-game.svg.
+# baselines, JOBS games at once (default the number of cores): a table, and the
+# charts evaluation.svg and score-over-game.svg in $(BUILD_DIR)/evaluation/;
+# DOCS=1 copies them into docs/ as well.
 evaluate: build
-	scripts/evaluate $(BUILD_DIR)
+	DOCS=$(DOCS) scripts/evaluate $(BUILD_DIR)
 
 # The player through a faulty link: ten seeds clean and with each of the stand-in's
 # link faults at 5 %, a table of score share, accuracy, lives lost and shots fired.
 # PLAYER (default $(BUILD_DIR)/autoplayer), ENGINE and SEEDS choose another player,
 # another of its engines and other games; JOBS games run at once (default the
-# number of cores).
+# number of cores), on BIND.
 faults: build
 	scripts/faults $(BUILD_DIR)
 

@@ -22,8 +22,8 @@ class tst_ArcadeSim : public QObject
 private slots:
     void badOptions_data();
     void badOptions();
-    void readmeListsEveryOption_data();
-    void readmeListsEveryOption();
+    void optionsDocListsEveryOption_data();
+    void optionsDocListsEveryOption();
     void realPlayerBeatsIdle();
     void playerStartedBeforeTheStandIn();
     void stoppedBySignal_data();
@@ -126,25 +126,25 @@ void tst_ArcadeSim::badOptions()
     QCOMPARE(sim.readAllStandardOutput(), QByteArray());
 }
 
-// The README's command lines are what --help prints: every option there is in
-// the README's section of that program.
-void tst_ArcadeSim::readmeListsEveryOption_data()
+// The command lines of docs/options.md are what --help prints: every option
+// there is in that file's section of the program.
+void tst_ArcadeSim::optionsDocListsEveryOption_data()
 {
     QTest::addColumn<QString>("program");
-    QTest::addColumn<QString>("section"); // the README's heading of its command line
+    QTest::addColumn<QString>("section"); // the heading of its command line in docs/options.md
 
-    QTest::newRow("autoplayer") << QStringLiteral(AUTOPLAYER_PROGRAM) << "### autoplayer";
-    QTest::newRow("arcade-sim") << QStringLiteral(ARCADE_SIM_PROGRAM) << "### arcade-sim";
+    QTest::newRow("autoplayer") << QStringLiteral(AUTOPLAYER_PROGRAM) << "## autoplayer";
+    QTest::newRow("arcade-sim") << QStringLiteral(ARCADE_SIM_PROGRAM) << "## arcade-sim";
 }
 
-void tst_ArcadeSim::readmeListsEveryOption()
+void tst_ArcadeSim::optionsDocListsEveryOption()
 {
     QFETCH(QString, program);
     QFETCH(QString, section);
 
-    QFile readme(QStringLiteral(SOURCE_DIR "/README.md"));
-    QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QString text = QString::fromUtf8(readme.readAll());
+    QFile file(QStringLiteral(SOURCE_DIR "/docs/options.md"));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(file.readAll());
     const qsizetype start = text.indexOf(QLatin1Char('\n') + section + QLatin1Char('\n'));
     QVERIFY2(start >= 0, qPrintable(section));
     const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("\n##? ")), start + 1);
