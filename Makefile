@@ -65,7 +65,9 @@ soak: build
 
 # One five-minute game, lockstep, seed 1: the player against the stand-in emulator,
 # a second for each answer, far above any, so that a busy machine does not change it.
-# ENGINE=NAME plays it with that decision engine (autoplayer --list-engines).
+# ENGINE=NAME plays it with that decision engine (autoplayer --list-engines),
+# REVISION=2 against the machine's revision 2 (default 4); the same for watch,
+# evaluate and faults.
 play: build
 	@BUILD_DIR=$(BUILD_DIR) scripts/play
 

@@ -54,8 +54,8 @@ const char *const wallClockMembers[]
         "playerPeakKbEarly", "playerPeakKbEnd", "playerResidentKbEnd" };
 
 // What a user's shell or make may have set that would change the run.
-const char *const scriptSettings[]
-    = { "SEEDS", "FRAMES", "JOBS", "BIND", "OUT", "CHARTS", "DOCS", "ENGINE", "PLAYER" };
+const char *const scriptSettings[] = { "SEEDS",  "FRAMES", "JOBS",   "BIND",   "OUT",
+                                       "CHARTS", "DOCS",   "ENGINE", "PLAYER", "REVISION" };
 
 QByteArray contents(const QString &path)
 {
@@ -318,6 +318,10 @@ void tst_Evaluation::badSettings_data()
         << "BIND"
         << "192.0.2.1"
         << "cannot play on BIND=192.0.2.1: cannot listen on 192.0.2.1";
+    QTest::newRow("a revision the machine never had")
+        << "REVISION"
+        << "3"
+        << "REVISION=3: --revision wants the machine's revision: 2 or 4, not 3";
 }
 
 void tst_Evaluation::badSettings()
