@@ -20,12 +20,14 @@ struct ArcadeSimRun
 };
 
 // With --quiet and --json jsonPath after the arguments; a summary left at jsonPath
-// by an earlier run is removed first.
-inline ArcadeSimRun runArcadeSim(const QStringList &arguments, const QString &jsonPath,
-                                 int timeoutMs)
+// by an earlier run is removed first. In the test's environment unless given one.
+inline ArcadeSimRun
+runArcadeSim(const QStringList &arguments, const QString &jsonPath, int timeoutMs,
+             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QFile::remove(jsonPath);
     QProcess sim;
+    sim.setProcessEnvironment(environment);
     sim.start(QStringLiteral(ARCADE_SIM_PROGRAM),
               arguments
                   + QStringList { QStringLiteral("--quiet"), QStringLiteral("--json"), jsonPath });
