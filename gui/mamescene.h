@@ -3,6 +3,7 @@
 
 #include "gui/displaylistpainter.h"
 #include "gui/planpainter.h"
+#include "gui/shiplossmark.h"
 #include "state/playfield.h"
 
 #include <QGraphicsScene>
@@ -18,7 +19,8 @@ class Ship;
 // in the background, and the glyphs of ship, saucer and asteroids; beneath them all,
 // when asked for, the frame's display list as the machine draws it. Keys pressed on
 // the view become buttons of the key packet, the object dump (I) and the ship's
-// heading on the console (C). Over them all, what the engine plans.
+// heading on the console (C). Over them all, what the engine plans, and the loss
+// of the ship while it is marked.
 class MameScene : public QGraphicsScene
 {
 public:
@@ -58,6 +60,14 @@ public:
     // The plan taken last, in the scene's ship-relative units.
     const EnginePlan &plan() const { return m_plan.plan(); }
 
+    // The loss of the ship, drawn over everything while it is marked: every frame
+    // as the link's frameDecoded gives it, counted as the status bar counts frames.
+    void takeFrame(const QByteArray &datagram, QPointF origin, int frame)
+    {
+        m_lossMark.take(datagram, origin, frame);
+    }
+    const ShipLossMark &lossMark() const { return m_lossMark; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -73,6 +83,7 @@ private:
     bool m_displayListShown = false;
     PlanPainter m_plan;
     bool m_planShown = true;
+    ShipLossMark m_lossMark;
 };
 
 #endif // MAMESCENE_H

@@ -1,6 +1,7 @@
 #include "ai/engine.h"
 #include "app/aicore.h"
 #include "app/socket.h"
+#include "displaylistbuilder.h"
 #include "glyphimage.h"
 #include "gui/asteroid.h"
 #include "gui/mainwindow.h"
@@ -61,6 +62,7 @@ private slots:
     void statusFieldShowsTheLongestTextThatFits_data();
     void statusFieldShowsTheLongestTextThatFits();
     void statusFieldsFitTheWindow();
+    void lossIsMarkedAtTheFrameTheStatusBarShows();
 
 private:
     // Whether every field of the bar shows a text that fits it whole, its tool tip
@@ -832,6 +834,39 @@ void tst_MainWindow::statusFieldsFitTheWindow()
     QVERIFY(status()->targetLabel()->wholeText().endsWith(QStringLiteral(", threat in 199")));
     checkFieldsFit();
     QCOMPARE(m_window->width(), width);
+}
+
+// The ship's pieces through the link: the loss is marked at the frame the status
+// bar shows, counted as it counts them, frames lost included; a window that is
+// not shown marks nothing.
+void tst_MainWindow::lossIsMarkedAtTheFrameTheStatusBarShows()
+{
+    const std::vector<quint16> alive = DisplayListBuilder().ship(500, 400).halt().words();
+    const std::vector<quint16> pieces = DisplayListBuilder()
+                                            .position(500, 400, 0)
+                                            .vector(32, 8, 6, 0)
+                                            .shortVector(-1, 2, 0, 12)
+                                            .shortVector(1, -2, 0, 0)
+                                            .vector(-32, -8, 6, 0)
+                                            .halt()
+                                            .words();
+    exchangeFrame(alive);
+    exchangeFrame(pieces);
+    QCOMPARE(m_window->scene()->lossMark().lossFrame(), -1);
+
+    m_window->startMonitor();
+    exchangeFrame(alive);
+    m_frameNumber = quint8(m_frameNumber + 3); // two lost
+    exchangeFrameNumbered(m_frameNumber, alive);
+    QCOMPARE(m_window->scene()->lossMark().lossFrame(), -1);
+    exchangeFrame(pieces);
+    const int frame = aiCore->cycle().framesProcessed + m_window->socket()->framesLost();
+    QCOMPARE(m_window->scene()->lossMark().lossFrame(), frame);
+    status()->refresh();
+    QVERIFY2(status()->frameLabel()->wholeText().startsWith(QStringLiteral("Frame %1 ").arg(frame)),
+             qPrintable(status()->frameLabel()->wholeText()));
+    exchangeFrame(pieces);
+    QCOMPARE(m_window->scene()->lossMark().lossFrame(), frame);
 }
 
 AUTOPLAYER_LINK_TEST_MAIN(tst_MainWindow)
