@@ -227,8 +227,11 @@ QStringList MonitorStatusBar::targetTexts(const Figures &figures) const
         distance = figures.planTargetDistance;
         whole = kind = tr("target at %1").arg(distance);
     }
-    if (whole.isEmpty())
-        return { withThreat(tr("no target")), withThreat(QString()) };
+    if (whole.isEmpty()) {
+        if (threat.isEmpty())
+            return { tr("no target") };
+        return { withThreat(tr("no target")), threat };
+    }
     return { withThreat(whole), withThreat(kind), withThreat(tr("at %1").arg(distance)) };
 }
 
