@@ -87,20 +87,23 @@ faults: build
 	scripts/faults $(BUILD_DIR)
 
 # One game against the stand-in emulator in real time, shown in the live monitor;
-# ENGINE=NAME plays it with that engine.
+# ENGINE=NAME plays it with that engine. Without a display that answers, one line
+# that says so and a failure; without any display named, before a build.
 watch:
-	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
-	    echo "make watch: no display (DISPLAY and WAYLAND_DISPLAY are unset); 'make play' plays a game without one"; \
+	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}$${QT_QPA_PLATFORM:-}" ]; then \
+	    echo "make watch: cannot show the monitor window: no display (DISPLAY and WAYLAND_DISPLAY are unset); 'make play' plays a game without one" >&2; \
+	    exit 1; \
 	else \
 	    $(MAKE) --no-print-directory build && BUILD_DIR=$(BUILD_DIR) scripts/watch; \
 	fi
 
 # A recording or death reel (REC=FILE, from FROM=N on) replayed in real time in
-# the live monitor, by the engine that played it (ENGINE=NAME: by another).
+# the live monitor, by the engine that played it (ENGINE=NAME: by another);
+# without a display, as for watch.
 replay:
 	@if [ -z "$(REC)" ]; then \
 	    REC= scripts/replay; \
-	elif [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	elif [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}$${QT_QPA_PLATFORM:-}" ]; then \
 	    BUILD_DIR=$(BUILD_DIR) REC="$(REC)" FROM="$(FROM)" scripts/replay; \
 	else \
 	    $(MAKE) --no-print-directory build && BUILD_DIR=$(BUILD_DIR) REC="$(REC)" FROM="$(FROM)" scripts/replay; \

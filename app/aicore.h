@@ -53,6 +53,9 @@ public:
     // An argument left after Qt's options that begins with '-' and so cannot be the
     // address; empty when there is none. With one, no address is chosen.
     QString unknownOption() const { return m_unknownOption; }
+    // Why the monitor's window cannot be shown (monitorDisplayProblem()); empty when
+    // it can or is not asked for. With a reason, no address is chosen either.
+    QString displayProblem() const { return m_displayProblem; }
     // The decision engine the link is to make (--engine): the default one unless set.
     QString engineName() const { return m_engineName; }
     void setEngineName(const QString &name) { m_engineName = name; }
@@ -93,6 +96,7 @@ private:
     QString m_serverAddress;
     quint16 m_emulatorPort = Protocol::emulatorPort;
     QString m_unknownOption;
+    QString m_displayProblem;
     QString m_engineName = QStringLiteral("default");
     std::optional<TargetChoice> m_target;
     static constexpr int degreesPerTurn = 360;
@@ -101,15 +105,28 @@ private:
 
 extern AICore *aiCore;
 
-// Selects Qt's offscreen platform unless a window is to be shown: without the
-// monitor the program needs no display, and a display that is missing or dead
-// changes nothing. For the monitor, offscreen only when there is no display to
-// connect to (a display named by -display on the command line counts), so that a
-// screenshot can still be made; for an X display, offscreen as Qt's fallback
-// when no X server answers there, where Qt would end the process. A -platform on
-// the command line, or QT_QPA_PLATFORM, wins either way. Returns true when it
-// left Qt that fallback. Call before the application object is constructed.
-bool selectHeadlessPlatform(int argc = 0, char **argv = nullptr, bool showsWindow = false);
+// What the program does with its window, for the choice of Qt's platform.
+enum class WindowUse {
+    None, // never shown: the program needs no display
+    Picture, // a screenshot: a display if there is one, else drawn offscreen
+    Live // the monitor: a display is needed
+};
+
+// Chooses Qt's platform before the application object is constructed. Without a
+// window, offscreen: a display that is missing or dead changes nothing. For a
+// window, the platform asked for (-platform on the command line, else
+// QT_QPA_PLATFORM), else Qt's own choice (Wayland in a Wayland session, then
+// X11), each with offscreen behind it, so that a display that does not answer
+// ends in a message rather than Qt's abort; Qt's own lines about that are held
+// back while the application object starts. A platform that shows nothing by
+// design (offscreen, minimal), asked for by name, is taken as it is: the window
+// is drawn and shown nowhere, as tests and scripts want.
+void selectHeadlessPlatform(int argc = 0, char **argv = nullptr, WindowUse use = WindowUse::None);
+
+// Once the application object exists, after selectHeadlessPlatform with
+// WindowUse::Live: why the window cannot be shown ("no X server answers at the
+// display :99"), or empty when it can (or when nothing is to be shown).
+QString monitorDisplayProblem();
 
 // Without XDG_RUNTIME_DIR, points it to the directory that Qt would fall back to,
 // made the way Qt makes it (owner only), so that Qt has no cause to warn; a

@@ -17,6 +17,7 @@ constexpr char portPrefix[] = "--port=";
 constexpr char engineOption[] = "--engine";
 constexpr char enginePrefix[] = "--engine=";
 constexpr char listEnginesOption[] = "--list-engines";
+constexpr char checkDisplayOption[] = "--check-display";
 
 // Qt's options that only its X11 platform takes out of argv, and whether each is
 // followed by a value. Qt accepts each with one dash or two.
@@ -84,6 +85,8 @@ bool takeOption(const char *argument, const char *following, int &next, CommandL
         takeEngine(valueAfter(argument, enginePrefix), line);
     } else if (std::strcmp(argument, listEnginesOption) == 0) {
         line.listEngines = true;
+    } else if (std::strcmp(argument, checkDisplayOption) == 0) {
+        line.checkDisplay = true;
     } else if (std::strcmp(argument, monitorOption) == 0) {
         line.monitor = true;
     } else if (std::strcmp(argument, displayListOption) == 0) {
@@ -192,20 +195,24 @@ QString usageText(const QString &programName)
               "  --screenshot=FILE     show the monitor, save a picture of it after\n"
               "                        --screenshot-frame frames and end\n"
               "  --screenshot-frame=N  the frame for --screenshot (default %2)\n"
+              "  --check-display       exit with 0 if the monitor window can be shown here,\n"
+              "                        else say why and exit with 1\n"
               "  --help                show this text and exit\n"
               "  --version             show the version and exit\n"
               "\n"
               "Qt's own options are taken as well, for example:\n"
-              "  -platform NAME        the window system (xcb, wayland, offscreen); without\n"
-              "                        the monitor (--monitor, --display-list, --screenshot)\n"
-              "                        the program uses offscreen and needs no display\n"
+              "  -platform NAME        the window system (xcb, wayland; offscreen draws the\n"
+              "                        monitor and shows it nowhere); without the monitor\n"
+              "                        (--monitor, --display-list, --screenshot) the program\n"
+              "                        uses offscreen and needs no display\n"
               "  -display NAME         the X display for the monitor\n"
               "  -style NAME           the widget style of the monitor window\n"
               "Any other argument that begins with - is an error.\n"
               "\n"
               "Exit status: 0 after --help, --version, --list-engines, File > Exit or a\n"
               "saved screenshot; 1 when the host is not found, the screenshot cannot be\n"
-              "saved or no X server answers at the monitor's display; 2 for a usage error;\n"
+              "saved or the monitor window cannot be shown (no display answers: a\n"
+              "screenshot is then drawn offscreen); 2 for a usage error;\n"
               "ended by SIGINT or SIGTERM, the status of that signal (130, 143).\n")
               .arg(Protocol::emulatorPort)
               .arg(CommandLine::defaultScreenshotFrame)

@@ -25,6 +25,9 @@ struct CommandLine
     // --engine NAME or --engine=NAME: the decision engine, one of Engines::names().
     QString engine;
     bool listEngines = false; // --list-engines
+    // --check-display: whether the monitor's window can be shown here, and exit;
+    // for scripts that would start a game for it.
+    bool checkDisplay = false;
     // An option of ours given a value it cannot take; empty when all is well.
     QString error;
 

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -29,14 +28,23 @@ int usageError(const QString &message, const char *programName)
     return exitUsage;
 }
 
-// The X display the monitor is to open: named by -display, else DISPLAY.
-QString displayName(int argc, char *argv[])
+QString cannotShowText(const QString &problem)
 {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0)
-            return QString::fromLocal8Bit(argv[i + 1]);
-    }
-    return qEnvironmentVariable("DISPLAY");
+    return QStringLiteral("autoplayer: cannot show the monitor window: %1\n").arg(problem);
+}
+
+// --check-display: whether the monitor's window could be shown, as the monitor
+// would choose its platform, said in one line when it cannot.
+int checkDisplay(int argc, char *argv[])
+{
+    selectHeadlessPlatform(argc, argv, WindowUse::Live);
+    provideRuntimeDirectory();
+    const QGuiApplication application(argc, argv);
+    const QString problem = monitorDisplayProblem();
+    if (problem.isEmpty())
+        return 0;
+    print(stderr, cannotShowText(problem));
+    return exitNoDisplay;
 }
 
 int run(int argc, char *argv[])
@@ -58,19 +66,20 @@ int run(int argc, char *argv[])
         return 0;
     }
 
-    const bool offscreenFallback = selectHeadlessPlatform(argc, argv, line.monitor);
-    const QString display = displayName(argc, argv); // Qt takes -display out of argv
+    if (line.checkDisplay)
+        return checkDisplay(argc, argv);
+
+    // A screenshot is made offscreen where no display answers; the live window is not.
+    selectHeadlessPlatform(argc, argv,
+                           !line.monitor                       ? WindowUse::None
+                               : line.screenshotFile.isEmpty() ? WindowUse::Live
+                                                               : WindowUse::Picture);
     provideRuntimeDirectory();
     AICore core(argc, argv);
     if (!core.unknownOption().isEmpty())
         return usageError(QStringLiteral("Unknown option: %1").arg(core.unknownOption()), argv[0]);
-    // Without its display a live window shows nothing; a screenshot is still made.
-    if (offscreenFallback && QGuiApplication::platformName() == QLatin1String("offscreen")
-        && line.screenshotFile.isEmpty()) {
-        print(stderr,
-              QStringLiteral("autoplayer: cannot show the monitor window: no X server answers "
-                             "at the display %1\n")
-                  .arg(display));
+    if (!core.displayProblem().isEmpty()) {
+        print(stderr, cannotShowText(core.displayProblem()));
         return exitNoDisplay;
     }
     core.setEmulatorPort(line.port);

@@ -4,6 +4,7 @@
 #include "protocol/protocol.h"
 #include "state/playfield.h"
 
+#include <QRectF>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -24,6 +25,23 @@ constexpr std::uint16_t brightnessMask = 0xF;
 constexpr int scaleSignBit = 0x8;
 constexpr int scaleSteps = 16;
 
+// The view: the playfield around its reference point, and the machine's screen.
+constexpr QRectF view(Playfield::left, Playfield::bottom, Playfield::width, Playfield::height);
+// A stroke on the view's very edge would be cut along its length: text keeps a
+// pixel of the half-size view (two units) from it.
+constexpr double textMargin = 2.0;
+
+// The move that brings a rectangle inside the view's margin, none for one there.
+QPointF moveInside(const QRectF &area)
+{
+    constexpr QRectF inside = view.adjusted(textMargin, textMargin, -textMargin, -textMargin);
+    auto along = [](double low, double high, double viewLow, double viewHigh) {
+        return low < viewLow ? viewLow - low : high > viewHigh ? viewHigh - high : 0.0;
+    };
+    return { along(area.left(), area.right(), inside.left(), inside.right()),
+             along(area.top(), area.bottom(), inside.top(), inside.bottom()) };
+}
+
 class Beam
 {
 public:
@@ -33,6 +51,10 @@ public:
     {
         m_at
             = QPointF(Playfield::wrappedX(x - m_origin.x()), Playfield::wrappedY(y - m_origin.y()));
+        // Where the machine's screen shows the point, its playfield filling the view.
+        const QPointF onScreen(x + Playfield::left, y - Screen::bottom + Playfield::bottom);
+        m_toScreen = onScreen - m_at;
+        m_onScreen = false;
         m_scale = scale >= scaleSignBit ? scale - scaleSteps : scale;
     }
 
@@ -48,8 +70,17 @@ public:
         const VectorRoutine *routine = vectorRoutine(address);
         if (!routine)
             return;
-        const QPointF start = m_at;
         const double size = std::ldexp(1.0, m_scale);
+        if (routine->text) {
+            // A text goes where the screen has it, from the positioning on, whole.
+            if (!m_onScreen)
+                m_at += m_toScreen;
+            m_onScreen = true;
+            const QRectF &bounds = routine->bounds;
+            if (!bounds.isNull())
+                m_at += moveInside(QRectF(m_at + bounds.topLeft() * size, bounds.size() * size));
+        }
+        const QPointF start = m_at;
         for (const QPolygonF &stroke : routine->strokes) {
             for (qsizetype i = 0; i < stroke.size(); ++i)
                 moveTo(start + stroke.at(i) * size, i == 0 ? 0 : routineBrightness);
@@ -73,6 +104,10 @@ private:
     QPointF m_origin;
     BeamSink &m_sink;
     QPointF m_at;
+    // From the positioning's point around the origin to its point on the screen,
+    // and whether the beam has moved there, at a text after that positioning.
+    QPointF m_toScreen;
+    bool m_onScreen = false;
     int m_scale = 0;
 };
 

@@ -33,6 +33,15 @@ public:
 // own shape for that address (vectorroutines.h) at 2^scale times its size, and
 // leaves the beam where that shape ends; a call of an address it does not know
 // draws nothing and leaves the beam.
+//
+// Text is not an object in play: a character, the space or a reserve ship stands
+// where the machine's screen shows it, the screen's playfield (beam x 0 to 1023, y
+// 128 to 895) filling the view (x from -524, y from -396, as the origin's
+// surroundings do), whatever the origin; so the score stays at the top left. The
+// beam moves there at the first such call after a positioning, and a character
+// that would come within two units (a pixel of the view) of the view's edge is
+// moved in just far enough to show whole (the score's digits, 24 units high from
+// beam y 876, by 6).
 void walkDisplayList(QByteArrayView list, QPointF origin, BeamSink &sink);
 
 #endif // DISPLAYLISTWALK_H

@@ -50,6 +50,7 @@ void MainWindow::startMonitor()
 {
     // The plan of a frame before the glyphs follow it: frameDecoded comes first.
     connect(m_socket, &Socket::frameDecoded, this, &MainWindow::takePlan, Qt::UniqueConnection);
+    connect(m_socket, &Socket::frameDecoded, this, &MainWindow::takeFrame, Qt::UniqueConnection);
     connect(m_socket, &Socket::cycleCompleted, this, &MainWindow::refreshMonitor,
             Qt::UniqueConnection);
     refreshMonitor();
@@ -75,6 +76,12 @@ void MainWindow::takePlan(const QByteArray &, QPointF origin)
 {
     m_scene->takePlan(m_socket->engine()->plan(), origin);
     m_scene->takeKnownObjects(m_socket->engine(), origin);
+}
+
+void MainWindow::takeFrame(const QByteArray &datagram, QPointF origin)
+{
+    // As the status bar counts: the frames the cycle ran on and those lost.
+    m_scene->takeFrame(datagram, origin, aiCore->cycle().framesProcessed + m_socket->framesLost());
 }
 
 void MainWindow::createActions()

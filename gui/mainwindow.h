@@ -33,7 +33,8 @@ public:
     // Shows the window and keeps it live: after every frame the link takes in,
     // the glyphs follow the current frame and the view repaints; the status bar
     // follows the link several times a second, and the title names the emulator.
-    // Over the frame, View → Engine Plan (on at first) draws what the engine plans.
+    // Over the frame, View → Engine Plan (on at first) draws what the engine plans,
+    // and a loss of the ship is marked for a while.
     void startMonitor();
 
     // View → Display List: the frame's display list drawn as the machine draws it,
@@ -47,6 +48,8 @@ private slots:
     // The engine's plan after the frame the link has just decoded, and what it
     // knows of the frame's objects, for the scene.
     void takePlan(const QByteArray &datagram, QPointF origin);
+    // The frame the link has just decoded, for the mark of a loss of the ship.
+    void takeFrame(const QByteArray &datagram, QPointF origin);
 
 private:
     void createActions();

@@ -174,4 +174,5 @@ void MameScene::drawForeground(QPainter *painter, const QRectF &rect)
     QGraphicsScene::drawForeground(painter, rect);
     if (m_planShown)
         m_plan.paint(painter, m_shipItem->record() != nullptr);
+    m_lossMark.paint(painter);
 }

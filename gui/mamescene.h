@@ -4,6 +4,7 @@
 #include "gui/displaylistpainter.h"
 #include "gui/knownobjects.h"
 #include "gui/planpainter.h"
+#include "gui/shiplossmark.h"
 #include "state/playfield.h"
 
 #include <QGraphicsScene>
@@ -19,9 +20,10 @@ class Ship;
 // in the background, and the glyphs of ship, saucer and asteroids; beneath them all,
 // when asked for, the frame's display list as the machine draws it. Keys pressed on
 // the view become buttons of the key packet, the object dump (I) and the ship's
-// heading on the console (C). Over them all, what the engine plans. The glyphs
-// and shots are coloured by their records, or, under an engine that follows
-// objects of its own, by what it knows of them.
+// heading on the console (C). Over them all, what the engine plans, and the loss
+// of the ship while it is marked. The glyphs and shots are coloured by their
+// records, or, under an engine that follows objects of its own, by what it knows
+// of them.
 class MameScene : public QGraphicsScene
 {
 public:
@@ -70,6 +72,14 @@ public:
     void takeKnownObjects(const Engine *engine, QPointF origin) { m_known.take(engine, origin); }
     const KnownObjects &knownObjects() const { return m_known; }
 
+    // The loss of the ship, drawn over everything while it is marked: every frame
+    // as the link's frameDecoded gives it, counted as the status bar counts frames.
+    void takeFrame(const QByteArray &datagram, QPointF origin, int frame)
+    {
+        m_lossMark.take(datagram, origin, frame);
+    }
+    const ShipLossMark &lossMark() const { return m_lossMark; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -88,6 +98,7 @@ private:
     PlanPainter m_plan;
     bool m_planShown = true;
     KnownObjects m_known;
+    ShipLossMark m_lossMark;
 };
 
 #endif // MAMESCENE_H

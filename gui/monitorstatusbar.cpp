@@ -9,7 +9,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QLabel>
+#include <QResizeEvent>
 
 #include <cmath>
 
@@ -45,6 +45,61 @@ QString widestEngineName(const QFontMetrics &metrics)
 
 } // namespace
 
+StatusField::StatusField(const QString &explanation, QWidget *parent)
+    : QLabel(parent), m_explanation(explanation)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setToolTip(m_explanation);
+}
+
+void StatusField::setTexts(const QStringList &texts)
+{
+    if (texts == m_texts)
+        return;
+    if (texts.value(0) != wholeText())
+        setToolTip(texts.isEmpty() ? m_explanation
+                                   : texts.first() + QLatin1Char('\n') + m_explanation);
+    m_texts = texts;
+    fit();
+}
+
+int StatusField::textRoom() const
+{
+    // A framed label with no indent of its own sets its text in by half an x.
+    int inset = QLabel::indent();
+    if (inset < 0)
+        inset = frameWidth() > 0 ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    return contentsRect().width() - inset - 2 * margin();
+}
+
+void StatusField::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+void StatusField::fit()
+{
+    if (m_texts.isEmpty()) {
+        setText(QString());
+        return;
+    }
+    const QFontMetrics metrics = fontMetrics();
+    const int room = textRoom();
+    QString shown;
+    for (const QString &text : std::as_const(m_texts)) {
+        if (metrics.horizontalAdvance(text) <= room) {
+            shown = text;
+            break;
+        }
+    }
+    if (shown.isNull())
+        shown = metrics.elidedText(m_texts.last(), Qt::ElideRight, room);
+    if (shown != text())
+        setText(shown);
+}
+
 MonitorStatusBar::MonitorStatusBar(const Socket *link, const MameScene *scene, QWidget *parent)
     : QStatusBar(parent), m_link(link), m_scene(scene)
 {
@@ -56,26 +111,26 @@ MonitorStatusBar::MonitorStatusBar(const Socket *link, const MameScene *scene, Q
     QFont smaller = font();
     smaller.setPointSizeF(smaller.pointSizeF() * fontScale);
     setFont(smaller);
-    m_frame = addLabel(tr("Frame 00000 (No. 000)"),
+    m_frame = addField(tr("Frame 00000 (No. 000)"),
                        tr("The newest frame counted from the first one the player got, which "
                           "is frame 1 (the frames it ran plus those lost), and the number "
                           "the frame carries, 0 to 255"));
-    m_lost = addLabel(tr("Lost 000"),
+    m_lost = addField(tr("Lost 000"),
                       tr("Frames lost so far: frames the emulator sent that the player "
                          "never ran, lost or come too late"));
-    m_engine = addLabel(widestEngineName(fontMetrics()),
+    m_engine = addField(widestEngineName(fontMetrics()),
                         tr("The decision engine that plays (--engine NAME)"));
-    m_target = addLabel(tr("target at 000, threat in 00"),
+    m_target = addField(tr("target at 000, threat in 00"),
                         tr("The target the player aims at and its distance from the ship in "
                            "playfield units (the playfield is 1024 by 768); from an engine "
                            "that plans, the frames until the threat it avoids would reach "
                            "the ship"));
-    m_keys = addLabel(tr("Keys 0x00: right fire"),
-                      tr("The buttons held in the key packet sent last (hyper: hyperspace), "
-                         "and its key byte"));
+    m_keys = addField(tr("Keys 0x00: right fire"),
+                      tr("The buttons held in the key packet sent last (hyper: hyperspace; "
+                         "shorter: L, R, T, F, H), and its key byte"));
     setSizeGripEnabled(false);
     // The link made its engine once, by this name.
-    m_engine->setText(aiCore->engineName());
+    m_engine->setTexts({ aiCore->engineName() });
 
     m_refresh.setInterval(refreshMs);
     connect(&m_refresh, &QTimer::timeout, this, &MonitorStatusBar::refresh);
@@ -88,19 +143,16 @@ void MonitorStatusBar::startRefreshing()
     m_refresh.start();
 }
 
-QLabel *MonitorStatusBar::addLabel(const QString &usualWidestText, const QString &toolTip)
+StatusField *MonitorStatusBar::addField(const QString &usualWidestText, const QString &explanation)
 {
-    auto *label = new QLabel(this);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    label->setToolTip(toolTip);
+    auto *field = new StatusField(explanation, this);
     // The text's width, the frame's on both sides and the indent a framed label
-    // sets its text in by (half an x), so that a short label gets as much room for
+    // sets its text in by (half an x), so that a short field gets as much room for
     // its text as a long one.
-    const QFontMetrics metrics = label->fontMetrics();
-    const int around = 2 * label->frameWidth() + metrics.horizontalAdvance(QLatin1Char('x')) / 2;
-    addPermanentWidget(label, metrics.horizontalAdvance(usualWidestText) + around);
-    return label;
+    const QFontMetrics metrics = field->fontMetrics();
+    const int around = 2 * field->frameWidth() + metrics.horizontalAdvance(QLatin1Char('x')) / 2;
+    addPermanentWidget(field, metrics.horizontalAdvance(usualWidestText) + around);
+    return field;
 }
 
 MonitorStatusBar::Figures MonitorStatusBar::figuresOf(const Socket &link, const MameScene &scene)
@@ -139,45 +191,63 @@ void MonitorStatusBar::refresh()
     const Figures now = figuresOf(*m_link, *m_scene);
     const bool all = !m_shown;
     if (all || now.frame != m_shown->frame || now.number != m_shown->number)
-        m_frame->setText(frameText(now));
+        m_frame->setTexts(frameTexts(now));
     if (all || now.lost != m_shown->lost)
-        m_lost->setText(tr("Lost %1").arg(now.lost));
+        m_lost->setTexts({ tr("Lost %1").arg(now.lost), QString::number(now.lost) });
     if (all || !now.sameTarget(*m_shown))
-        m_target->setText(targetText(now));
+        m_target->setTexts(targetTexts(now));
     if (all || now.keys != m_shown->keys)
-        m_keys->setText(keysText(now));
+        m_keys->setTexts(keysTexts(now));
     m_shown = now;
 }
 
-QString MonitorStatusBar::frameText(const Figures &figures) const
+QStringList MonitorStatusBar::frameTexts(const Figures &figures) const
 {
     if (figures.frame < 0)
-        return tr("No frame yet");
-    return tr("Frame %1 (No. %2)").arg(figures.frame).arg(figures.number);
+        return { tr("No frame yet") };
+    return { tr("Frame %1 (No. %2)").arg(figures.frame).arg(figures.number),
+             tr("Frame %1").arg(figures.frame), QString::number(figures.frame) };
 }
 
-// The chosen target, else the plan's; the plan's threat after it.
-QString MonitorStatusBar::targetText(const Figures &figures) const
+// The chosen target, else the plan's; the plan's threat after it. Shorter: the
+// kind without its size, then the distance and the threat alone.
+QStringList MonitorStatusBar::targetTexts(const Figures &figures) const
 {
-    QString text = chosenTargetText(figures);
-    if (text.isEmpty())
-        text = figures.planTargetDistance >= 0 ? tr("target at %1").arg(figures.planTargetDistance)
-                                               : tr("no target");
-    if (figures.threatFrames >= 0)
-        text = tr("%1, threat in %2").arg(text).arg(figures.threatFrames);
-    return text;
+    const QString threat
+        = figures.threatFrames >= 0 ? tr("threat in %1").arg(figures.threatFrames) : QString();
+    auto withThreat = [&threat](const QString &target) {
+        if (threat.isEmpty())
+            return target;
+        return target.isEmpty() ? threat : QStringLiteral("%1, %2").arg(target, threat);
+    };
+    QString whole = chosenTargetText(figures, true);
+    QString kind = chosenTargetText(figures, false);
+    long distance = figures.targetDistance;
+    if (whole.isEmpty() && figures.planTargetDistance >= 0) {
+        distance = figures.planTargetDistance;
+        whole = kind = tr("target at %1").arg(distance);
+    }
+    if (whole.isEmpty()) {
+        if (threat.isEmpty())
+            return { tr("no target") };
+        return { withThreat(tr("no target")), threat };
+    }
+    return { withThreat(whole), withThreat(kind), withThreat(tr("at %1").arg(distance)) };
 }
 
 // Sizes as the glyphs draw them: any scale not known as a smaller one is large.
-QString MonitorStatusBar::chosenTargetText(const Figures &figures) const
+QString MonitorStatusBar::chosenTargetText(const Figures &figures, bool withSize) const
 {
     QString kind;
     switch (figures.targetType) {
     case ObjSaucer:
-        kind = figures.targetScale == Saucer::smallScale ? tr("small saucer") : tr("large saucer");
+        kind = !withSize                                ? tr("saucer")
+            : figures.targetScale == Saucer::smallScale ? tr("small saucer")
+                                                        : tr("large saucer");
         break;
     case ObjAsteroid:
-        kind = figures.targetScale == AsteroidObject::smallScale ? tr("small asteroid")
+        kind = !withSize                                         ? tr("asteroid")
+            : figures.targetScale == AsteroidObject::smallScale  ? tr("small asteroid")
             : figures.targetScale == AsteroidObject::mediumScale ? tr("medium asteroid")
                                                                  : tr("large asteroid");
         break;
@@ -187,14 +257,23 @@ QString MonitorStatusBar::chosenTargetText(const Figures &figures) const
     return tr("%1 at %2").arg(kind).arg(figures.targetDistance);
 }
 
-QString MonitorStatusBar::keysText(const Figures &figures) const
+// Shorter: the buttons' first letters, then the key byte alone.
+QStringList MonitorStatusBar::keysTexts(const Figures &figures) const
 {
     QStringList held;
+    QString letters;
     for (const KeyWord &key : keyWords) {
-        if (figures.keys & key.bit)
+        if (figures.keys & key.bit) {
             held.append(QLatin1String(key.word));
+            if (!letters.isEmpty())
+                letters += QLatin1Char(' ');
+            letters += QChar::fromLatin1(key.word[0]).toUpper();
+        }
     }
     const QString byte = QStringLiteral("0x")
         + QStringLiteral("%1").arg(figures.keys, 2, 16, QLatin1Char('0')).toUpper();
-    return tr("Keys %1: %2").arg(byte, held.isEmpty() ? tr("none") : held.join(QLatin1Char(' ')));
+    if (held.isEmpty())
+        return { tr("Keys %1: none").arg(byte), byte };
+    return { tr("Keys %1: %2").arg(byte, held.join(QLatin1Char(' '))),
+             tr("Keys %1: %2").arg(byte, letters), byte };
 }

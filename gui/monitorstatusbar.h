@@ -6,14 +6,42 @@
 
 #include <optional>
 
+#include <QLabel>
+#include <QStringList>
+
 class MameScene;
-class QLabel;
 class Socket;
+
+// A field of the status bar: the longest of its texts that fits its width. Its
+// tool tip holds the whole text, above what the field tells.
+class StatusField : public QLabel
+{
+public:
+    StatusField(const QString &explanation, QWidget *parent);
+
+    // From the whole text down to the shortest; the field shows the first that
+    // fits, else the last one cut short with an ellipsis.
+    void setTexts(const QStringList &texts);
+    QString wholeText() const { return m_texts.value(0); }
+    // The pixels the field's text may take: its width inside the frame, less the
+    // indent a framed label sets its text in by.
+    int textRoom() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fit();
+
+    QString m_explanation;
+    QStringList m_texts;
+};
 
 // The live monitor's status bar: what a watcher asks first. The frame, the frames
 // lost so far, the engine that plays, the target it aims at with its distance and
-// the threat it avoids, and the keys of the key packet sent last, each in a label
-// of its own, read from the link and from the plan the scene shows.
+// the threat it avoids, and the keys of the key packet sent last, each in a field
+// of its own, read from the link and from the plan the scene shows. A field whose
+// whole text is wider than its share of the bar shows a shorter one.
 class MonitorStatusBar : public QStatusBar
 {
     Q_OBJECT
@@ -29,11 +57,11 @@ public:
     void startRefreshing();
 
     // Labels by role, for whoever reads what the bar shows.
-    QLabel *frameLabel() const { return m_frame; }
-    QLabel *lostLabel() const { return m_lost; }
-    QLabel *engineLabel() const { return m_engine; }
-    QLabel *targetLabel() const { return m_target; }
-    QLabel *keysLabel() const { return m_keys; }
+    StatusField *frameLabel() const { return m_frame; }
+    StatusField *lostLabel() const { return m_lost; }
+    StatusField *engineLabel() const { return m_engine; }
+    StatusField *targetLabel() const { return m_target; }
+    StatusField *keysLabel() const { return m_keys; }
 
 public slots:
     // Shows the figures as the link has them now; a label's text is made again
@@ -60,20 +88,22 @@ private:
         bool sameTarget(const Figures &other) const;
     };
 
+    // Each field's texts, from the whole one down to the shortest.
     static Figures figuresOf(const Socket &link, const MameScene &scene);
-    QString frameText(const Figures &figures) const;
-    QString targetText(const Figures &figures) const;
-    QString chosenTargetText(const Figures &figures) const; // empty for none
-    QString keysText(const Figures &figures) const;
-    QLabel *addLabel(const QString &usualWidestText, const QString &toolTip);
+    QStringList frameTexts(const Figures &figures) const;
+    QStringList targetTexts(const Figures &figures) const;
+    // The chosen target by kind, its size named or not; empty for none.
+    QString chosenTargetText(const Figures &figures, bool withSize) const;
+    QStringList keysTexts(const Figures &figures) const;
+    StatusField *addField(const QString &usualWidestText, const QString &explanation);
 
     const Socket *m_link;
     const MameScene *m_scene;
-    QLabel *m_frame;
-    QLabel *m_lost;
-    QLabel *m_engine;
-    QLabel *m_target;
-    QLabel *m_keys;
+    StatusField *m_frame;
+    StatusField *m_lost;
+    StatusField *m_engine;
+    StatusField *m_target;
+    StatusField *m_keys;
     QTimer m_refresh;
     std::optional<Figures> m_shown; // none before the first refresh
 };

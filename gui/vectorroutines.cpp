@@ -2,6 +2,7 @@
 
 #include "protocol/protocol.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <iterator>
@@ -25,7 +26,7 @@ QPolygonF closed(Points points)
 // 15 and 14 for asteroids; 15 and 14 for the saucer) the sizes the machine draws.
 VectorRoutine asteroid(Points outline)
 {
-    return { { closed(outline) }, {} };
+    return { { closed(outline) }, {}, false, {} };
 }
 
 // clang-format off
@@ -47,7 +48,7 @@ VectorRoutine saucer()
     return { { QPolygonF({ { -40, 0 }, { -16, 12 }, { 16, 12 }, { 40, 0 }, { 16, -12 },
                            { -16, -12 }, { -40, 0 }, { 40, 0 } }),
                QPolygonF({ { -16, 12 }, { -8, 24 }, { 8, 24 }, { 16, 12 } }) },
-             {} };
+             {}, false, {} };
     // clang-format on
 }
 
@@ -77,7 +78,7 @@ const Points debrisDots[] = {
 // quarter): 13 beam units high, one every 12.
 VectorRoutine reserveShip()
 {
-    return { { closed({ { 0, 28 }, { 16, -24 }, { 0, -12 }, { -16, -24 } }) }, { 48, 0 } };
+    return { { closed({ { 0, 28 }, { 16, -24 }, { 0, -12 }, { -16, -24 } }) }, { 48, 0 }, true, {} };
 }
 
 // Characters on a grid 4 wide and 6 high from the beam's position at their lower
@@ -89,7 +90,7 @@ constexpr double characterAdvance = 6 * fontStep;
 
 VectorRoutine character(const char *glyph)
 {
-    VectorRoutine routine { {}, { characterAdvance, 0 } };
+    VectorRoutine routine { {}, { characterAdvance, 0 }, true, {} };
     QPolygonF stroke;
     for (const char *c = glyph;; c += 2) {
         if (*c == ' ' || *c == '\0') {
@@ -123,6 +124,22 @@ const char *const letterGlyphs[] = {
 // clang-format on
 static_assert(std::size(letterGlyphs) == letterCount);
 
+// Dots count: a polygon's own bounds would give one no size, and a union drop it.
+QRectF boundsOf(const QList<QPolygonF> &strokes)
+{
+    bool any = false;
+    QPointF low, high;
+    for (const QPolygonF &stroke : strokes) {
+        for (const QPointF &point : stroke) {
+            low = any ? QPointF(std::min(low.x(), point.x()), std::min(low.y(), point.y())) : point;
+            high = any ? QPointF(std::max(high.x(), point.x()), std::max(high.y(), point.y()))
+                       : point;
+            any = true;
+        }
+    }
+    return any ? QRectF(low, high) : QRectF();
+}
+
 constexpr int addressCount = addressMask + 1;
 constexpr qint16 noRoutine = -1;
 
@@ -140,7 +157,7 @@ struct RoutineTable
         for (int pattern = 0; pattern < int(std::size(debrisRoutines)); ++pattern)
             add(debrisRoutines[pattern], debris(debrisDots[pattern]));
         add(reserveShipRoutine, reserveShip());
-        add(spaceRoutine, { {}, { characterAdvance, 0 } });
+        add(spaceRoutine, { {}, { characterAdvance, 0 }, true, {} });
         for (int digit = 0; digit < int(std::size(digitRoutines)); ++digit)
             add(digitRoutines[digit], character(digitGlyphs[digit]));
         for (int letter = 0; letter < letterCount; ++letter)
@@ -149,6 +166,7 @@ struct RoutineTable
 
     void add(int address, VectorRoutine routine)
     {
+        routine.bounds = boundsOf(routine.strokes);
         index[address] = qint16(routines.size());
         routines.push_back(std::move(routine));
     }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointF>
 #include <QPolygonF>
+#include <QRectF>
 
 // What the monitor draws for a call of a routine in vector memory. The routines'
 // bodies are not in a frame's display list, only the calls, so the monitor keeps
@@ -19,6 +20,11 @@ struct VectorRoutine
     // Where the routine leaves the beam: characters and reserve ships end one
     // place to the right, shapes where they began.
     QPointF end;
+    // Characters, the space and reserve ships: what the screen shows about the
+    // game, the score above all, rather than objects in play.
+    bool text = false;
+    // The rectangle the strokes lie in; empty for a routine that draws nothing.
+    QRectF bounds;
 };
 
 // The routine at a word address, or null for one the monitor does not know (the

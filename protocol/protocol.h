@@ -144,6 +144,10 @@ inline constexpr int shotBrightness = 15;
 // brightness, both components non-zero.
 inline constexpr int shipSideScale = 6;
 inline constexpr int shipBrightness = 12;
+// The ship's pieces as it explodes are lit short vectors after a positioning of
+// this scale at the ship's place; its outline's short vectors follow one of scale
+// 14, and nothing else is drawn with short vectors.
+inline constexpr int shipExplosionScale = 0;
 
 } // namespace DisplayList
 

@@ -3,6 +3,8 @@
 #include "protocol/protocol.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 PlayerProcess::PlayerProcess(QObject *parent) : QObject(parent)
 {
@@ -75,6 +77,25 @@ QString PlayerProcess::exitDescription() const
     if (m_process.exitStatus() == QProcess::CrashExit)
         return QStringLiteral("crashed");
     return QStringLiteral("exit code %1").arg(m_process.exitCode());
+}
+
+QString PlayerProcess::lastOwnLine(const QString &logPath) const
+{
+    // Far more than the few lines a program prints as it ends.
+    static constexpr qint64 tailBytes = 16 * 1024;
+
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    if (log.size() > tailBytes)
+        log.seek(log.size() - tailBytes);
+    const QString prefix = QFileInfo(m_process.program()).fileName() + QLatin1String(": ");
+    const QStringList lines = QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'));
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith(prefix))
+            return line->trimmed();
+    }
+    return {};
 }
 
 void PlayerProcess::handleError(QProcess::ProcessError error)

@@ -40,6 +40,11 @@ public:
     QString program() const { return m_process.program(); }
     qint64 processId() const { return m_process.processId(); }
     QString exitDescription() const;
+    // The last line of the program's output in the file at logPath that begins with
+    // its name and a colon ("autoplayer: cannot show the monitor window: ..."), the
+    // way a program says why it ends; empty when there is none. Only the end of a
+    // long file is read.
+    QString lastOwnLine(const QString &logPath) const;
 
 signals:
     // The program could not be started.

@@ -154,10 +154,15 @@ void StreamSession::playerEnded()
         return;
     }
     if (!hasEnded()) {
-        // Why it ended is in what it said, which the summary would have named.
-        const QString said = m_playerLog.isEmpty()
-            ? QString()
-            : QStringLiteral("; what it said is in %1").arg(m_playerLog);
+        // Why it ended is in what it said, which the summary would have named; its
+        // own last word on it, when it gave one, goes with the reason.
+        QString said;
+        if (!m_playerLog.isEmpty()) {
+            const QString last = m_process->lastOwnLine(m_playerLog);
+            if (!last.isEmpty())
+                said = QStringLiteral(": \"%1\"").arg(last);
+            said += QStringLiteral("; what it said is in %1").arg(m_playerLog);
+        }
         fail(QStringLiteral("%1 ended before the %2 did (%3)%4")
                  .arg(m_program, QLatin1String(m_streamName), m_process->exitDescription(), said));
         return;

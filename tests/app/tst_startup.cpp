@@ -51,6 +51,7 @@ public:
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
         environment.remove("QT_QPA_PLATFORM");
+        environment.remove("XDG_SESSION_TYPE");
         // Where Qt's runtime directory goes, so that the test can look at it.
         environment.insert("TMPDIR", m_tempDir.path());
         for (const QString &variable : variables)
@@ -126,6 +127,8 @@ private slots:
     void playsWithoutADisplay();
     void monitorWithoutItsDisplay_data();
     void monitorWithoutItsDisplay();
+    void monitorOnAPlatformThatShowsNothing_data();
+    void monitorOnAPlatformThatShowsNothing();
     void emulatorOnAnotherPort();
     void endsOnSignal_data();
     void endsOnSignal();
@@ -326,18 +329,45 @@ void tst_Startup::monitorWithoutItsDisplay_data()
 {
     QTest::addColumn<QStringList>("variables");
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason"); // a pattern, after "cannot show the monitor window: "
 
-    QTest::newRow("DISPLAY names it") << QStringList { "DISPLAY=:99" } << QStringList {};
+    const QString noX = QRegularExpression::escape("no X server answers at the display :99");
+    const QString noXNamed
+        = QRegularExpression::escape("no X server to connect to (DISPLAY is unset)");
+    // Qt's Wayland plugin is a package of its own.
+    const QString noWayland = QStringLiteral(
+        "(Qt has no platform plugin \"wayland\" here|no Wayland compositor answers at %1)");
+
+    QTest::newRow("no display named")
+        << QStringList {} << QStringList {}
+        << QRegularExpression::escape("no display (DISPLAY and WAYLAND_DISPLAY are unset)");
+    QTest::newRow("DISPLAY names one nobody serves")
+        << QStringList { "DISPLAY=:99" } << QStringList {} << noX;
     QTest::newRow("-display names it")
-        << QStringList { "DISPLAY=:0" } << QStringList { "-display", ":99" };
+        << QStringList { "DISPLAY=:0" } << QStringList { "-display", ":99" } << noX;
+    QTest::newRow("X by QT_QPA_PLATFORM, no DISPLAY")
+        << QStringList { "QT_QPA_PLATFORM=xcb" } << QStringList {} << noXNamed;
+    QTest::newRow("X by -platform")
+        << QStringList { "DISPLAY=:99" } << QStringList { "-platform", "xcb" } << noX;
+    QTest::newRow("X with a fallback of one's own")
+        << QStringList { "DISPLAY=:99", "QT_QPA_PLATFORM=xcb;offscreen" } << QStringList {} << noX;
+    QTest::newRow("Wayland by QT_QPA_PLATFORM")
+        << QStringList { "QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-nobody" }
+        << QStringList {} << noWayland.arg("wayland-nobody");
+    QTest::newRow("a Wayland session, then X, as Qt tries them")
+        << QStringList { "XDG_SESSION_TYPE=wayland" } << QStringList {}
+        << noWayland.arg("wayland-0") + "; " + noXNamed;
 }
 
-// The monitor asked for, on an X display nobody serves: a line that says so and
-// exit status 1, not Qt's abort. A screenshot, which needs no screen, is still made.
+// The monitor asked for where no display answers, however Qt's platform was
+// chosen: one line that says why, no address and exit status 1, not Qt's abort
+// nor a game played with a window nobody sees. A screenshot, which needs no
+// screen, is still made.
 void tst_Startup::monitorWithoutItsDisplay()
 {
     QFETCH(QStringList, variables);
     QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
     if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X99")))
         QSKIP("an X server serves display :99 on this machine");
 
@@ -345,14 +375,19 @@ void tst_Startup::monitorWithoutItsDisplay()
     QVERIFY(bindEmulator(emulator));
     const QStringList link { "--port", QString::number(emulator.localPort()),
                              testEmulatorAddressText() };
-    Program monitor(variables);
-    QVERIFY(monitor.start(arguments + QStringList { "--monitor" } + link));
-    QVERIFY(monitor.waitForExit());
-    QCOMPARE(monitor.exitCode(), 1);
-    QVERIFY2(monitor.lines().contains(QStringLiteral(
-                 "autoplayer: cannot show the monitor window: no X server answers at the "
-                 "display :99")),
-             qPrintable(monitor.lines().join('\n')));
+    const QRegularExpression line(QRegularExpression::anchoredPattern(
+        QStringLiteral("autoplayer: cannot show the monitor window: ") + reason));
+    for (const QStringList &asked :
+         { QStringList { "--monitor" } + link, QStringList { "--display-list" } + link,
+           QStringList { "--check-display" } }) {
+        Program monitor(variables);
+        QVERIFY(monitor.start(arguments + asked));
+        QVERIFY(monitor.waitForExit());
+        QCOMPARE(monitor.exitCode(), 1);
+        QVERIFY2(monitor.lines().size() == 1 && line.match(monitor.lines().first()).hasMatch(),
+                 qPrintable(monitor.lines().join('\n')));
+    }
+    QVERIFY(!emulator.hasPendingDatagrams());
 
     Program screenshot(variables);
     const QString picture = screenshot.tempPath() + QStringLiteral("/monitor.png");
@@ -362,6 +397,42 @@ void tst_Startup::monitorWithoutItsDisplay()
     QVERIFY(screenshot.waitForExit());
     QCOMPARE(screenshot.exitCode(), 0);
     QVERIFY(QFile::exists(picture));
+}
+
+// A platform that shows nothing by design, asked for by name, is taken as asked:
+// the monitor plays with its window drawn and shown nowhere, as the tests' own
+// windows are.
+void tst_Startup::monitorOnAPlatformThatShowsNothing_data()
+{
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("QT_QPA_PLATFORM=offscreen, no display")
+        << QStringList { "QT_QPA_PLATFORM=offscreen" } << QStringList {};
+    QTest::newRow("-platform minimal, a display nobody serves")
+        << QStringList { "DISPLAY=:99" } << QStringList { "-platform", "minimal" };
+}
+
+void tst_Startup::monitorOnAPlatformThatShowsNothing()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(QStringList, arguments);
+
+    QUdpSocket emulator;
+    QVERIFY(bindEmulator(emulator));
+    Program monitor(variables);
+    QVERIFY(
+        monitor.start(arguments
+                      + QStringList { "--monitor", "--port", QString::number(emulator.localPort()),
+                                      testEmulatorAddressText() }));
+    QVERIFY(playOneFrame(emulator));
+    QVERIFY(monitor.lines().filter(QStringLiteral("cannot show")).isEmpty());
+
+    Program check(variables);
+    QVERIFY(check.start(arguments + QStringList { "--check-display" }));
+    QVERIFY(check.waitForExit());
+    QCOMPARE(check.exitCode(), 0);
+    QCOMPARE(check.lines(), QStringList());
 }
 
 // --port: the start packet and the key packets go to that port, and the notice

@@ -1,5 +1,6 @@
 #include "displaylistbuilder.h"
 #include "gui/displaylistwalk.h"
+#include "state/playfield.h"
 
 #include <QList>
 #include <QRectF>
@@ -19,6 +20,10 @@ private slots:
     void routineDrawsAroundTheBeamAtItsScale();
     void everyCharacterDrawsWithinItsPlace_data();
     void everyCharacterDrawsWithinItsPlace();
+    void textStandsWhereTheScreenHasIt_data();
+    void textStandsWhereTheScreenHasIt();
+    void theScoreShowsWholeAtTheTop_data();
+    void theScoreShowsWholeAtTheTop();
 };
 
 namespace {
@@ -144,10 +149,11 @@ void tst_DisplayListWalk::walk_data()
         << B().position(100, 200).shortVector(1, 0, 1, 5).shortVector(0, 1, 2, 5).halt().datagram()
         << none << Lines { { 100, 200, 104, 200 }, { 104, 200, 104, 208 } }
         << Brightnesses { 5, 5 };
-    // The space draws nothing and moves the beam one place on, at scale 1 24 units.
+    // The space draws nothing and moves the beam one place on, at scale 1 24 units,
+    // where the screen has it: beam (100, 200) at (-424, -324).
     QTest::newRow("a call of the space moves the beam on at its scale")
         << B().position(100, 200, 1).call(space).call(space).vector(0, 8, 8, 12).halt().datagram()
-        << none << Lines { { 148, 200, 148, 208 } } << Brightnesses { 12 };
+        << none << Lines { { -376, -324, -376, -316 } } << Brightnesses { 12 };
     QTest::newRow("a call the monitor does not know draws nothing, the beam stays")
         << B().position(100, 200).call(0x123).call(copyright).vector(4, 0, 9, 12).halt().datagram()
         << none << Lines { { 100, 200, 104, 200 } } << Brightnesses { 12 };
@@ -292,6 +298,7 @@ void tst_DisplayListWalk::everyCharacterDrawsWithinItsPlace()
 
     // Text at scale 1: 16 units wide and 24 high from the beam at the lower left,
     // the next character 24 on. Reserve ships at 14: one every 12, around the beam.
+    // Beam (100, 300) is at (-424, -224) on the screen.
     const bool ship = address == reserveShip;
     const int scale = ship ? 14 : 1;
     const double advance = ship ? 12 : 24;
@@ -302,12 +309,12 @@ void tst_DisplayListWalk::everyCharacterDrawsWithinItsPlace()
                                        .halt()
                                        .datagram());
     QVERIFY(strokes.size() > 1);
-    QCOMPARE(strokes.last().line, QLineF(100 + advance, 300, 100 + advance, 300));
+    QCOMPARE(strokes.last().line, QLineF(-424 + advance, -224, -424 + advance, -224));
 
     Strokes drawn(strokes);
     drawn.removeLast();
     const QRectF area = drawn.bounds();
-    const QRectF place = ship ? QRectF(96, 293, 8, 14) : QRectF(100, 300, 16, 24);
+    const QRectF place = ship ? QRectF(-428, -231, 8, 14) : QRectF(-424, -224, 16, 24);
     QVERIFY2(place.adjusted(-0.01, -0.01, 0.01, 0.01).contains(area),
              qPrintable(QStringLiteral("%1 %2 %3 %4")
                             .arg(area.x())
@@ -316,6 +323,97 @@ void tst_DisplayListWalk::everyCharacterDrawsWithinItsPlace()
                             .arg(area.height())));
     // No glyph is a mere dot or a line: it spans much of its place one way or both.
     QVERIFY(area.width() + area.height() >= place.height());
+}
+
+// Text is no object in play: wherever the ship is, or none, it stands where the
+// machine's screen shows it, the screen filling the view; objects go on standing
+// around the origin.
+void tst_DisplayListWalk::textStandsWhereTheScreenHasIt_data()
+{
+    QTest::addColumn<QPointF>("origin");
+
+    QTest::newRow("no ship: beam (0, 0)") << QPointF();
+    QTest::newRow("a ship in the middle") << QPointF(512, 512);
+    QTest::newRow("a ship in a corner") << QPointF(1000, 140);
+}
+
+void tst_DisplayListWalk::textStandsWhereTheScreenHasIt()
+{
+    QFETCH(QPointF, origin);
+    using B = DisplayListBuilder;
+    const QRectF slack(-0.01, -0.01, 0.02, 0.02);
+    auto within = [&](const QRectF &place, const QRectF &area) {
+        return QRectF(place.topLeft() + slack.topLeft(), place.size() + slack.size())
+            .contains(area);
+    };
+
+    // "GA" of "GAME OVER" at beam (400, 628), after the blank move of no length
+    // that the game writes there: from (-124, 104), 24 high, the A 24 on.
+    const QByteArray text = B().position(400, 628, 1)
+                                .vector(0, 0, 7, 0)
+                                .call(firstLetter + 5 * ('G' - 'A'))
+                                .call(firstLetter)
+                                .halt()
+                                .datagram();
+    const Strokes letters = walked(text, origin);
+    QCOMPARE(letters.lines(), walked(text, QPointF(300, 700)).lines());
+    QVERIFY(within(QRectF(-124, 104, 40, 24), letters.bounds()));
+
+    // Two reserve ships at beam (160, 852), scale 14: around (-364, 328), 12 apart.
+    const Strokes ships = walked(
+        B().position(160, 852, 14).call(reserveShip).call(reserveShip).halt().datagram(), origin);
+    QVERIFY(within(QRectF(-368, 321, 20, 14), ships.bounds()));
+
+    // A shot after the score stands around the origin again.
+    const Strokes after = walked(
+        B().position(100, 876, 1).call(digitRoutines[0]).shot(600, 500).halt().datagram(), origin);
+    const QPointF shot(Playfield::wrappedX(600 - origin.x()),
+                       Playfield::wrappedY(500 - origin.y()));
+    QCOMPARE(after.last().line, QLineF(shot, shot));
+}
+
+// The score as the game writes it, at beam (100, 876) and scale 1, its digits 24
+// high: they would reach 4 units past the view's top, so all stand 6 lower, whole
+// and in line, a pixel below the edge. The high score at scale 0 fits as it is.
+void tst_DisplayListWalk::theScoreShowsWholeAtTheTop_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<double>("lowered"); // units
+
+    QTest::newRow("score") << 100 << 876 << 1 << 6.0;
+    QTest::newRow("high score") << 480 << 876 << 0 << 0.0;
+    QTest::newRow("above the screen") << 100 << 1000 << 1 << 130.0;
+    QTest::newRow("at its right edge") << 1020 << 876 << 1 << 6.0;
+}
+
+void tst_DisplayListWalk::theScoreShowsWholeAtTheTop()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, scale);
+    QFETCH(double, lowered);
+
+    DisplayListBuilder list;
+    list.position(x, y, scale).vector(0, 0, 7, 0);
+    for (const int digit : { 2, 2, 0, 5, 0 })
+        list.call(digitRoutines[digit]);
+    const Strokes strokes = walked(list.halt().datagram(), QPointF(512, 512));
+    QVERIFY(strokes.size() > 10);
+    const QRectF view(Playfield::left, Playfield::bottom, Playfield::width, Playfield::height);
+    const QRectF area = strokes.bounds();
+    QVERIFY2(view.adjusted(2 - 1e-6, 2 - 1e-6, -2 + 1e-6, -2 + 1e-6).contains(area),
+             qPrintable(QStringLiteral("%1 %2 %3 %4")
+                            .arg(area.x())
+                            .arg(area.y())
+                            .arg(area.width())
+                            .arg(area.height())));
+    // The digits' feet on one line: the lowest point of every 0 and 2.
+    const double foot = y - Screen::bottom + Playfield::bottom - lowered;
+    QCOMPARE(area.top(), foot);
+    if (x < 900)
+        QCOMPARE(area.left(), double(x + Playfield::left));
 }
 
 QTEST_APPLESS_MAIN(tst_DisplayListWalk)

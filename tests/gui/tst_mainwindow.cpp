@@ -1,6 +1,7 @@
 #include "ai/engine.h"
 #include "app/aicore.h"
 #include "app/socket.h"
+#include "displaylistbuilder.h"
 #include "glyphimage.h"
 #include "gui/asteroid.h"
 #include "gui/mainwindow.h"
@@ -60,8 +61,15 @@ private slots:
     void statusNamesTheTargetAndItsDistance();
     void statusShowsTheKeysOfThePacketSentLast_data();
     void statusShowsTheKeysOfThePacketSentLast();
+    void statusFieldShowsTheLongestTextThatFits_data();
+    void statusFieldShowsTheLongestTextThatFits();
+    void statusFieldsFitTheWindow();
+    void lossIsMarkedAtTheFrameTheStatusBarShows();
 
 private:
+    // Whether every field of the bar shows a text that fits it whole, its tool tip
+    // holding the whole text; says which does not.
+    void checkFieldsFit();
     QByteArray readPacket(int timeoutMs = 2000);
     // Sends one frame to the link and waits for the key packet that answers it.
     void exchangeFrame(const std::vector<quint16> &displayList = { 0xE001, 0xB000 });
@@ -506,10 +514,10 @@ void tst_MainWindow::statusNamesTheEngine()
     aiCore->setEngineName(Engines::defaultName);
     QCOMPARE(readPacket(), QByteArray("zorbax@0"));
     m_window->startMonitor();
-    QCOMPARE(status()->engineLabel()->text(), engine);
+    QCOMPARE(status()->engineLabel()->wholeText(), engine);
     exchangeFrame();
     status()->refresh();
-    QCOMPARE(status()->engineLabel()->text(), engine);
+    QCOMPARE(status()->engineLabel()->wholeText(), engine);
 }
 
 // From an engine that chose no target of its own: the plan's target, its distance
@@ -561,7 +569,7 @@ void tst_MainWindow::statusShowsThePlansTargetAndThreat()
     status()->refresh();
     m_window->scene()->takePlan(&plan, origin);
     status()->refresh();
-    QCOMPARE(status()->targetLabel()->text(), shown);
+    QCOMPARE(status()->targetLabel()->wholeText(), shown);
 }
 
 // The five labels share the width of the playfield view: each holds the widest of
@@ -640,7 +648,7 @@ void tst_MainWindow::statusCountsFramesAndFramesLost()
 
     m_window->startMonitor();
     // A new link has lost nothing; the frames are counted for the whole process.
-    QCOMPARE(status()->lostLabel()->text(), QStringLiteral("Lost 0"));
+    QCOMPARE(status()->lostLabel()->wholeText(), QStringLiteral("Lost 0"));
     const int framesBefore = aiCore->cycle().framesProcessed;
     const quint8 base = m_frameNumber;
 
@@ -658,8 +666,8 @@ void tst_MainWindow::statusCountsFramesAndFramesLost()
 
     const QString frameShown
         = QStringLiteral("Frame %1 (No. %2)").arg(framesBefore + frames.last()).arg(m_frameNumber);
-    QTRY_COMPARE(status()->frameLabel()->text(), frameShown);
-    QCOMPARE(status()->lostLabel()->text(), QStringLiteral("Lost %1").arg(lost));
+    QTRY_COMPARE(status()->frameLabel()->wholeText(), frameShown);
+    QCOMPARE(status()->lostLabel()->wholeText(), QStringLiteral("Lost %1").arg(lost));
 }
 
 namespace {
@@ -717,14 +725,14 @@ void tst_MainWindow::statusNamesTheTargetAndItsDistance()
     QFETCH(QString, shown);
 
     m_window->startMonitor();
-    QCOMPARE(status()->targetLabel()->text(), QStringLiteral("no target"));
+    QCOMPARE(status()->targetLabel()->wholeText(), QStringLiteral("no target"));
     for (int i = 0; i < 3; ++i)
         exchangeFrame(shipAndTarget(ship, target, scale, routine));
-    QTRY_COMPARE(status()->targetLabel()->text(), shown);
+    QTRY_COMPARE(status()->targetLabel()->wholeText(), shown);
 
     // The target goes with the frame that held it.
     exchangeFrame(shipAndTarget(ship, {}, 0, noTarget));
-    QTRY_COMPARE(status()->targetLabel()->text(), QStringLiteral("no target"));
+    QTRY_COMPARE(status()->targetLabel()->wholeText(), QStringLiteral("no target"));
 }
 
 // Buttons pressed on the view stand in the key packet until the next cycle
@@ -754,7 +762,7 @@ void tst_MainWindow::statusShowsTheKeysOfThePacketSentLast()
     m_window->startMonitor();
     // No ship: the player holds nothing.
     exchangeFrame();
-    QTRY_COMPARE(status()->keysLabel()->text(), QStringLiteral("Keys 0x40: none"));
+    QTRY_COMPARE(status()->keysLabel()->wholeText(), QStringLiteral("Keys 0x40: none"));
 
     aiCore->setLeft(keys & AICore::KeyLeft);
     aiCore->setRight(keys & AICore::KeyRight);
@@ -763,13 +771,145 @@ void tst_MainWindow::statusShowsTheKeysOfThePacketSentLast()
     aiCore->setHyperspace(keys & AICore::KeyHyperspace);
     // Held, but not sent yet.
     status()->refresh();
-    QCOMPARE(status()->keysLabel()->text(), QStringLiteral("Keys 0x40: none"));
+    QCOMPARE(status()->keysLabel()->wholeText(), QStringLiteral("Keys 0x40: none"));
 
     const QByteArray answer = exchangeFrameNumbered(m_frameNumber);
     QCOMPARE(answer.size(), Socket::packetSize);
     QCOMPARE(quint8(answer.at(AICore::keyByteOffset)), quint8(AICore::KeyBase | keys));
-    QTRY_COMPARE(status()->keysLabel()->text(), shown);
+    QTRY_COMPARE(status()->keysLabel()->wholeText(), shown);
     aiCore->resetKeys();
+}
+
+// A field shows the longest of its texts that fits the room it has in the window,
+// else the shortest cut short; its tool tip holds the whole text, above what the
+// field tells. The keys' field, as wide as the window gives it.
+void tst_MainWindow::statusFieldShowsTheLongestTextThatFits_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("shown"); // which of them; -1 for the last one cut short
+
+    QTest::newRow("the whole text fits")
+        << QStringList { "Keys 0x50: left", "Keys 0x50: L", "0x50" } << 0;
+    QTest::newRow("a shorter one")
+        << QStringList { "Keys 0x57: left thrust fire hyper", "Keys 0x57: L T F H", "0x57" } << 1;
+    QTest::newRow("none fits") << QStringList { QString(200, 'w'), QString(100, 'w'),
+                                                QString(50, 'w') }
+                               << -1;
+}
+
+void tst_MainWindow::statusFieldShowsTheLongestTextThatFits()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(int, shown);
+
+    m_window->startMonitor();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    StatusField *field = status()->keysLabel();
+    field->setTexts(texts);
+    QCOMPARE(field->wholeText(), texts.first());
+    QVERIFY(field->toolTip().startsWith(texts.first() + '\n'));
+    if (shown >= 0) {
+        QCOMPARE(field->text(), texts.at(shown));
+    } else {
+        QVERIFY(field->text().endsWith(QChar(0x2026)));
+        QVERIFY(texts.last().startsWith(field->text().chopped(1)));
+    }
+    checkFieldsFit();
+}
+
+void tst_MainWindow::checkFieldsFit()
+{
+    const StatusField *fields[]
+        = { status()->frameLabel(), status()->lostLabel(), status()->engineLabel(),
+            status()->targetLabel(), status()->keysLabel() };
+    int right = 0;
+    for (const StatusField *field : fields) {
+        // A framed label sets its text in by half an x.
+        const QFontMetrics metrics = field->fontMetrics();
+        const int needed = metrics.horizontalAdvance(field->text())
+            + metrics.horizontalAdvance(QLatin1Char('x')) / 2;
+        QVERIFY2(!field->text().isEmpty() && needed <= field->contentsRect().width(),
+                 qPrintable(QStringLiteral("\"%1\": %2 pixels in %3")
+                                .arg(field->text())
+                                .arg(needed)
+                                .arg(field->contentsRect().width())));
+        QVERIFY2(field->toolTip().startsWith(field->wholeText() + '\n'),
+                 qPrintable(field->toolTip()));
+        // Side by side within the window.
+        const QRect place(field->mapTo(m_window.get(), QPoint(0, 0)), field->size());
+        QVERIFY(place.left() >= right);
+        right = place.right();
+    }
+    QVERIFY(right < m_window->width());
+}
+
+// The widest figures the fields can meet at once: a long game on a poor link, the
+// farthest target with a threat, every button but one turn held. Each field shows
+// them in a text that fits, and the window stays as wide as the playfield view.
+void tst_MainWindow::statusFieldsFitTheWindow()
+{
+    m_window->startMonitor();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const int width = m_window->width();
+    QCOMPARE(width, m_window->view()->width());
+
+    const int lostBefore = m_window->socket()->framesLost();
+    for (int jump = 0; jump < 2; ++jump) {
+        m_frameNumber = quint8(m_frameNumber + 100);
+        exchangeFrameNumbered(m_frameNumber);
+    }
+    EnginePlan plan;
+    plan.target = QPointF(12, 900);
+    plan.threat = QPointF(400, 500);
+    plan.threatFrames = 199;
+    m_window->scene()->takePlan(&plan, QPointF(524, 524));
+    aiCore->setLeft(true);
+    aiCore->setThrust(true);
+    aiCore->setFire(true);
+    aiCore->setHyperspace(true);
+    exchangeFrameNumbered(m_frameNumber);
+    aiCore->resetKeys();
+    status()->refresh();
+
+    QCOMPARE(status()->keysLabel()->wholeText(),
+             QStringLiteral("Keys 0x57: left thrust fire hyper"));
+    QCOMPARE(status()->lostLabel()->wholeText(), QStringLiteral("Lost %1").arg(lostBefore + 198));
+    QVERIFY(status()->targetLabel()->wholeText().endsWith(QStringLiteral(", threat in 199")));
+    checkFieldsFit();
+    QCOMPARE(m_window->width(), width);
+}
+
+// The ship's pieces through the link: the loss is marked at the frame the status
+// bar shows, counted as it counts them, frames lost included; a window that is
+// not shown marks nothing.
+void tst_MainWindow::lossIsMarkedAtTheFrameTheStatusBarShows()
+{
+    const std::vector<quint16> alive = DisplayListBuilder().ship(500, 400).halt().words();
+    const std::vector<quint16> pieces = DisplayListBuilder()
+                                            .position(500, 400, 0)
+                                            .vector(32, 8, 6, 0)
+                                            .shortVector(-1, 2, 0, 12)
+                                            .shortVector(1, -2, 0, 0)
+                                            .vector(-32, -8, 6, 0)
+                                            .halt()
+                                            .words();
+    exchangeFrame(alive);
+    exchangeFrame(pieces);
+    QCOMPARE(m_window->scene()->lossMark().lossFrame(), -1);
+
+    m_window->startMonitor();
+    exchangeFrame(alive);
+    m_frameNumber = quint8(m_frameNumber + 3); // two lost
+    exchangeFrameNumbered(m_frameNumber, alive);
+    QCOMPARE(m_window->scene()->lossMark().lossFrame(), -1);
+    exchangeFrame(pieces);
+    const int frame = aiCore->cycle().framesProcessed + m_window->socket()->framesLost();
+    QCOMPARE(m_window->scene()->lossMark().lossFrame(), frame);
+    status()->refresh();
+    QVERIFY2(status()->frameLabel()->wholeText().startsWith(QStringLiteral("Frame %1 ").arg(frame)),
+             qPrintable(status()->frameLabel()->wholeText()));
+    exchangeFrame(pieces);
+    QCOMPARE(m_window->scene()->lossMark().lossFrame(), frame);
 }
 
 AUTOPLAYER_LINK_TEST_MAIN(tst_MainWindow)

@@ -1,4 +1,5 @@
 #include "app/aicore.h"
+#include "displaylistbuilder.h"
 #include "glyphimage.h"
 #include "gui/asteroid.h"
 #include "gui/asteroidoutlines.h"
@@ -8,6 +9,7 @@
 #include "gui/saucer.h"
 #include "gui/ship.h"
 #include "state/framestate.h"
+#include "state/playfield.h"
 #include "testsupport.h"
 
 #include <QScrollBar>
@@ -80,6 +82,10 @@ private slots:
     void knownAsteroidClickedGreen();
     void engineWithoutObjectsLeavesTheRecords();
 
+    void shipLossIsMarkedFromThePiecesOn_data();
+    void shipLossIsMarkedFromThePiecesOn();
+    void shipLossMarkIsARingAndALine();
+
 private:
     QImage paint() const { return m_view->viewport()->grab().toImage(); }
     // The lit area's reach from the scene origin's pixel: left, up, right, down.
@@ -114,6 +120,8 @@ void tst_MameScene::init()
     m_scene->setDisplayListShown(false);
     m_scene->takePlan(nullptr, {});
     m_scene->setPlanShown(true);
+    // A frame counted lower than the one before is a new game's: no loss marked.
+    m_scene->takeFrame(emptyFrame(0), {}, 0);
 }
 
 void tst_MameScene::cleanup()
@@ -1173,6 +1181,155 @@ void tst_MameScene::engineWithoutObjectsLeavesTheRecords()
     m_scene->bindFrame(frame());
     QVERIFY(!m_scene->knownObjects().kept());
     QVERIFY(!m_scene->asteroids().first()->look());
+}
+
+namespace {
+
+// A frame of the ship alive at beam (600, 400), or of its pieces flying apart at
+// (300, 200) as the game draws them, or one the decoder rejects.
+enum class ShipIs {
+    Alive,
+    Exploding,
+    Rejected,
+    Gone
+};
+
+QByteArray shipFrame(ShipIs ship)
+{
+    DisplayListBuilder list(ship == ShipIs::Rejected ? 0xE401 : 0xE001);
+    list.asteroid(100, 100);
+    if (ship == ShipIs::Alive)
+        list.ship(600, 400);
+    if (ship == ShipIs::Exploding || ship == ShipIs::Rejected)
+        list.position(300, 200, 0)
+            .vector(32, 8, 6, 0)
+            .shortVector(-1, 2, 0, 12)
+            .shortVector(1, -2, 0, 0)
+            .vector(-32, -8, 6, 0);
+    return list.halt().datagram();
+}
+
+bool isLossColour(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) > 200;
+}
+
+} // namespace
+
+// Frames counted from 1, the ship alive, then its pieces from frame 11 for as long
+// as the explosion lasts (190 frames), then gone. The loss is marked from the
+// frame its pieces first show, for ShipLossMark::shownFrames frames, whatever
+// comes meanwhile.
+void tst_MameScene::shipLossIsMarkedFromThePiecesOn_data()
+{
+    QTest::addColumn<QList<int>>("rejected"); // frames whose list is rejected
+    QTest::addColumn<QList<int>>("missing"); // frames that never come
+    QTest::addColumn<int>("secondPieces"); // the frame pieces show again; 0 for none
+    QTest::addColumn<bool>("secondLoss"); // and whether that is a loss of its own
+
+    QTest::newRow("one loss") << QList<int> {} << QList<int> {} << 0 << false;
+    QTest::newRow("a rejected list among the pieces")
+        << QList<int> { 50, 51 } << QList<int> {} << 0 << false;
+    QTest::newRow("frames lost, the first of the pieces among them")
+        << QList<int> {} << QList<int> { 11, 12, 100 } << 0 << false;
+    QTest::newRow("a second loss once the mark is gone")
+        << QList<int> {} << QList<int> {} << 400 << true;
+    QTest::newRow("a second loss while the first is shown")
+        << QList<int> {} << QList<int> {} << 250 << true;
+    // The last pieces of the first showed at frame 200.
+    QTest::newRow("pieces again soon after: the same loss")
+        << QList<int> {} << QList<int> {} << 200 + ShipLossMark::sameLossFrames << false;
+    QTest::newRow("pieces again a frame later: another")
+        << QList<int> {} << QList<int> {} << 201 + ShipLossMark::sameLossFrames << true;
+}
+
+void tst_MameScene::shipLossIsMarkedFromThePiecesOn()
+{
+    QFETCH(QList<int>, rejected);
+    QFETCH(QList<int>, missing);
+    QFETCH(int, secondPieces);
+    QFETCH(bool, secondLoss);
+
+    constexpr int lossAt = 11;
+    constexpr int explosion = 190; // frames 11 to 200
+    int firstShown = lossAt;
+    while (missing.contains(firstShown))
+        ++firstShown;
+    const QPointF origin(500, 500);
+    for (int frame = 1; frame <= 800; ++frame) {
+        if (missing.contains(frame))
+            continue;
+        const bool exploding = (frame >= lossAt && frame < lossAt + explosion)
+            || (secondPieces > 0 && frame >= secondPieces && frame < secondPieces + explosion);
+        const ShipIs ship = !exploding ? frame < lossAt ? ShipIs::Alive : ShipIs::Gone
+            : rejected.contains(frame) ? ShipIs::Rejected
+                                       : ShipIs::Exploding;
+        // In a frame without the ship its positions are measured from beam (0, 0).
+        m_scene->takeFrame(shipFrame(ship), ship == ShipIs::Alive ? origin : QPointF(), frame);
+
+        const int lossShown = secondLoss && frame >= secondPieces ? secondPieces : firstShown;
+        const int marked
+            = frame >= lossShown && frame < lossShown + ShipLossMark::shownFrames ? lossShown : -1;
+        QVERIFY2(m_scene->lossMark().lossFrame() == marked,
+                 qPrintable(QStringLiteral("frame %1: %2, not %3")
+                                .arg(frame)
+                                .arg(m_scene->lossMark().lossFrame())
+                                .arg(marked)));
+    }
+
+    // A new game's frames, counted from 1 again: nothing marked.
+    m_scene->takeFrame(shipFrame(ShipIs::Alive), origin, 1);
+    QCOMPARE(m_scene->lossMark().lossFrame(), -1);
+}
+
+// A dashed ring round where the ship was lost, which stays there as the frame's
+// origin moves, and the line at the foot of the view; nothing once it is over.
+void tst_MameScene::shipLossMarkIsARingAndALine()
+{
+    auto lossPixels = [this](const QRect &area) {
+        const QImage image = paint().copy(area);
+        return countPixels(image, isLossColour);
+    };
+    const QRect foot(0, 384 - 24, 250, 24);
+
+    m_scene->takeFrame(shipFrame(ShipIs::Alive), QPointF(500, 500), 1);
+    QCOMPARE(lossPixels(QRect(0, 0, 512, 384)), 0);
+    m_scene->takeFrame(shipFrame(ShipIs::Exploding), QPointF(), 2);
+    QCOMPARE(m_scene->lossMark().lossFrame(), 2);
+    QCOMPARE(m_scene->lossMark().place(), QPointF(300, 200));
+
+    for (const QPointF origin : { QPointF(), QPointF(500, 500) }) {
+        m_scene->takeFrame(shipFrame(origin.isNull() ? ShipIs::Exploding : ShipIs::Alive), origin,
+                           3);
+        const QPointF place(Playfield::wrappedX(300 - origin.x()),
+                            Playfield::wrappedY(200 - origin.y()));
+        QCOMPARE(m_scene->lossMark().place(), place);
+        const QPoint centre = viewportPoint(place).toPoint();
+        const int radius = int(ShipLossMark::ringRadius / 2);
+        const QRect ring(centre - QPoint(radius + 2, radius + 2),
+                         QSize(2 * radius + 5, 2 * radius + 5));
+        // The square inside the ring, clear of it.
+        const int half = radius * 6 / 10;
+        const QRect inside(centre - QPoint(half, half), QSize(2 * half + 1, 2 * half + 1));
+        QVERIFY(lossPixels(ring) > 40);
+        QCOMPARE(lossPixels(inside), 0);
+        // The line, upright, as the view's font draws it.
+        const QFontMetrics metrics(m_view->viewport()->font());
+        const int lineWidth = metrics.horizontalAdvance(QStringLiteral("Ship lost at frame 2"));
+        QRect text;
+        const QImage image = paint().copy(foot);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (isLossColour(image.pixel(x, y)))
+                    text |= QRect(x, y, 1, 1);
+        QVERIFY(!text.isNull());
+        QVERIFY2(qAbs(text.width() - lineWidth) <= 3, qPrintable(QString::number(text.width())));
+        QVERIFY(text.left() >= 4 && text.left() <= 8);
+    }
+
+    m_scene->takeFrame(shipFrame(ShipIs::Alive), QPointF(500, 500), 2 + ShipLossMark::shownFrames);
+    QCOMPARE(m_scene->lossMark().lossFrame(), -1);
+    QCOMPARE(lossPixels(QRect(0, 0, 512, 384)), 0);
 }
 
 AUTOPLAYER_TEST_MAIN(tst_MameScene)

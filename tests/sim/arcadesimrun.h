@@ -21,12 +21,15 @@ struct ArcadeSimRun
 
 // With --quiet (unless quiet is false: then its console lines are in errors) and
 // --json jsonPath after the arguments; a summary left at jsonPath by an earlier run
-// is removed first.
-inline ArcadeSimRun runArcadeSim(const QStringList &arguments, const QString &jsonPath,
-                                 int timeoutMs, bool quiet = true)
+// is removed first. In the test's environment unless given one.
+inline ArcadeSimRun
+runArcadeSim(const QStringList &arguments, const QString &jsonPath, int timeoutMs,
+             bool quiet = true,
+             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QFile::remove(jsonPath);
     QProcess sim;
+    sim.setProcessEnvironment(environment);
     sim.start(QStringLiteral(ARCADE_SIM_PROGRAM),
               arguments + (quiet ? QStringList { QStringLiteral("--quiet") } : QStringList())
                   + QStringList { QStringLiteral("--json"), jsonPath });

@@ -32,9 +32,12 @@ private slots:
     void playerLogGoesToTheTemporaryDirectory();
     void programGetsItsArgumentsFirst_data();
     void programGetsItsArgumentsFirst();
+    void programRefusesItsArguments_data();
     void programRefusesItsArguments();
     void playWhileLoopbackPortIsHeld_data();
     void playWhileLoopbackPortIsHeld();
+    void monitorScriptsWithoutADisplay_data();
+    void monitorScriptsWithoutADisplay();
 
 private:
     using Run = ArcadeSimRun;
@@ -437,24 +440,57 @@ void tst_ArcadeSim::programGetsItsArgumentsFirst()
 }
 
 // A program that will not play with the arguments it was given ends the run at
-// once, and the stand-in says where the program's own message is.
+// once, and the stand-in says so with the program's own reason and where the
+// rest of what it said is: an engine it does not know, a monitor window it
+// cannot show for want of a display.
+void tst_ArcadeSim::programRefusesItsArguments_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("withoutDisplay");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("an engine it does not know")
+        << "--engine=fast" << false << exitUsage
+        << "autoplayer: Unknown engine: fast (the engines: ";
+    QTest::newRow("the monitor without a display")
+        << "--monitor" << true << 1
+        << "autoplayer: cannot show the monitor window: no display (DISPLAY and WAYLAND_DISPLAY "
+           "are unset)";
+}
+
 void tst_ArcadeSim::programRefusesItsArguments()
 {
+    QFETCH(QString, argument);
+    QFETCH(bool, withoutDisplay);
+    QFETCH(int, exitCode);
+    QFETCH(QString, reason);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (withoutDisplay) {
+        for (const char *name :
+             { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE" })
+            environment.remove(QLatin1String(name));
+    }
     const QString log = m_dir.filePath(QStringLiteral("refusing-player.log"));
-    const Run run = play({ "--lockstep", "--bind", testEmulatorAddressText(), "--player",
-                           QStringLiteral(AUTOPLAYER_PROGRAM), "--player-arg", "--engine=fast",
-                           "--player-log", log },
-                         QStringLiteral("refused"));
+    const Run run = runArcadeSim(
+        { "--lockstep", "--bind", testEmulatorAddressText(), "--player",
+          QStringLiteral(AUTOPLAYER_PROGRAM), "--player-arg", argument, "--player-log", log },
+        m_dir.filePath(QStringLiteral("refused.json")), runTimeoutMs, true, environment);
     if (run.exitCode == 1 && run.errors.contains(QStringLiteral("cannot listen")))
         QSKIP(qPrintable(run.errors));
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.errors,
-             QStringLiteral("arcade-sim: " AUTOPLAYER_PROGRAM " ended before the game did (exit "
-                            "code 2); what it said is in %1\n")
-                 .arg(log));
+    const QString expected = QStringLiteral("arcade-sim: " AUTOPLAYER_PROGRAM
+                                            " ended before the game did (exit code %1): \"%2")
+                                 .arg(exitCode)
+                                 .arg(reason);
+    QVERIFY2(run.errors.startsWith(expected), qPrintable(run.errors));
+    QVERIFY2(run.errors.endsWith(QStringLiteral("\"; what it said is in %1\n").arg(log)),
+             qPrintable(run.errors));
+    QCOMPARE(run.errors.count(QLatin1Char('\n')), 1);
     QFile logFile(log);
     QVERIFY(logFile.open(QIODevice::ReadOnly | QIODevice::Text));
-    QVERIFY(logFile.readAll().startsWith("autoplayer: Unknown engine: fast"));
+    QVERIFY(logFile.readAll().startsWith(reason.toLocal8Bit()));
 }
 
 // make play (scripts/play) on the address BIND names, while another program holds
@@ -500,6 +536,66 @@ void tst_ArcadeSim::playWhileLoopbackPortIsHeld()
     QVERIFY2(play.exitCode() == exitCode, qPrintable(output));
     for (const QString &text : expected)
         QVERIFY2(output.contains(text), qPrintable(output));
+}
+
+// make watch and make replay (scripts/watch, scripts/replay) where no display
+// answers: one line that says why, before any game, and a failure.
+void tst_ArcadeSim::monitorScriptsWithoutADisplay_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("display"); // empty: none named
+    QTest::addColumn<QString>("line"); // how the line begins
+
+    const QString none = QStringLiteral("no display (DISPLAY and WAYLAND_DISPLAY are unset)");
+    const QString deadX = QStringLiteral("no X server answers at the display :99");
+    QTest::newRow("watch, no display")
+        << "watch"
+        << ""
+        << "watch: cannot show the monitor window: " + none + "; 'make play'";
+    QTest::newRow("watch, a display nobody serves")
+        << "watch"
+        << ":99"
+        << "watch: cannot show the monitor window: " + deadX + "; 'make play'";
+    QTest::newRow("replay, no display")
+        << "replay"
+        << ""
+        << "replay: cannot show the monitor window: " + none + "; without one: ";
+    QTest::newRow("replay, a display nobody serves")
+        << "replay"
+        << ":99"
+        << "replay: cannot show the monitor window: " + deadX + "; without one: ";
+}
+
+void tst_ArcadeSim::monitorScriptsWithoutADisplay()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, display);
+    QFETCH(QString, line);
+    if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X99")))
+        QSKIP("an X server serves display :99 on this machine");
+
+    const QString recording = m_dir.filePath(QStringLiteral("any.rec"));
+    QFile file(recording);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE" })
+        environment.remove(QLatin1String(name));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(BUILD_DIR));
+    environment.insert(QStringLiteral("BIND"), testEmulatorAddressText());
+    environment.insert(QStringLiteral("REC"), recording);
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral(SOURCE_DIR "/scripts/") + script, QStringList());
+    QVERIFY(run.waitForFinished(runTimeoutMs));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.exitCode() == 1, qPrintable(output));
+    QVERIFY2(output.startsWith(line) && output.count(QLatin1Char('\n')) == 1, qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(tst_ArcadeSim)

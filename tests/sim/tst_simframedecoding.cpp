@@ -7,6 +7,7 @@
 #include "sim/spinnerplayer.h"
 #include "state/framestate.h"
 #include "state/framesteps.h"
+#include "state/shipexplosion.h"
 
 #include <QTest>
 
@@ -233,9 +234,17 @@ void tst_SimFrameDecoding::wholeGameDecodesFrameByFrame()
             const bool shipShown = game.isDrawn(Game::shipSlot) && ship.status == Game::shipAlive;
             framesWithDebris += debris;
             framesWithSaucer += saucerShown;
-            framesWithShipDebris += game.isDrawn(Game::shipSlot) && ship.status >= Game::exploding;
+            const bool shipExploding
+                = game.isDrawn(Game::shipSlot) && ship.status >= Game::exploding;
+            framesWithShipDebris += shipExploding;
 
             const FrameState &frame = decode(game);
+            // The ship's pieces, where it explodes, for the monitor's mark of a loss;
+            // never its outline, whose short vectors come at its own scale.
+            const std::optional<QPointF> pieces = shipExplosion(m_datagram);
+            QCOMPARE(pieces.has_value(), shipExploding);
+            if (shipExploding)
+                QCOMPARE(*pieces, beamOf(ship));
             QCOMPARE(frame.asteroids.size(), asteroids);
             QCOMPARE(frame.shots.size(), shots);
             QCOMPARE(frame.saucer.present, saucerShown);

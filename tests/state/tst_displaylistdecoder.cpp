@@ -3,6 +3,7 @@
 #include "messagecapture.h"
 #include "state/framestate.h"
 #include "state/framesteps.h"
+#include "state/shipexplosion.h"
 
 #include <QTest>
 
@@ -22,6 +23,8 @@ private slots:
     void shortBufferIsReadOnlyAsFarAsItGoes();
     void fullestListsKeepEveryRecord_data();
     void fullestListsKeepEveryRecord();
+    void shipExplosionIsFound_data();
+    void shipExplosionIsFound();
 
 private:
     void fillWithStaleRecords();
@@ -307,6 +310,74 @@ void tst_DisplayListDecoder::fullestListsKeepEveryRecord()
     QTEST(int(m_frame.targets.size()), "targets");
     QCOMPARE(m_frame.objects.size(), m_frame.targets.size() + m_frame.shots.size());
     QVERIFY(listsAgree(m_frame));
+}
+
+// The ship's pieces flying apart, as the monitor finds them for the mark of a loss:
+// lit short vectors after a positioning at scale 0, where the positioning put the
+// beam; not the ship's outline, drawn at scale 14, nor anything else.
+void tst_DisplayListDecoder::shipExplosionIsFound_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QPointF>("at");
+
+    using B = DisplayListBuilder;
+    const QPointF none;
+    // A piece as the game writes it: out blank, a lit short vector, back.
+    auto piece = [](B &list) -> B & {
+        return list.vector(32, 8, 6, 0)
+            .shortVector(-1, 2, 0, 12)
+            .shortVector(1, -2, 0, 0)
+            .vector(-32, -8, 6, 0);
+    };
+
+    B pieces;
+    pieces.asteroid(100, 100).position(600, 400, 0);
+    QTest::newRow("the pieces") << piece(pieces).halt().datagram() << true << QPointF(600, 400);
+    B second(0xE201);
+    second.position(300, 700, 0);
+    QTest::newRow("in the second buffer")
+        << piece(second).halt().datagram() << true << QPointF(300, 700);
+    QTest::newRow("the ship's outline: short vectors at scale 14") << B().position(600, 400, 14)
+                                                                          .shortVector(2, -1, 3, 12)
+                                                                          .shortVector(-2, 1, 3, 12)
+                                                                          .halt()
+                                                                          .datagram()
+                                                                   << false << none;
+    QTest::newRow("the ship alive, long vectors")
+        << B().ship(600, 400).halt().datagram() << false << none;
+    QTest::newRow("blank short vectors at scale 0")
+        << B().position(600, 400, 0).shortVector(1, 1, 0, 0).halt().datagram() << false << none;
+    QTest::newRow("before any positioning")
+        << B().shortVector(1, 1, 0, 12).halt().datagram() << false << none;
+    B after;
+    after.position(600, 400, 0).halt();
+    QTest::newRow("after the halt") << piece(after).datagram() << false << none;
+    B rejected(0xE401);
+    rejected.position(600, 400, 0);
+    QTest::newRow("a list without a buffer jump")
+        << piece(rejected).halt().datagram() << false << none;
+    QTest::newRow("asteroids, debris and shots") << B().asteroid(100, 100)
+                                                        .position(200, 200, 13)
+                                                        .call(0x880)
+                                                        .shot(300, 300)
+                                                        .halt()
+                                                        .datagram()
+                                                 << false << none;
+}
+
+void tst_DisplayListDecoder::shipExplosionIsFound()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(bool, found);
+    QFETCH(QPointF, at);
+
+    const std::optional<QPointF> pieces = shipExplosion(list);
+    QCOMPARE(pieces.has_value(), found);
+    if (found)
+        QCOMPARE(*pieces, at);
+    // Only the display list counts, and no more of it than is given.
+    QCOMPARE(shipExplosion(QByteArrayView(list).first(4)).has_value(), false);
 }
 
 QTEST_APPLESS_MAIN(tst_DisplayListDecoder)
