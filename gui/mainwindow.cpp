@@ -6,6 +6,7 @@
 #include "gui/mameview.h"
 #include "gui/messanger.h"
 #include "gui/monitorstatusbar.h"
+#include "state/framestate.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -81,7 +82,8 @@ void MainWindow::takePlan(const QByteArray &, QPointF origin)
 void MainWindow::takeFrame(const QByteArray &datagram, QPointF origin)
 {
     // As the status bar counts: the frames the cycle ran on and those lost.
-    m_scene->takeFrame(datagram, origin, aiCore->cycle().framesProcessed + m_socket->framesLost());
+    m_scene->takeFrame(datagram, origin, aiCore->cycle().framesProcessed + m_socket->framesLost(),
+                       aiCore->currentFrame()->ship.present);
 }
 
 void MainWindow::createActions()

@@ -73,10 +73,11 @@ public:
     const KnownObjects &knownObjects() const { return m_known; }
 
     // The loss of the ship, drawn over everything while it is marked: every frame
-    // as the link's frameDecoded gives it, counted as the status bar counts frames.
-    void takeFrame(const QByteArray &datagram, QPointF origin, int frame)
+    // as the link's frameDecoded gives it, counted as the status bar counts frames,
+    // and whether it showed the ship.
+    void takeFrame(const QByteArray &datagram, QPointF origin, int frame, bool shipShown)
     {
-        m_lossMark.take(datagram, origin, frame);
+        m_lossMark.take(datagram, origin, frame, shipShown);
     }
     const ShipLossMark &lossMark() const { return m_lossMark; }
 

@@ -16,18 +16,21 @@ ShipLossMark::ShipLossMark()
     m_pen.setStyle(Qt::DashLine);
 }
 
-void ShipLossMark::take(QByteArrayView datagram, QPointF origin, int frame)
+void ShipLossMark::take(QByteArrayView datagram, QPointF origin, int frame, bool shipShown)
 {
     if (frame < m_frame)
         forget();
     m_frame = frame;
     m_origin = origin;
+    const int shipFrameBefore = m_shipFrame;
+    if (shipShown)
+        m_shipFrame = frame;
     const std::optional<QPointF> pieces = shipExplosion(
         datagram.first(std::min<qsizetype>(datagram.size(), Protocol::displayListBytes)));
     if (!pieces)
         return;
     if (m_piecesFrame < 0 || frame - m_piecesFrame > sameLossFrames) {
-        m_lossFrame = frame;
+        m_lossFrame = shipFrameBefore == frame - 1 ? frame - 1 : frame;
         m_lossAt = *pieces;
     }
     m_piecesFrame = frame;
@@ -35,7 +38,7 @@ void ShipLossMark::take(QByteArrayView datagram, QPointF origin, int frame)
 
 void ShipLossMark::forget()
 {
-    m_frame = m_lossFrame = m_piecesFrame = -1;
+    m_frame = m_lossFrame = m_piecesFrame = m_shipFrame = -1;
 }
 
 int ShipLossMark::lossFrame() const

@@ -13,7 +13,11 @@ class QPainter;
 // shows it as a replayed death reel does: from the frame in which the ship's
 // pieces first fly apart, for shownFrames frames, a ring where it was lost and the
 // line "Ship lost at frame N" at the foot of the view, N counted as the status
-// bar counts frames.
+// bar counts frames. N is the frame of the loss as the stand-in names it (the
+// reel's name, its "life was lost" line): a ship hit in a frame is drawn whole in
+// it and in pieces from the next, so N is the frame before the pieces when that
+// frame showed the ship, and the frame of the pieces otherwise (a jump that
+// failed, or the frame before lost).
 class ShipLossMark
 {
 public:
@@ -29,9 +33,10 @@ public:
     ShipLossMark();
 
     // The display list of the frame counted as frame, its positions relative to
-    // origin (beam units), as the link's frameDecoded gives them. A frame counted
-    // lower than the one before starts over, as for a new game.
-    void take(QByteArrayView datagram, QPointF origin, int frame);
+    // origin (beam units), as the link's frameDecoded gives them, and whether the
+    // frame showed the ship. A frame counted lower than the one before starts
+    // over, as for a new game.
+    void take(QByteArrayView datagram, QPointF origin, int frame, bool shipShown);
     void forget();
 
     // The frame of the loss that is marked; -1 while no mark is shown.
@@ -47,6 +52,7 @@ private:
     int m_frame = -1; // the newest frame taken
     int m_lossFrame = -1;
     int m_piecesFrame = -1; // the newest frame that showed the pieces
+    int m_shipFrame = -1; // the newest frame that showed the ship
     QPointF m_lossAt; // beam units
     QPointF m_origin;
     QPen m_pen;

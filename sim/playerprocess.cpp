@@ -84,6 +84,9 @@ QString PlayerProcess::lastOwnLine(const QString &logPath) const
     // Far more than the few lines a program prints as it ends.
     static constexpr qint64 tailBytes = 16 * 1024;
 
+    // Only a file: a pipe, a terminal or a FIFO as the log would block the read.
+    if (!QFileInfo(logPath).isFile())
+        return {};
     QFile log(logPath);
     if (!log.open(QIODevice::ReadOnly))
         return {};

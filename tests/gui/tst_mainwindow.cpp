@@ -879,9 +879,9 @@ void tst_MainWindow::statusFieldsFitTheWindow()
     QCOMPARE(m_window->width(), width);
 }
 
-// The ship's pieces through the link: the loss is marked at the frame the status
-// bar shows, counted as it counts them, frames lost included; a window that is
-// not shown marks nothing.
+// The ship's pieces through the link: the loss is marked at the frame before them,
+// the last that showed the ship whole, counted as the status bar counts frames,
+// frames lost included; a window that is not shown marks nothing.
 void tst_MainWindow::lossIsMarkedAtTheFrameTheStatusBarShows()
 {
     const std::vector<quint16> alive = DisplayListBuilder().ship(500, 400).halt().words();
@@ -902,12 +902,12 @@ void tst_MainWindow::lossIsMarkedAtTheFrameTheStatusBarShows()
     m_frameNumber = quint8(m_frameNumber + 3); // two lost
     exchangeFrameNumbered(m_frameNumber, alive);
     QCOMPARE(m_window->scene()->lossMark().lossFrame(), -1);
-    exchangeFrame(pieces);
-    const int frame = aiCore->cycle().framesProcessed + m_window->socket()->framesLost();
-    QCOMPARE(m_window->scene()->lossMark().lossFrame(), frame);
     status()->refresh();
+    const int frame = aiCore->cycle().framesProcessed + m_window->socket()->framesLost();
     QVERIFY2(status()->frameLabel()->wholeText().startsWith(QStringLiteral("Frame %1 ").arg(frame)),
              qPrintable(status()->frameLabel()->wholeText()));
+    exchangeFrame(pieces);
+    QCOMPARE(m_window->scene()->lossMark().lossFrame(), frame);
     exchangeFrame(pieces);
     QCOMPARE(m_window->scene()->lossMark().lossFrame(), frame);
 }

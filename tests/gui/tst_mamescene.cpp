@@ -8,7 +8,10 @@
 #include "gui/messanger.h"
 #include "gui/saucer.h"
 #include "gui/ship.h"
+#include "machine/displaylistwriter.h"
+#include "machine/game.h"
 #include "state/framestate.h"
+#include "state/framesteps.h"
 #include "state/playfield.h"
 #include "testsupport.h"
 
@@ -85,6 +88,7 @@ private slots:
     void shipLossIsMarkedFromThePiecesOn_data();
     void shipLossIsMarkedFromThePiecesOn();
     void shipLossMarkIsARingAndALine();
+    void shipLossMarkNamesTheMachinesLossFrame();
 
 private:
     QImage paint() const { return m_view->viewport()->grab().toImage(); }
@@ -121,7 +125,7 @@ void tst_MameScene::init()
     m_scene->takePlan(nullptr, {});
     m_scene->setPlanShown(true);
     // A frame counted lower than the one before is a new game's: no loss marked.
-    m_scene->takeFrame(emptyFrame(0), {}, 0);
+    m_scene->takeFrame(emptyFrame(0), {}, 0, false);
 }
 
 void tst_MameScene::cleanup()
@@ -1218,8 +1222,10 @@ bool isLossColour(QRgb pixel)
 
 // Frames counted from 1, the ship alive, then its pieces from frame 11 for as long
 // as the explosion lasts (190 frames), then gone. The loss is marked from the
-// frame its pieces first show, for ShipLossMark::shownFrames frames, whatever
-// comes meanwhile.
+// frame its pieces first show, as lost in the frame before where that one showed
+// the ship whole (as a hit ship is drawn in the frame of its loss), else in the
+// frame of the pieces; for ShipLossMark::shownFrames frames from the loss,
+// whatever comes meanwhile.
 void tst_MameScene::shipLossIsMarkedFromThePiecesOn_data()
 {
     QTest::addColumn<QList<int>>("rejected"); // frames whose list is rejected
@@ -1232,6 +1238,8 @@ void tst_MameScene::shipLossIsMarkedFromThePiecesOn_data()
         << QList<int> { 50, 51 } << QList<int> {} << 0 << false;
     QTest::newRow("frames lost, the first of the pieces among them")
         << QList<int> {} << QList<int> { 11, 12, 100 } << 0 << false;
+    QTest::newRow("the last frame of the ship lost")
+        << QList<int> {} << QList<int> { 10 } << 0 << false;
     QTest::newRow("a second loss once the mark is gone")
         << QList<int> {} << QList<int> {} << 400 << true;
     QTest::newRow("a second loss while the first is shown")
@@ -1265,11 +1273,15 @@ void tst_MameScene::shipLossIsMarkedFromThePiecesOn()
             : rejected.contains(frame) ? ShipIs::Rejected
                                        : ShipIs::Exploding;
         // In a frame without the ship its positions are measured from beam (0, 0).
-        m_scene->takeFrame(shipFrame(ship), ship == ShipIs::Alive ? origin : QPointF(), frame);
+        m_scene->takeFrame(shipFrame(ship), ship == ShipIs::Alive ? origin : QPointF(), frame,
+                           ship == ShipIs::Alive);
 
-        const int lossShown = secondLoss && frame >= secondPieces ? secondPieces : firstShown;
-        const int marked
-            = frame >= lossShown && frame < lossShown + ShipLossMark::shownFrames ? lossShown : -1;
+        const bool second = secondLoss && frame >= secondPieces;
+        const int shown = second ? secondPieces : firstShown;
+        // The first loss: the frame before its pieces showed the ship, unless lost.
+        const int loss
+            = !second && firstShown == lossAt && !missing.contains(lossAt - 1) ? lossAt - 1 : shown;
+        const int marked = frame >= shown && frame < loss + ShipLossMark::shownFrames ? loss : -1;
         QVERIFY2(m_scene->lossMark().lossFrame() == marked,
                  qPrintable(QStringLiteral("frame %1: %2, not %3")
                                 .arg(frame)
@@ -1278,7 +1290,7 @@ void tst_MameScene::shipLossIsMarkedFromThePiecesOn()
     }
 
     // A new game's frames, counted from 1 again: nothing marked.
-    m_scene->takeFrame(shipFrame(ShipIs::Alive), origin, 1);
+    m_scene->takeFrame(shipFrame(ShipIs::Alive), origin, 1, true);
     QCOMPARE(m_scene->lossMark().lossFrame(), -1);
 }
 
@@ -1292,15 +1304,15 @@ void tst_MameScene::shipLossMarkIsARingAndALine()
     };
     const QRect foot(0, 384 - 24, 250, 24);
 
-    m_scene->takeFrame(shipFrame(ShipIs::Alive), QPointF(500, 500), 1);
+    m_scene->takeFrame(shipFrame(ShipIs::Alive), QPointF(500, 500), 1, true);
     QCOMPARE(lossPixels(QRect(0, 0, 512, 384)), 0);
-    m_scene->takeFrame(shipFrame(ShipIs::Exploding), QPointF(), 2);
-    QCOMPARE(m_scene->lossMark().lossFrame(), 2);
+    m_scene->takeFrame(shipFrame(ShipIs::Exploding), QPointF(), 2, false);
+    QCOMPARE(m_scene->lossMark().lossFrame(), 1);
     QCOMPARE(m_scene->lossMark().place(), QPointF(300, 200));
 
     for (const QPointF origin : { QPointF(), QPointF(500, 500) }) {
         m_scene->takeFrame(shipFrame(origin.isNull() ? ShipIs::Exploding : ShipIs::Alive), origin,
-                           3);
+                           3, !origin.isNull());
         const QPointF place(Playfield::wrappedX(300 - origin.x()),
                             Playfield::wrappedY(200 - origin.y()));
         QCOMPARE(m_scene->lossMark().place(), place);
@@ -1315,7 +1327,7 @@ void tst_MameScene::shipLossMarkIsARingAndALine()
         QCOMPARE(lossPixels(inside), 0);
         // The line, upright, as the view's font draws it.
         const QFontMetrics metrics(m_view->viewport()->font());
-        const int lineWidth = metrics.horizontalAdvance(QStringLiteral("Ship lost at frame 2"));
+        const int lineWidth = metrics.horizontalAdvance(QStringLiteral("Ship lost at frame 1"));
         QRect text;
         const QImage image = paint().copy(foot);
         for (int y = 0; y < image.height(); ++y)
@@ -1327,9 +1339,53 @@ void tst_MameScene::shipLossMarkIsARingAndALine()
         QVERIFY(text.left() >= 4 && text.left() <= 8);
     }
 
-    m_scene->takeFrame(shipFrame(ShipIs::Alive), QPointF(500, 500), 2 + ShipLossMark::shownFrames);
+    m_scene->takeFrame(shipFrame(ShipIs::Alive), QPointF(500, 500), 1 + ShipLossMark::shownFrames,
+                       true);
     QCOMPARE(m_scene->lossMark().lossFrame(), -1);
     QCOMPARE(lossPixels(QRect(0, 0, 512, 384)), 0);
+}
+
+// The machine's own games, frame by frame as the link hands them on: every loss,
+// to a collision (the ship drawn whole in the frame of the loss, its pieces from
+// the next) and in hyperspace (the pieces in the frame of the loss), is marked at
+// the frame of the loss the stand-in names in a death reel's name.
+void tst_MameScene::shipLossMarkNamesTheMachinesLossFrame()
+{
+    QList<int> lost, marked;
+    bool hyperspace = false, collision = false;
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        Game game(seed);
+        DisplayListWriter writer;
+        QByteArray datagram(Protocol::datagramSize, '\0');
+        FrameState state;
+        ShipLossMark mark;
+        std::uint32_t random = std::uint32_t(seed);
+        int livesLost = 0;
+        for (int frame = 1; frame <= 6000 && !game.isOver(); ++frame) {
+            // Turning and thrusting at random, a jump now and then.
+            random = random * 1103515245 + 12345;
+            std::uint8_t keys
+                = std::uint8_t((random >> 16) & (Protocol::KeyLeft | Protocol::KeyThrust));
+            if (frame % 211 == 0)
+                keys |= Protocol::KeyHyperspace;
+            game.step(keys);
+            writer.write(game, reinterpret_cast<std::uint8_t *>(datagram.data()));
+            decodeFrame(datagram, state);
+            const int before = mark.lossFrame();
+            mark.take(datagram, {}, frame, state.ship.present);
+            if (mark.lossFrame() >= 0 && mark.lossFrame() != before)
+                marked << int(seed) * 100000 + mark.lossFrame();
+            if (game.stats().livesLost != livesLost) {
+                livesLost = game.stats().livesLost;
+                lost << int(seed) * 100000 + frame;
+                hyperspace = hyperspace || game.stats().lossesBy[Game::LostInHyperspace] > 0;
+                collision = collision
+                    || game.stats().livesLost > game.stats().lossesBy[Game::LostInHyperspace];
+            }
+        }
+    }
+    QVERIFY(hyperspace && collision);
+    QCOMPARE(marked, lost);
 }
 
 AUTOPLAYER_TEST_MAIN(tst_MameScene)

@@ -34,6 +34,7 @@ private slots:
     void programGetsItsArgumentsFirst();
     void programRefusesItsArguments_data();
     void programRefusesItsArguments();
+    void programRefusesWithItsOutputOnAPipe();
     void playWhileLoopbackPortIsHeld_data();
     void playWhileLoopbackPortIsHeld();
     void monitorScriptsWithoutADisplay_data();
@@ -491,6 +492,23 @@ void tst_ArcadeSim::programRefusesItsArguments()
     QFile logFile(log);
     QVERIFY(logFile.open(QIODevice::ReadOnly | QIODevice::Text));
     QVERIFY(logFile.readAll().startsWith(reason.toLocal8Bit()));
+}
+
+// The program's output kept in a pipe (the stand-in's own output, here the test's):
+// nothing is read back from it, which would wait for good, and the run ends as
+// soon as the program does.
+void tst_ArcadeSim::programRefusesWithItsOutputOnAPipe()
+{
+    const Run run = runArcadeSim({ "--lockstep", "--bind", testEmulatorAddressText(), "--player",
+                                   QStringLiteral(AUTOPLAYER_PROGRAM), "--player-arg",
+                                   "--engine=fast", "--player-log", "/dev/stdout" },
+                                 m_dir.filePath(QStringLiteral("piped.json")), runTimeoutMs);
+    if (run.exitCode == 1 && run.errors.contains(QStringLiteral("cannot listen")))
+        QSKIP(qPrintable(run.errors));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.startsWith(QStringLiteral("arcade-sim: " AUTOPLAYER_PROGRAM
+                                                  " ended before the game did (exit code 2)")),
+             qPrintable(run.errors));
 }
 
 // make play (scripts/play) on the address BIND names, while another program holds
