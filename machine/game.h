@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <type_traits>
 
-// The stand-in emulator's game, played by the original arcade machine's rules in
-// the machine's own units and cadence: positions in eighths of a beam unit, one
-// byte of velocity per axis (the ship's with a fraction byte), 35 object slots,
-// timers that count frames, odd or even frames or every fourth frame, and one
-// 16-bit random generator called where the machine calls it. step() runs one
-// frame in the machine's order of work; the same seed and keys give the same game.
+// The original arcade machine's game, by its rules, as the stand-in plays it and
+// an engine or the oracle predicts it, in the machine's own units and cadence:
+// positions in eighths of a beam unit, one byte of velocity per axis (the ship's
+// with a fraction byte), 35 object slots, timers that count frames, odd or even
+// frames or every fourth frame, and one 16-bit random generator called where the
+// machine calls it. step() runs one frame in the machine's order of work; the same
+// seed, revision and keys give the same game.
 class Game
 {
 public:
@@ -186,6 +187,7 @@ public:
     void setFrameCounter(std::uint8_t counter) { m_frameCounter = counter; }
     void setRandomState(std::uint16_t state) { m_random = Random(state); }
     void setLives(int lives) { m_lives = lives; } // ships left, the one in play included
+    // For whoever does not know the revision it watches and tries each on a copy.
     void setRevision(Revision revision) { m_revision = revision; }
 
     // Pieces of a frame's work, as step() does them, for whoever predicts the game

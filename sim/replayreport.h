@@ -1,6 +1,8 @@
 #ifndef REPLAYREPORT_H
 #define REPLAYREPORT_H
 
+#include "machine/game.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -23,7 +25,7 @@ struct ReplayReport
     std::string recordedPlayer;
     std::vector<std::string> recordedPlayerArguments;
     std::vector<std::uint64_t> seeds; // of the file's game and reel records, each once
-    int revision = 4; // the machine's, as the file's revision record has it (none: 4)
+    int revision = Game::defaultRevision; // as the file's revision record has it
     int framesInFile = 0;
     int firstFrameInFile = 0;
     int lastFrameInFile = 0;

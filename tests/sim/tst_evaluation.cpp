@@ -262,7 +262,8 @@ void tst_Evaluation::chartsIntoDocsOnlyOnRequest()
     QVERIFY(tree.isValid());
     QVERIFY(QDir(tree.path()).mkpath(QStringLiteral("scripts")));
     QVERIFY(QDir(tree.path()).mkpath(QStringLiteral("docs")));
-    for (const char *name : { "evaluate", "evaluation.gp", "score-over-game.gp" })
+    for (const char *name :
+         { "evaluate", "standin-settings", "evaluation.gp", "score-over-game.gp" })
         QVERIFY(QFile::copy(QStringLiteral(SOURCE_DIR "/scripts/") + QLatin1String(name),
                             tree.filePath(QStringLiteral("scripts/")) + QLatin1String(name)));
     const QByteArray old("<svg>the checked-in chart</svg>\n");
