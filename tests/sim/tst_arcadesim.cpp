@@ -544,33 +544,52 @@ void tst_ArcadeSim::monitorScriptsWithoutADisplay_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("display"); // empty: none named
+    QTest::addColumn<QString>("engine"); // ENGINE; empty: unset
     QTest::addColumn<QString>("line"); // how the line begins
+    QTest::addColumn<QString>("ends"); // how it ends; REC: the file
 
     const QString none = QStringLiteral("no display (DISPLAY and WAYLAND_DISPLAY are unset)");
     const QString deadX = QStringLiteral("no X server answers at the display :99");
+    // The command that replays without a window, runnable from anywhere.
+    const QString without = QStringLiteral(BUILD_DIR "/arcade-sim --replay REC --lockstep --bind ")
+        + testEmulatorAddressText() + QStringLiteral(" --player " BUILD_DIR "/autoplayer");
     QTest::newRow("watch, no display")
         << "watch"
         << ""
-        << "watch: cannot show the monitor window: " + none + "; 'make play'";
+        << ""
+        << "watch: cannot show the monitor window: " + none + "; 'make play'"
+        << " plays a game without one\n";
     QTest::newRow("watch, a display nobody serves")
         << "watch"
         << ":99"
-        << "watch: cannot show the monitor window: " + deadX + "; 'make play'";
+        << ""
+        << "watch: cannot show the monitor window: " + deadX + "; 'make play'"
+        << " plays a game without one\n";
     QTest::newRow("replay, no display")
         << "replay"
         << ""
-        << "replay: cannot show the monitor window: " + none + "; without one: ";
+        << ""
+        << "replay: cannot show the monitor window: " + none + "; without one: " << without + "\n";
     QTest::newRow("replay, a display nobody serves")
         << "replay"
         << ":99"
-        << "replay: cannot show the monitor window: " + deadX + "; without one: ";
+        << ""
+        << "replay: cannot show the monitor window: " + deadX + "; without one: " << without + "\n";
+    QTest::newRow("replay with ENGINE, no display: the command keeps it")
+        << "replay"
+        << ""
+        << "default"
+        << "replay: cannot show the monitor window: " + none + "; without one: "
+        << without + " --player-arg=--engine=default\n";
 }
 
 void tst_ArcadeSim::monitorScriptsWithoutADisplay()
 {
     QFETCH(QString, script);
     QFETCH(QString, display);
+    QFETCH(QString, engine);
     QFETCH(QString, line);
+    QFETCH(QString, ends);
     if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X99")))
         QSKIP("an X server serves display :99 on this machine");
 
@@ -581,10 +600,13 @@ void tst_ArcadeSim::monitorScriptsWithoutADisplay()
 
     QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE" })
+    for (const char *name :
+         { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "ENGINE", "FROM" })
         environment.remove(QLatin1String(name));
     if (!display.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), display);
+    if (!engine.isEmpty())
+        environment.insert(QStringLiteral("ENGINE"), engine);
     environment.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(BUILD_DIR));
     environment.insert(QStringLiteral("BIND"), testEmulatorAddressText());
     environment.insert(QStringLiteral("REC"), recording);
@@ -596,6 +618,8 @@ void tst_ArcadeSim::monitorScriptsWithoutADisplay()
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(run.exitCode() == 1, qPrintable(output));
     QVERIFY2(output.startsWith(line) && output.count(QLatin1Char('\n')) == 1, qPrintable(output));
+    ends.replace(QLatin1String("REC"), recording);
+    QVERIFY2(output.endsWith(ends), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(tst_ArcadeSim)
