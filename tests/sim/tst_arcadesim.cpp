@@ -1,6 +1,10 @@
+#include "sim/recordingreader.h"
+#include "sim/recordingwriter.h"
+
 #include "arcadesimrun.h"
 #include "testaddress.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -12,6 +16,7 @@
 #include <csignal>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 // The arcade-sim program as make play runs it: the real player against the
 // stand-in over loopback, port 1979 at the test's own address, lockstep.
@@ -39,6 +44,8 @@ private slots:
     void playWhileLoopbackPortIsHeld();
     void monitorScriptsWithoutADisplay_data();
     void monitorScriptsWithoutADisplay();
+    void replayScriptChoosesTheEngine_data();
+    void replayScriptChoosesTheEngine();
 
 private:
     using Run = ArcadeSimRun;
@@ -52,6 +59,45 @@ namespace {
 constexpr int shortGameFrames = 600;
 constexpr int runTimeoutMs = 120000;
 constexpr int exitUsage = 2;
+// Short, as make replay shows a file in real time.
+constexpr int replayFrames = 120;
+constexpr int replayTimeoutMs = 60000;
+
+// A copy of a game's recording with its player record replaced: the program and
+// then its arguments, or none when player is empty, as a file from before player
+// records is.
+bool copyWithPlayer(const QString &from, const QString &to, const QStringList &player)
+{
+    RecordingReader reader;
+    RecordingWriter writer;
+    if (!reader.open(from.toStdString()) || !writer.open(to.toStdString()))
+        return false;
+    if (!player.isEmpty()) {
+        std::vector<std::string> arguments;
+        for (const QString &argument : player.mid(1))
+            arguments.push_back(argument.toStdString());
+        writer.player(player.first().toStdString(), arguments);
+    }
+    RecordingReader::Record record;
+    while (reader.next(record)) {
+        switch (record.tag) {
+        case Recording::playerTag:
+            break;
+        case Recording::gameTag:
+            writer.startGame(record.seed);
+            break;
+        case Recording::frameTag:
+            writer.frame(record.datagram.data());
+            break;
+        case Recording::keysTag:
+            writer.keys(record.keyByte);
+            break;
+        default: // not in a game of the default revision
+            return false;
+        }
+    }
+    return !reader.error() && writer.close();
+}
 
 } // namespace
 
@@ -562,33 +608,52 @@ void tst_ArcadeSim::monitorScriptsWithoutADisplay_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("display"); // empty: none named
+    QTest::addColumn<QString>("engine"); // ENGINE; empty: unset
     QTest::addColumn<QString>("line"); // how the line begins
+    QTest::addColumn<QString>("ends"); // how it ends; REC: the file
 
     const QString none = QStringLiteral("no display (DISPLAY and WAYLAND_DISPLAY are unset)");
     const QString deadX = QStringLiteral("no X server answers at the display :99");
+    // The command that replays without a window, runnable from anywhere.
+    const QString without = QStringLiteral(BUILD_DIR "/arcade-sim --replay REC --lockstep --bind ")
+        + testEmulatorAddressText() + QStringLiteral(" --player " BUILD_DIR "/autoplayer");
     QTest::newRow("watch, no display")
         << "watch"
         << ""
-        << "watch: cannot show the monitor window: " + none + "; 'make play'";
+        << ""
+        << "watch: cannot show the monitor window: " + none + "; 'make play'"
+        << " plays a game without one\n";
     QTest::newRow("watch, a display nobody serves")
         << "watch"
         << ":99"
-        << "watch: cannot show the monitor window: " + deadX + "; 'make play'";
+        << ""
+        << "watch: cannot show the monitor window: " + deadX + "; 'make play'"
+        << " plays a game without one\n";
     QTest::newRow("replay, no display")
         << "replay"
         << ""
-        << "replay: cannot show the monitor window: " + none + "; without one: ";
+        << ""
+        << "replay: cannot show the monitor window: " + none + "; without one: " << without + "\n";
     QTest::newRow("replay, a display nobody serves")
         << "replay"
         << ":99"
-        << "replay: cannot show the monitor window: " + deadX + "; without one: ";
+        << ""
+        << "replay: cannot show the monitor window: " + deadX + "; without one: " << without + "\n";
+    QTest::newRow("replay with ENGINE, no display: the command keeps it")
+        << "replay"
+        << ""
+        << "default"
+        << "replay: cannot show the monitor window: " + none + "; without one: "
+        << without + " --player-arg=--engine=default\n";
 }
 
 void tst_ArcadeSim::monitorScriptsWithoutADisplay()
 {
     QFETCH(QString, script);
     QFETCH(QString, display);
+    QFETCH(QString, engine);
     QFETCH(QString, line);
+    QFETCH(QString, ends);
     if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X99")))
         QSKIP("an X server serves display :99 on this machine");
 
@@ -599,10 +664,13 @@ void tst_ArcadeSim::monitorScriptsWithoutADisplay()
 
     QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE" })
+    for (const char *name :
+         { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "ENGINE", "FROM" })
         environment.remove(QLatin1String(name));
     if (!display.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), display);
+    if (!engine.isEmpty())
+        environment.insert(QStringLiteral("ENGINE"), engine);
     environment.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(BUILD_DIR));
     environment.insert(QStringLiteral("BIND"), testEmulatorAddressText());
     environment.insert(QStringLiteral("REC"), recording);
@@ -614,6 +682,168 @@ void tst_ArcadeSim::monitorScriptsWithoutADisplay()
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(run.exitCode() == 1, qPrintable(output));
     QVERIFY2(output.startsWith(line) && output.count(QLatin1Char('\n')) == 1, qPrintable(output));
+    ends.replace(QLatin1String("REC"), recording);
+    QVERIFY2(output.endsWith(ends), qPrintable(output));
+}
+
+// make replay (scripts/replay) as a person runs it, the monitor drawn offscreen:
+// the player it starts gets the engine the file was played with, or ENGINE's; an
+// older file replays with the default engine and says so in one line; an engine
+// the player lacks stops it before any replay, with the player's own message.
+// Its build directory holds the real arcade-sim and, as autoplayer, a wrapper
+// that writes down each call's arguments and runs the real player, which plays.
+void tst_ArcadeSim::replayScriptChoosesTheEngine_data()
+{
+    QTest::addColumn<QString>("recording"); // planner, older (no player record) or later
+    QTest::addColumn<QString>("engine"); // ENGINE; empty: unset
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QList<QStringList>>("calls"); // autoplayer's, each one's arguments
+    QTest::addColumn<QStringList>("says"); // how lines of the output begin; REC: the file
+
+    const QString address = testEmulatorAddressText();
+    const QStringList check { "--check-display" };
+    const QStringList monitor { "--monitor", "--display-list" };
+    QTest::newRow("played by the planner")
+        << "planner"
+        << "" << 0
+        << QList<QStringList> { check,
+                                { "--engine", "planner", "--list-engines" },
+                                monitor + QStringList { "--engine", "planner", address } }
+        << QStringList { "arcade-sim: replaying with the recorded engine: --engine planner\n" };
+    QTest::newRow("ENGINE before the recorded one")
+        << "planner"
+        << "default" << 0
+        << QList<QStringList> { check,
+                                { "--engine", "default", "--list-engines" },
+                                monitor + QStringList { "--engine", "default", address } }
+        << QStringList {};
+    QTest::newRow("an older file: the default engine, said so")
+        << "older"
+        << "" << 0 << QList<QStringList> { check, monitor + QStringList { address } }
+        << QStringList { "arcade-sim: REC does not name the engine that played it (an older "
+                         "recording, or not of a player program that arcade-sim started): "
+                         "replaying with the default engine\n" };
+    QTest::newRow("ENGINE names no engine")
+        << "planner"
+        << "nope" << exitUsage
+        << QList<QStringList> { check, { "--engine", "nope", "--list-engines" } }
+        << QStringList { "autoplayer: Unknown engine: nope (the engines: " };
+    QTest::newRow("recorded with an engine this build lacks")
+        << "later"
+        << "" << exitUsage
+        << QList<QStringList> { check, { "--engine", "later", "--list-engines" } }
+        << QStringList { "autoplayer: Unknown engine: later (the engines: ",
+                         "replay: REC was played with --engine later; ENGINE=NAME replays it "
+                         "with another\n" };
+}
+
+void tst_ArcadeSim::replayScriptChoosesTheEngine()
+{
+    QFETCH(QString, recording);
+    QFETCH(QString, engine);
+    QFETCH(int, exitCode);
+    QFETCH(QList<QStringList>, calls);
+    QFETCH(QStringList, says);
+
+    // The planner's game, recorded by arcade-sim itself; the others are copies of
+    // it that differ in the player record alone.
+    const QString planner = m_dir.filePath(QStringLiteral("planner.rec"));
+    const Run game
+        = play(realPlayerArguments(m_dir.filePath(QStringLiteral("planner.log")))
+                   + QStringList { "--player-arg=--engine=planner", "--lockstep", "--frames",
+                                   QString::number(replayFrames), "--record", planner },
+               QStringLiteral("planner"));
+    QVERIFY2(game.exitCode == 0, qPrintable(game.errors));
+    QString rec = planner;
+    if (recording != QLatin1String("planner")) {
+        rec = m_dir.filePath(recording + QStringLiteral(".rec"));
+        QVERIFY(copyWithPlayer(planner, rec,
+                               recording == QLatin1String("older")
+                                   ? QStringList {}
+                                   : QStringList { AUTOPLAYER_PROGRAM, "--engine", recording }));
+    }
+
+    const QString build = m_dir.filePath(QStringLiteral("replay-build"));
+    const QString callsFile = m_dir.filePath(QStringLiteral("autoplayer-calls"));
+    const QString wrapper = build + QStringLiteral("/autoplayer");
+    QVERIFY(QDir().mkpath(build));
+    QFile::remove(build + QStringLiteral("/arcade-sim"));
+    QVERIFY(QFile::link(QStringLiteral(ARCADE_SIM_PROGRAM), build + QStringLiteral("/arcade-sim")));
+    {
+        // A line for each call, each argument ended by a 0 byte.
+        QFile script(wrapper);
+        QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "printf '%s\\0' \"$@\" >> '%1'\n"
+                                    "echo >> '%1'\n"
+                                    "exec '" AUTOPLAYER_PROGRAM "' \"$@\"\n")
+                         .arg(callsFile)
+                         .toLocal8Bit());
+    }
+    QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile::remove(callsFile);
+
+    QProcess replay;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "ENGINE", "FROM" })
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("BUILD_DIR"), build);
+    environment.insert(QStringLiteral("BIND"), testEmulatorAddressText());
+    environment.insert(QStringLiteral("REC"), rec);
+    if (!engine.isEmpty())
+        environment.insert(QStringLiteral("ENGINE"), engine);
+    replay.setProcessEnvironment(environment);
+    replay.setProcessChannelMode(QProcess::MergedChannels);
+    // In a process group of its own, so that a replay that hangs ends whole: the
+    // script, the stand-in and the player.
+    replay.setChildProcessModifier([] { ::setsid(); });
+    replay.start(QStringLiteral(SOURCE_DIR "/scripts/replay"), QStringList());
+    QVERIFY(replay.waitForStarted());
+    if (!replay.waitForFinished(replayTimeoutMs)) {
+        ::kill(-pid_t(replay.processId()), SIGKILL);
+        replay.waitForFinished();
+        QFAIL(qPrintable(QStringLiteral("make replay did not end: ")
+                         + QString::fromLocal8Bit(replay.readAll())));
+    }
+    const QString output = QString::fromLocal8Bit(replay.readAll());
+    QCOMPARE(replay.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(replay.exitCode() == exitCode, qPrintable(output));
+
+    QFile called(callsFile);
+    QVERIFY(called.open(QIODevice::ReadOnly));
+    QList<QStringList> made;
+    const QList<QByteArray> lines = called.readAll().split('\n');
+    for (const QByteArray &line : lines.mid(0, lines.size() - 1)) {
+        QStringList arguments;
+        for (const QByteArray &argument : line.split('\0'))
+            arguments.append(QString::fromLocal8Bit(argument));
+        arguments.removeLast(); // after the last 0 byte
+        made.append(arguments);
+    }
+    QCOMPARE(made, calls);
+
+    for (QString line : std::as_const(says)) {
+        line.replace(QLatin1String("REC"), rec);
+        QVERIFY2(output.startsWith(line) || output.contains(QLatin1Char('\n') + line),
+                 qPrintable(output));
+    }
+    // The file is asked for its engine, which arcade-sim names, only when ENGINE
+    // chooses none.
+    QVERIFY2(output.contains(QStringLiteral("replaying with the")) == engine.isEmpty(),
+             qPrintable(output));
+    // The player started plays the replay to its end with the monitor (in real time
+    // the first answers may come late, while the window opens); where none starts,
+    // nothing is replayed.
+    QCOMPARE(output.contains(QStringLiteral("waiting for a start packet")), exitCode == 0);
+    if (exitCode == 0) {
+        QVERIFY2(output.contains(QStringLiteral("\n  frames sent             %1 (frames 1 to %1)\n")
+                                     .arg(replayFrames)),
+                 qPrintable(output));
+        static const QRegularExpression answered(QStringLiteral("\n  answered +([0-9]+)\n"));
+        const QRegularExpressionMatch found = answered.match(output);
+        QVERIFY2(found.hasMatch() && found.captured(1).toInt() > 0, qPrintable(output));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ArcadeSim)
