@@ -1,7 +1,7 @@
-#include "protocol/protocol.h"
-#include "sim/deathreels.h"
 #include "machine/displaylistwriter.h"
 #include "machine/game.h"
+#include "protocol/protocol.h"
+#include "sim/deathreels.h"
 #include "sim/match.h"
 #include "sim/recordingreader.h"
 #include "sim/recordingwriter.h"
@@ -961,10 +961,19 @@ void tst_Replay::replayChoosesTheRecordedEngine()
     QCOMPARE(asked.errors, QStringLiteral("arcade-sim: %1\n").arg(says));
     QCOMPARE(asked.summary, name.isEmpty() ? QString() : name + QLatin1Char('\n'));
 
-    QStringList arguments {
-        "--replay", path,    "--lockstep",   "--bind", testEmulatorAddressText(),
-        "--player", wrapper, "--player-log", log
-    };
+    // Lockstep waits for each answer however slow the player's start (a sanitizer's
+    // build): every frame is answered in time.
+    QStringList arguments { "--replay",
+                            path,
+                            "--lockstep",
+                            "--timeout",
+                            "5000",
+                            "--bind",
+                            testEmulatorAddressText(),
+                            "--player",
+                            wrapper,
+                            "--player-log",
+                            log };
     for (const QString &argument : std::as_const(given))
         arguments << QStringLiteral("--player-arg=%1").arg(argument);
     const Run replay = run(arguments, false);
