@@ -10,7 +10,6 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 
 // The frame counter's cadences.
-constexpr int tickFrames = 4; // shot lives and the saucer count in ticks of four frames
 constexpr int courseChangeFrames = 128; // the saucer's vertical course
 
 // Start of a game.
@@ -19,7 +18,6 @@ constexpr std::uint8_t playerTextFrames = 128; // "PLAYER 1"; the ship appears a
 constexpr std::uint8_t firstWaveDelayFrames = 127; // the wave is drawn from frame 129
 
 // Ship.
-constexpr Game::Position shipStart { 0x1060, 0x0C60 }; // units: beam (524, 524)
 constexpr int thrustPerDirectionUnit = 2; // 1/256 units per frame, on each thrust frame
 constexpr int shipSpeedLimit = 64 * 256; // 1/256 units per frame, on either axis
 constexpr int fractionsPerUnit = 256;
@@ -31,16 +29,12 @@ constexpr int safetyBoxBelow = -4;
 constexpr int safetyBoxAbove = 3;
 
 // Shots.
-constexpr std::uint8_t shotLifeTicks = 18; // drawn 69 to 72 frames
-constexpr int shotSpeedLimit = 111; // units per frame, either axis
 
 // Asteroids and waves.
 constexpr int waveSizeStep = 2;
 constexpr int firstWaveSize = 4;
 constexpr int maxWaveSize = 11;
 constexpr std::uint8_t waveDelayFrames = 127; // from the last explosion's end
-constexpr int asteroidMinSpeed = 6; // units per frame, either axis
-constexpr int asteroidMaxSpeed = 31;
 constexpr int asteroidSpeedNibble = 0x0F; // the random byte's low nibble ...
 constexpr int asteroidSpeedSign = 0x80; // ... and its sign bit: -16 to +15
 constexpr int pieceJitterMask = 31; // a piece's offset: twice its speed's low five bits
@@ -75,14 +69,13 @@ constexpr int firstSaucerThreshold = 5; // asteroids; +1 at each wave
 constexpr int maxSaucerThreshold = 10;
 constexpr int largeSaucerReload = 128; // a reload of this and more: large saucers only
 constexpr int smallSaucerScore = 30000; // points; from there on small saucers only
-constexpr int saucerSpeed = 16; // units per frame, across, and up or down
 // The saucer's entry: bit 0 of its random byte set for the left side, moving right;
 // the next five bits the Y high byte (folded as for the wave); the top three bits
 // the Y low byte.
 constexpr std::uint8_t fromLeftBit = 0x01;
 constexpr std::uint8_t entryYLowBits = 0xE0;
-constexpr std::array<int, 4> courses { -saucerSpeed, 0, 0, saucerSpeed }; // by the low 2 bits
-constexpr std::uint8_t saucerFireTicks = 10;
+constexpr std::array<int, 4> courses { -Game::saucerSpeed, 0, 0,
+                                       Game::saucerSpeed }; // by the low 2 bits
 constexpr int aimStepShift = 6; // the aim works in steps of 64 units
 constexpr int aimWrapSteps = 64; // an x this far off is aimed at across the wrap
 constexpr int sharpAimScore = 35000; // points
@@ -96,7 +89,6 @@ constexpr int quarterTurn = 64;
 constexpr int halfTurn = 128;
 
 // Hyperspace.
-constexpr std::uint8_t hyperspaceTimer = 48; // the ship is back 47 frames after the jump
 constexpr int hyperspaceSpareCalls = 4; // between the X and the Y random byte
 constexpr int hyperspaceHighMask = 31;
 constexpr int hyperspaceMinX = 3; // high bytes
@@ -110,21 +102,7 @@ constexpr int hyperspaceRiskyRowBase = 4; // rows 4, 6, ... 18
 // Velocity of a new asteroid: 3 spare random calls between its x and y speed.
 constexpr int velocitySpareCalls = 3;
 
-// Hit sizes (half-units): what object 2 brings, and what object 1 adds to it.
-constexpr int smallHitSize = 42; // small asteroid, ship, small saucer
-constexpr int mediumHitSize = 72; // medium asteroid, large saucer
-constexpr int largeHitSize = 132; // large asteroid
-constexpr int shipHitAddition = 28;
-constexpr int smallSaucerHitAddition = 19;
-constexpr int largeSaucerHitAddition = 37;
-constexpr int hitReach = 512; // units; further apart on either axis never touches
-
 // Scores, in points, and the score as the machine keeps it, in tens.
-constexpr int largeAsteroidPoints = 20;
-constexpr int mediumAsteroidPoints = 50;
-constexpr int smallAsteroidPoints = 100;
-constexpr int largeSaucerPoints = 200;
-constexpr int smallSaucerPoints = 1000;
 constexpr int pointsPerTen = 10;
 constexpr int displayedScoreWrap = 10000; // tens: 99,990 points is the most shown
 constexpr int extraLifeTens = 1000; // a life whenever this digit changes: 10,000 points
@@ -172,11 +150,11 @@ int pointsFor(int size)
 {
     switch (size) {
     case Game::LargeAsteroid:
-        return largeAsteroidPoints;
+        return Game::largeAsteroidPoints;
     case Game::MediumAsteroid:
-        return mediumAsteroidPoints;
+        return Game::mediumAsteroidPoints;
     default:
-        return smallAsteroidPoints;
+        return Game::smallAsteroidPoints;
     }
 }
 
@@ -196,11 +174,11 @@ int hitSizeOfAsteroid(int size)
 {
     switch (size) {
     case Game::LargeAsteroid:
-        return largeHitSize;
+        return Game::largeHitSize;
     case Game::MediumAsteroid:
-        return mediumHitSize;
+        return Game::mediumHitSize;
     default:
-        return smallHitSize;
+        return Game::smallHitSize;
     }
 }
 
@@ -212,8 +190,8 @@ int asteroidSpeed(int parent, std::uint8_t random)
                                                     : (random & asteroidSpeedNibble);
     const int v = parent + change;
     if (v < 0)
-        return std::clamp(v, -asteroidMaxSpeed, -asteroidMinSpeed);
-    return std::clamp(v, asteroidMinSpeed, asteroidMaxSpeed);
+        return std::clamp(v, -Game::asteroidMaxSpeed, -Game::asteroidMinSpeed);
+    return std::clamp(v, Game::asteroidMinSpeed, Game::asteroidMaxSpeed);
 }
 
 bool isShotSlot(int slot)

@@ -32,6 +32,36 @@ public:
     // Turning: 256ths of a turn per frame a turn button is held.
     static constexpr int turnStep = 3;
 
+    // The machine's figures that whoever predicts the game works with.
+    // Ticks: shot lives and the saucer count in ticks of four frames.
+    static constexpr int tickFrames = 4;
+    // The ship starts and comes back at beam (524, 524); a jump keeps it away until
+    // this timer has run out, 47 frames after the jump.
+    static constexpr GameVector<std::uint16_t> shipStart { 0x1060, 0x0C60 }; // units
+    static constexpr std::uint8_t hyperspaceTimer = 48; // frames
+    // Shots: a life of 18 ticks, drawn 69 to 72 frames; their speed is kept within
+    // the limit on either axis.
+    static constexpr std::uint8_t shotLifeTicks = 18;
+    static constexpr int shotSpeedLimit = 111; // units per frame
+    static constexpr int asteroidMinSpeed = 6; // units per frame, either axis
+    static constexpr int asteroidMaxSpeed = 31;
+    static constexpr int saucerSpeed = 16; // units per frame, across, and up or down
+    static constexpr std::uint8_t saucerFireTicks = 10;
+    // Hit sizes (half-units): what object 2 brings, and what object 1 adds to it.
+    static constexpr int smallHitSize = 42; // small asteroid, ship, small saucer
+    static constexpr int mediumHitSize = 72; // medium asteroid, large saucer
+    static constexpr int largeHitSize = 132; // large asteroid
+    static constexpr int shipHitAddition = 28;
+    static constexpr int smallSaucerHitAddition = 19;
+    static constexpr int largeSaucerHitAddition = 37;
+    static constexpr int hitReach = 512; // units; further apart on either axis never touches
+    // Points.
+    static constexpr int largeAsteroidPoints = 20;
+    static constexpr int mediumAsteroidPoints = 50;
+    static constexpr int smallAsteroidPoints = 100;
+    static constexpr int largeSaucerPoints = 200;
+    static constexpr int smallSaucerPoints = 1000;
+
     // The object slots, numbered as the machine numbers them.
     static constexpr int firstAsteroidSlot = 0;
     static constexpr int asteroidSlots = 27;

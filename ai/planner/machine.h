@@ -95,13 +95,13 @@ inline int directionX(int a)
 // part of the ship's velocity, clamped.
 inline constexpr int shipShotSlots = Game::shipShotSlots;
 inline constexpr int saucerShotSlots = Game::saucerShotSlots;
-inline constexpr int shotSpeedLimit = 111; // units per frame, either sign
+inline constexpr int shotSpeedLimit = Game::shotSpeedLimit; // units per frame, either sign
 inline constexpr int shotLifeMinFrames = 69; // frames drawn, by the phase of the
 inline constexpr int shotLifeMaxFrames = 72; // 4-frame tick at the launch
 // The life counts down from 18 where the frame counter is a multiple of 4: the
 // last count-down comes 68 frames after the first.
-inline constexpr int shotLifeTicks = 18;
-inline constexpr int shotTickFrames = 4;
+inline constexpr int shotLifeTicks = Game::shotLifeTicks;
+inline constexpr int shotTickFrames = Game::tickFrames;
 inline constexpr int shotLastTickFrames = (shotLifeTicks - 1) * shotTickFrames;
 inline constexpr int fireIntervalFrames = 2; // a press needs a frame without one
 // Frames in which a shot is tested for hits, the launch frame first: it is not
@@ -127,7 +127,7 @@ constexpr int shotVelocity(int t, int shipVelocityWhole)
 // wrap. dx and dy are |delta| / 2, taken the program's way (a negative delta comes
 // out one smaller before the halving); a hit iff dx <= R, dy <= R and
 // dx + dy < R + R / 2, and never when a delta reaches 512.
-inline constexpr int collisionReach = 512;
+inline constexpr int collisionReach = Game::hitReach;
 constexpr int halvedDistance(int delta)
 {
     return (delta >= 0 ? delta : -delta - 1) >> 1;
@@ -170,12 +170,12 @@ constexpr int bodyValue(Body body)
     case Body::SmallAsteroid:
     case Body::Ship:
     case Body::SmallSaucer:
-        return 42;
+        return Game::smallHitSize;
     case Body::MediumAsteroid:
     case Body::LargeSaucer:
-        return 72;
+        return Game::mediumHitSize;
     case Body::LargeAsteroid:
-        return 132;
+        return Game::largeHitSize;
     }
     return 0;
 }
@@ -185,11 +185,11 @@ constexpr int moverAddition(Mover mover)
     case Mover::Shot:
         return 0;
     case Mover::Ship:
-        return 28;
+        return Game::shipHitAddition;
     case Mover::SmallSaucer:
-        return 19;
+        return Game::smallSaucerHitAddition;
     case Mover::LargeSaucer:
-        return 37;
+        return Game::largeSaucerHitAddition;
     }
     return 0;
 }
@@ -203,8 +203,8 @@ inline constexpr int smallAsteroid = Game::SmallAsteroid;
 inline constexpr int mediumAsteroid = Game::MediumAsteroid;
 inline constexpr int largeAsteroid = Game::LargeAsteroid;
 inline constexpr int asteroidSlots = Game::asteroidSlots;
-inline constexpr int asteroidSpeedMin = 6; // per axis, either sign
-inline constexpr int asteroidSpeedMax = 31;
+inline constexpr int asteroidSpeedMin = Game::asteroidMinSpeed; // per axis, either sign
+inline constexpr int asteroidSpeedMax = Game::asteroidMaxSpeed;
 inline constexpr int explosionFrames = 38; // 37 of them drawn
 constexpr Body asteroidBody(int size)
 {
@@ -214,18 +214,20 @@ constexpr Body asteroidBody(int size)
 }
 constexpr int asteroidPoints(int size)
 {
-    return size == smallAsteroid ? 100 : size == mediumAsteroid ? 50 : 20;
+    return size == smallAsteroid ? Game::smallAsteroidPoints
+        : size == mediumAsteroid ? Game::mediumAsteroidPoints
+                                 : Game::largeAsteroidPoints;
 }
 
 // The saucer: across the screen at 16 units a frame, vertically 0 or 16.
-inline constexpr int saucerSpeed = 16;
-inline constexpr int saucerFireIntervalFrames = 40;
-inline constexpr int smallSaucerPoints = 1000;
-inline constexpr int largeSaucerPoints = 200;
+inline constexpr int saucerSpeed = Game::saucerSpeed;
+inline constexpr int saucerFireIntervalFrames = Game::saucerFireTicks * Game::tickFrames;
+inline constexpr int smallSaucerPoints = Game::smallSaucerPoints;
+inline constexpr int largeSaucerPoints = Game::largeSaucerPoints;
 
 // The ship.
-inline constexpr int shipStartX = 4192;
-inline constexpr int shipStartY = 3168;
+inline constexpr int shipStartX = Game::shipStart.x;
+inline constexpr int shipStartY = Game::shipStart.y;
 // Velocity in 256ths of a unit per frame (the program's 8.8 fixed point); the
 // ship moves by its whole part, the floor.
 inline constexpr int velocityFraction = 256;
@@ -259,7 +261,7 @@ constexpr int wholeOf(int velocity256)
 
 // Hyperspace: away for 47 frames; with few asteroids a jump can fail, and never
 // with this many or more (exploding ones count).
-inline constexpr int hyperspaceAwayFrames = 47;
+inline constexpr int hyperspaceAwayFrames = Game::hyperspaceTimer - 1;
 inline constexpr int hyperspaceSafeAsteroidCount = 19;
 // The share of jumps that fail with count asteroids.
 constexpr double hyperspaceFailure(int count)

@@ -8,8 +8,8 @@
 namespace GameFixture {
 
 // The ship's start in units: beam (524, 524).
-inline constexpr int shipX = 4192;
-inline constexpr int shipY = 3168;
+inline constexpr int shipX = Game::shipStart.x;
+inline constexpr int shipY = Game::shipStart.y;
 // Where still asteroids are parked: far from the ship's start, from hyperspace's
 // destinations and from the sides where saucers come in.
 inline constexpr int parkX = 4096;
