@@ -836,7 +836,7 @@ Game crowdedGame()
     game.object(Game::saucerSlot) = { Game::smallSaucer, { 100, 5000 }, { 16, 0 } };
     for (int i = 0; i < Game::saucerShotSlots; ++i)
         game.object(Game::firstSaucerShotSlot + i)
-            = { 18, { std::uint16_t(800 + 700 * i), 5500 }, { 30, -40 } };
+            = { Game::shotLifeTicks, { std::uint16_t(800 + 700 * i), 5500 }, { 30, -40 } };
     for (int i = 0; i < Game::shipShotSlots; ++i)
         game.object(Game::firstShipShotSlot + i)
             = Game::launchedShot(game.object(Game::shipSlot), std::uint8_t(64 * i + 10));
