@@ -81,8 +81,7 @@ void MainWindow::takePlan(const QByteArray &, QPointF origin)
 
 void MainWindow::takeFrame(const QByteArray &datagram, QPointF origin)
 {
-    // As the status bar counts: the frames the cycle ran on and those lost.
-    m_scene->takeFrame(datagram, origin, aiCore->cycle().framesProcessed + m_socket->framesLost(),
+    m_scene->takeFrame(datagram, origin, MonitorStatusBar::frameCount(*m_socket),
                        aiCore->currentFrame()->ship.present);
 }
 

@@ -155,12 +155,17 @@ StatusField *MonitorStatusBar::addField(const QString &usualWidestText, const QS
     return field;
 }
 
+int MonitorStatusBar::frameCount(const Socket &link)
+{
+    return aiCore->cycle().framesProcessed + link.framesLost();
+}
+
 MonitorStatusBar::Figures MonitorStatusBar::figuresOf(const Socket &link, const MameScene &scene)
 {
     Figures figures;
     const CycleState &cycle = aiCore->cycle();
     if (cycle.newestFrame >= 0) {
-        figures.frame = cycle.framesProcessed + link.framesLost();
+        figures.frame = frameCount(link);
         figures.number = cycle.newestFrame;
     }
     figures.lost = link.framesLost();

@@ -56,6 +56,10 @@ public:
     // From now on the figures are refreshed every refreshMs.
     void startRefreshing();
 
+    // The frame as the bar counts it: the frames the cycle ran on and those lost,
+    // so that what marks a frame in the view names it as the bar does.
+    static int frameCount(const Socket &link);
+
     // Labels by role, for whoever reads what the bar shows.
     StatusField *frameLabel() const { return m_frame; }
     StatusField *lostLabel() const { return m_lost; }
