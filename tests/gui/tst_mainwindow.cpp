@@ -70,6 +70,9 @@ private:
     // Whether every field of the bar shows a text that fits it whole, its tool tip
     // holding the whole text; says which does not.
     void checkFieldsFit();
+    // A window again, its link made with the engine named, started; the hub's
+    // engine the default one again.
+    void windowPlayedBy(const QString &engine);
     QByteArray readPacket(int timeoutMs = 2000);
     // Sends one frame to the link and waits for the key packet that answers it.
     void exchangeFrame(const std::vector<quint16> &displayList = { 0xE001, 0xB000 });
@@ -472,12 +475,7 @@ void tst_MainWindow::glyphsShowWhatTheEngineKnows()
     QFETCH(QString, engine);
     QFETCH(bool, known);
 
-    m_window.reset();
-    aiCore->setEngineName(engine);
-    m_window = std::make_unique<MainWindow>();
-    aiCore->setEngineName(Engines::defaultName);
-    QCOMPARE(readPacket(), QByteArray("zorbax@0"));
-    m_window->startMonitor();
+    windowPlayedBy(engine);
     for (int i = 0; i < 12; ++i)
         exchangeFrame(
             DisplayListBuilder().ship(512, 512, 0).asteroid(200 + i, 650 + i, 14).halt().words());
@@ -507,13 +505,7 @@ void tst_MainWindow::statusNamesTheEngine()
 {
     QFETCH(QString, engine);
 
-    // The link makes its engine when it is built, by the name the hub holds.
-    m_window.reset();
-    aiCore->setEngineName(engine);
-    m_window = std::make_unique<MainWindow>();
-    aiCore->setEngineName(Engines::defaultName);
-    QCOMPARE(readPacket(), QByteArray("zorbax@0"));
-    m_window->startMonitor();
+    windowPlayedBy(engine);
     QCOMPARE(status()->engineLabel()->wholeText(), engine);
     exchangeFrame();
     status()->refresh();
@@ -815,6 +807,17 @@ void tst_MainWindow::statusFieldShowsTheLongestTextThatFits()
         QVERIFY(texts.last().startsWith(field->text().chopped(1)));
     }
     checkFieldsFit();
+}
+
+void tst_MainWindow::windowPlayedBy(const QString &engine)
+{
+    // The link makes its engine when it is built, by the name the hub holds.
+    m_window.reset();
+    aiCore->setEngineName(engine);
+    m_window = std::make_unique<MainWindow>();
+    aiCore->setEngineName(Engines::defaultName);
+    QCOMPARE(readPacket(), QByteArray("zorbax@0"));
+    m_window->startMonitor();
 }
 
 void tst_MainWindow::checkFieldsFit()
