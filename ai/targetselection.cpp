@@ -2,6 +2,7 @@
 
 #include "app/aicore.h"
 #include "state/framestate.h"
+#include "state/legend.h"
 
 namespace {
 
@@ -34,7 +35,6 @@ void AICpu::selectTarget()
     // Above any aim cost, so that the first qualifying asteroid becomes the candidate.
     static constexpr double firstSearchStart = 10000000.0;
     static constexpr double secondSearchStart = 100000.0;
-    static constexpr Qt::GlobalColor chosenColor = Qt::blue;
 
     // A choice left over from an earlier frame would point at records since freed.
     aiCore->takeTarget();
@@ -59,7 +59,7 @@ void AICpu::selectTarget()
     if (!chosen && !frame->asteroids.isEmpty() && frame->asteroids.first()->reachable)
         chosen = frame->asteroids.first();
     if (chosen) {
-        chosen->color = chosenColor;
+        chosen->color = Legend::chosen;
         aiCore->setTarget(TargetChoice { false, chosen });
     }
 }

@@ -3,6 +3,7 @@
 #include "gui/asteroidoutlines.h"
 #include "gui/glyphpainting.h"
 #include "state/asteroidobject.h"
+#include "state/legend.h"
 
 #include <QPainter>
 
@@ -24,7 +25,7 @@ void Asteroid::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
 
     const bool threat = m_look ? m_look->threat : m_record->onCollisionCourse;
     const QColor &colour = m_look ? m_look->colour : m_record->color;
-    Glyph::setOutlinePen(painter, threat ? QColor(Qt::red) : colour);
+    Glyph::setOutlinePen(painter, threat ? Legend::threat : colour);
     painter->save();
     painter->scale(1, -1);
     if (m_record->scale == AsteroidObject::smallScale)
@@ -47,7 +48,7 @@ void Asteroid::mousePressEvent(QGraphicsSceneMouseEvent *)
 {
     if (!m_record)
         return;
-    m_record->color = Qt::green;
+    m_record->color = Legend::clicked;
     if (m_look)
-        m_look->colour = Qt::green;
+        m_look->colour = Legend::clicked;
 }

@@ -1,6 +1,7 @@
 #include "gui/glyphpainting.h"
 
 #include "state/gameobject.h"
+#include "state/legend.h"
 
 #include <QPainter>
 #include <QPen>
@@ -33,7 +34,7 @@ void drawLineTo(QPainter *painter, QPointF end)
 
     QPen pen = painter->pen();
     pen.setWidthF(width);
-    pen.setColor(Qt::red);
+    pen.setColor(Legend::motion);
     painter->setPen(pen);
     painter->drawLine(QPointF(0, 0), end);
 }

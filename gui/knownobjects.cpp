@@ -1,6 +1,7 @@
 #include "gui/knownobjects.h"
 
 #include "protocol/protocol.h"
+#include "state/legend.h"
 #include "state/playfield.h"
 
 void KnownObjects::take(const Engine *engine, QPointF origin)
@@ -71,16 +72,16 @@ EngineObject::Size KnownObjects::saucerSize(int scale)
 Glyph::Look KnownObjects::look(const EngineObject *object)
 {
     Glyph::Look look;
-    look.colour = plain;
+    look.colour = Legend::plain;
     if (!object)
         return look;
     look.threat = object->threat;
     if (object->target)
-        look.colour = chosenColour;
+        look.colour = Legend::chosen;
     else if (object->shotWillMiss)
-        look.colour = shotWillMissColour;
+        look.colour = Legend::shotWillMiss;
     else if (object->shotOnItsWay)
-        look.colour = shotOnItsWayColour;
+        look.colour = Legend::shotOnItsWay;
     look.motion = object->velocity;
     return look;
 }
@@ -88,14 +89,14 @@ Glyph::Look KnownObjects::look(const EngineObject *object)
 QColor KnownObjects::shotColour(const EngineObject *object)
 {
     if (!object)
-        return plain;
+        return Legend::plain;
     switch (object->owner) {
     case EngineObject::FromShip:
-        return shipShotColour;
+        return Legend::shipShot;
     case EngineObject::FromSaucer:
-        return saucerShotColour;
+        return Legend::saucerShot;
     case EngineObject::NobodyKnown:
         break;
     }
-    return plain;
+    return Legend::plain;
 }

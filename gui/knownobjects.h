@@ -22,14 +22,6 @@ public:
     // a beam unit the engine's estimate adds.
     static constexpr double matchReach = 3.0;
 
-    // The colours the default engine's steps give their records.
-    static inline const QColor plain { 255, 255, 255 };
-    static inline const QColor chosenColour { 0, 0, 255 };
-    static inline const QColor shotOnItsWayColour { 64, 64, 64 };
-    static inline const QColor shotWillMissColour { 255, 255, 0 };
-    static inline const QColor shipShotColour { 0, 255, 0 };
-    static inline const QColor saucerShotColour { 255, 0, 0 };
-
     // Asks engine what it knows after the frame whose positions are measured from
     // origin (beam units, as the link's frameDecoded gives it), and keeps it with
     // its positions relative to origin, folded into the playfield around it. A null

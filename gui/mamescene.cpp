@@ -8,6 +8,7 @@
 #include "gui/saucer.h"
 #include "gui/ship.h"
 #include "state/framestate.h"
+#include "state/legend.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -147,7 +148,7 @@ void MameScene::drawBackground(QPainter *painter, const QRectF &rect)
     const FrameState *frame = aiCore->currentFrame();
     painter->save();
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QBrush(QColor(255, 255, 255, 255), Qt::SolidPattern));
+    painter->setBrush(QBrush(Legend::plain, Qt::SolidPattern));
     const bool kept = m_known.kept();
     for (const ShotObject *shot : frame->shots) {
         painter->save();
@@ -158,9 +159,9 @@ void MameScene::drawBackground(QPainter *painter, const QRectF &rect)
                        Qt::SolidPattern));
         } else if (shot->tracked) {
             if (shot->owner == ShotObject::OwnerShip)
-                painter->setBrush(QBrush(Qt::green, Qt::SolidPattern));
+                painter->setBrush(QBrush(Legend::shipShot, Qt::SolidPattern));
             else if (shot->owner == ShotObject::OwnerSaucer)
-                painter->setBrush(QBrush(Qt::red, Qt::SolidPattern));
+                painter->setBrush(QBrush(Legend::saucerShot, Qt::SolidPattern));
         }
         painter->drawEllipse(
             QRectF(shot->position - shotCorner, QSizeF(shotDiameter, shotDiameter)));

@@ -1,5 +1,7 @@
 #include "state/asteroidobject.h"
 
+#include "state/legend.h"
+
 #include <algorithm>
 
 namespace {
@@ -29,9 +31,6 @@ AsteroidObject::AsteroidObject(QPointF at, int shape, int scale) : shape(shape),
 bool AsteroidObject::trackFrom(AsteroidObject *previous, int frames)
 {
     // Grey while a shot is on its way, yellow when that shot was judged to miss.
-    static constexpr QColor shotOnItsWay(64, 64, 64);
-    static constexpr QColor shotWillMiss(255, 255, 0);
-    static constexpr QColor unmarked(255, 255, 255);
 
     if (shape != previous->shape || scale != previous->scale
         || !isNearOrAcrossWrap(*previous, frames)) {
@@ -45,10 +44,10 @@ bool AsteroidObject::trackFrom(AsteroidObject *previous, int frames)
     if (previous->hitCountdown != 0) {
         hitCountdown = std::max(previous->hitCountdown - frames, 0);
         missFlag = previous->missFlag;
-        color = missFlag ? shotWillMiss : shotOnItsWay;
+        color = missFlag ? Legend::shotWillMiss : Legend::shotOnItsWay;
     } else {
         hitCountdown = 0;
-        color = unmarked;
+        color = Legend::plain;
     }
     return true;
 }
