@@ -21,7 +21,6 @@ constexpr int fullScale = lastVectorScale;
 constexpr int shortVectorOpcode = 2;
 constexpr int shortVectorMagnitude = 256;
 constexpr std::uint16_t shortMagnitudeMask = 0x3;
-constexpr std::uint16_t brightnessMask = 0xF;
 constexpr int scaleSignBit = 0x8;
 constexpr int scaleSteps = 16;
 
@@ -150,7 +149,7 @@ void walkDisplayList(QByteArrayView list, QPointF origin, BeamSink &sink)
             const int dy
                 = (first >> shortYShift & shortMagnitudeMask) * (first & shortYSignBit ? -1 : 1);
             beam.vector(shortVectorOpcode + scale, dx * shortVectorMagnitude,
-                        dy * shortVectorMagnitude, first >> shortBrightnessShift & brightnessMask);
+                        dy * shortVectorMagnitude, shortBrightness(first));
             break;
         }
         case OpCall:

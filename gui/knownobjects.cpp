@@ -11,8 +11,7 @@ void KnownObjects::take(const Engine *engine, QPointF origin)
         return;
     for (int i = 0; i < m_objects.count; ++i) {
         QPointF &position = m_objects.objects[i].position;
-        const QPointF offset = position - origin;
-        position = QPointF(Playfield::wrappedX(offset.x()), Playfield::wrappedY(offset.y()));
+        position = Playfield::folded(position, origin);
     }
 }
 

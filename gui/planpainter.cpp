@@ -6,17 +6,11 @@
 
 namespace {
 
-QPointF folded(QPointF position, QPointF origin)
-{
-    const QPointF offset = position - origin;
-    return QPointF(Playfield::wrappedX(offset.x()), Playfield::wrappedY(offset.y()));
-}
-
 std::optional<QPointF> folded(const std::optional<QPointF> &position, QPointF origin)
 {
     if (!position)
         return std::nullopt;
-    return folded(*position, origin);
+    return Playfield::folded(*position, origin);
 }
 
 } // namespace

@@ -48,8 +48,7 @@ int ShipLossMark::lossFrame() const
 
 QPointF ShipLossMark::place() const
 {
-    const QPointF offset = m_lossAt - m_origin;
-    return { Playfield::wrappedX(offset.x()), Playfield::wrappedY(offset.y()) };
+    return Playfield::folded(m_lossAt, m_origin);
 }
 
 void ShipLossMark::paint(QPainter *painter)

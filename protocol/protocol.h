@@ -108,6 +108,10 @@ inline constexpr int shortBrightnessShift = 4;
 inline constexpr std::uint16_t shortXSignBit = 0x0004;
 inline constexpr std::uint16_t shortScaleLowBit = 0x0800;
 inline constexpr std::uint16_t shortScaleHighBit = 0x0008;
+inline constexpr int shortBrightness(std::uint16_t word)
+{
+    return (word >> shortBrightnessShift) & 0xF;
+}
 
 inline constexpr std::uint16_t haltWord = 0xB0B0;
 

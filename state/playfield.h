@@ -3,6 +3,8 @@
 
 #include "protocol/protocol.h"
 
+#include <QPointF>
+
 // The playfield in beam units. It wraps at its width and height; ship-relative
 // positions lie in the rectangle below, which leaves the ship off centre.
 namespace Playfield {
@@ -24,6 +26,12 @@ inline constexpr double wrappedX(double dx)
 inline constexpr double wrappedY(double dy)
 {
     return dy > top ? dy - height : dy < bottom ? dy + height : dy;
+}
+// A position measured from origin, folded as above.
+inline QPointF folded(QPointF position, QPointF origin)
+{
+    const QPointF offset = position - origin;
+    return { wrappedX(offset.x()), wrappedY(offset.y()) };
 }
 
 } // namespace Playfield

@@ -8,12 +8,6 @@
 
 using namespace DisplayList;
 
-namespace {
-
-constexpr std::uint16_t brightnessMask = 0xF;
-
-} // namespace
-
 std::optional<QPointF> shipExplosion(QByteArrayView list)
 {
     const int count = int(std::min<qsizetype>(wordCount, list.size() / 2));
@@ -44,7 +38,7 @@ std::optional<QPointF> shipExplosion(QByteArrayView list)
             break;
         }
         case OpShortVector:
-            if (at && atExplosionScale && (first >> shortBrightnessShift & brightnessMask) != 0)
+            if (at && atExplosionScale && shortBrightness(first) != 0)
                 return at;
             break;
         case OpHalt:

@@ -26,8 +26,8 @@ int bodyReach(const WorldObject &o)
     case WorldObject::Asteroid:
         return Machine::reach(Machine::Mover::Ship, Machine::asteroidBody(o.size));
     case WorldObject::Saucer:
-        return Machine::reach(o.size == 1 ? Machine::Mover::SmallSaucer
-                                          : Machine::Mover::LargeSaucer,
+        return Machine::reach(o.size == Machine::smallSaucer ? Machine::Mover::SmallSaucer
+                                                             : Machine::Mover::LargeSaucer,
                               Machine::Body::Ship);
     case WorldObject::ShipShot:
     case WorldObject::SaucerShot:
@@ -41,8 +41,8 @@ int shotReach(const WorldObject &o)
 {
     if (o.kind == WorldObject::Saucer)
         return Machine::reach(Machine::Mover::Shot,
-                              o.size == 1 ? Machine::Body::SmallSaucer
-                                          : Machine::Body::LargeSaucer);
+                              o.size == Machine::smallSaucer ? Machine::Body::SmallSaucer
+                                                             : Machine::Body::LargeSaucer);
     return Machine::reach(Machine::Mover::Shot, Machine::asteroidBody(o.size));
 }
 

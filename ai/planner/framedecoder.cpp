@@ -118,7 +118,8 @@ void decodePlannerFrame(const QByteArray &datagram, DecodedFrame &frame)
                     frame.saucerBody.beamX = beamX;
                     frame.saucerBody.beamY = beamY;
                     frame.saucerBody.scale = scale;
-                    frame.saucerBody.size = scale == smallSaucerScale ? 1 : 2;
+                    frame.saucerBody.size
+                        = scale == smallSaucerScale ? Machine::smallSaucer : Machine::largeSaucer;
                 } else {
                     ++frame.overflow;
                 }

@@ -100,7 +100,7 @@ void Gunnery::buildTargets(const World &world)
                 t.lastFrame = m_frame + (Machine::widthUnits - 1 - (o.x + o.xSpan)) / o.vx;
             else if (o.vx < 0)
                 t.lastFrame = m_frame + o.x / -o.vx;
-            t.small = o.size == 1;
+            t.small = o.size == Machine::smallSaucer;
             t.reach
                 = Machine::reach(Machine::Mover::Shot,
                                  t.small ? Machine::Body::SmallSaucer : Machine::Body::LargeSaucer);

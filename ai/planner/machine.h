@@ -220,6 +220,9 @@ constexpr int asteroidPoints(int size)
 }
 
 // The saucer: across the screen at 16 units a frame, vertically 0 or 16.
+// Sizes as the saucer's status byte has them.
+inline constexpr int smallSaucer = Game::smallSaucer;
+inline constexpr int largeSaucer = Game::largeSaucer;
 inline constexpr int saucerSpeed = Game::saucerSpeed;
 inline constexpr int saucerFireIntervalFrames = Game::saucerFireTicks * Game::tickFrames;
 inline constexpr int smallSaucerPoints = Game::smallSaucerPoints;

@@ -98,7 +98,8 @@ void Planner::describe(const World &world, EngineObjects &objects) const
             break;
         case WorldObject::Saucer:
             o->kind = EngineObject::Saucer;
-            o->size = followed.size == 1 ? EngineObject::Small : EngineObject::Large;
+            o->size
+                = followed.size == Machine::smallSaucer ? EngineObject::Small : EngineObject::Large;
             break;
         case WorldObject::ShipShot:
         case WorldObject::SaucerShot:

@@ -21,8 +21,8 @@ struct WorldObject
 
     Kind kind = Asteroid;
     // Asteroids: Machine::smallAsteroid, mediumAsteroid, largeAsteroid (0 for a
-    // cloud first seen exploding, its size unseen). The saucer: 1 small, 2 large.
-    // Shots: 0.
+    // cloud first seen exploding, its size unseen). The saucer: Machine::smallSaucer
+    // or largeSaucer. Shots: 0.
     int size = 0;
     // The same while the object is followed; not given to another object again.
     // A new id is an object first seen in this frame (framesSeen 1).
