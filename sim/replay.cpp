@@ -39,6 +39,11 @@ bool Replay::load(const QString &path, Frames &frames, QString &error)
     };
     bool begun = false; // a record other than the player's or the revision's came
     bool revisionRecorded = false;
+    // The player's and the revision's record come once at most, before the game.
+    const auto outOfPlace = [&reader](const char *what) {
+        return std::string(what) + " record out of place (record "
+            + std::to_string(reader.records() - 1) + "): there is one at most, before the game";
+    };
     while (reader.next(record)) {
         const bool leading = !begun; // nothing but the player and revision records before it
         begun
@@ -46,9 +51,7 @@ bool Replay::load(const QString &path, Frames &frames, QString &error)
         switch (record.tag) {
         case Recording::playerTag:
             if (!leading || frames.playerRecorded)
-                return failed("player record out of place (record "
-                              + std::to_string(reader.records() - 1)
-                              + "): there is one at most, before the game");
+                return failed(outOfPlace("player"));
             frames.playerRecorded = true;
             frames.player = QString::fromStdString(record.player);
             for (const std::string &argument : record.playerArguments)
@@ -56,9 +59,7 @@ bool Replay::load(const QString &path, Frames &frames, QString &error)
             break;
         case Recording::revisionTag:
             if (!leading || revisionRecorded)
-                return failed("revision record out of place (record "
-                              + std::to_string(reader.records() - 1)
-                              + "): there is one at most, before the game");
+                return failed(outOfPlace("revision"));
             revisionRecorded = true;
             frames.revision = record.revision;
             break;
